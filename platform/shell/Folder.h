@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ItemIdList.h"
+#include "ShellTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <memory>
+
+namespace shell {
+
+class Namespace;
+
+// One folder of the namespace with its listing and its watch, shared by every view that
+// shows it (Namespace::folder hands out one object per identifier list while any view
+// holds it). The listing runs on the namespace's workers; results arrive here as queued
+// signals and are applied on the GUI thread. GUI thread only.
+class Folder : public QObject {
+    Q_OBJECT
+public:
+    enum class State { NotListed, Listing, Listed, Failed };
+
+    ~Folder() override;
+
+    const ItemIdList& idList() const { return m_idList; }
+    // The folder's parsing name ("C:\a", "\\server\share", "::{CLSID}").
+    QString parsingName() const;
+    State state() const { return m_state; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    // Every child that has arrived so far, all kinds, in arrival order.
+    const ChildItems& children() const { return m_children; }
+    // The index of a child in children(), or -1.
+    qsizetype indexOf(const QByteArray& childId) const;
+
+    // Starts the listing unless it is under way or done; a failed folder is tried again.
+    // Children arrive through childrenAdded in batches (the first soon, then at least
+    // every 100 ms), then listed() or listingFailed().
+    void populate();
+    // Lists the folder again now; the difference reaches the views as added, removed and
+    // updated children. Works whether or not the folder is watched.
+    void refresh();
+    // Asks for HasSubfolders of every child folder to be checked (SubfoldersSettled set);
+    // results arrive through childrenUpdated.
+    void settleSubfolders();
+
+    // While any returned token lives, the folder watches the host for changes and
+    // refreshes itself (changes are coalesced).
+    using WatchToken = std::shared_ptr<void>;
+    WatchToken watch();
+    bool isWatched() const;
+
+    // The icon-theme name of a child (folder, drive of its kind, computer, network, or the
+    // file's MIME type by name).
+    QString iconName(const ChildItem& child) const;
+
+signals:
+    void childrenAdded(const shell::ChildItems& items);
+    void childrenRemoved(const QList<QByteArray>& ids);
+    void childrenUpdated(const shell::ChildItems& items);
+    void listed();
+    void listingFailed(const QString& message);
+    // Said once per folder when it cannot be watched (e.g. the watch limit is reached):
+    // it stays correct on a manual refresh.
+    void watchUnavailable(const QString& message);
+
+private:
+    friend class Namespace;
+    Folder(Namespace& space, ItemIdList idList);
+
+    Namespace& m_namespace;
+    ItemIdList m_idList;
+    State m_state = State::NotListed;
+    QString m_errorMessage;
+    ChildItems m_children;                  // GUI thread only
+    QHash<QByteArray, qsizetype> m_indexes; // GUI thread only: id -> index in m_children
+};
+
+} // namespace shell

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ItemIdList.h"
+#include "ShellTypes.h"
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace shell {
+
+class Folder;
+struct NamespaceDescription;
+
+// The shell namespace over the host: the desktop and everything below it, display names
+// and parsing, attributes, icons, folders with their listings, and the verbs. Created
+// from a namespace description (the file SHELLBENCH_NAMESPACE names) or from the host.
+// GUI thread only; its workers run off it.
+class Namespace : public QObject {
+    Q_OBJECT
+public:
+    explicit Namespace(const NamespaceDescription& description, QObject* parent = nullptr);
+    ~Namespace() override;
+
+    // The process's namespace, made on first use from SHELLBENCH_NAMESPACE or the host.
+    // Throws ShellError when the description is faulty.
+    static Namespace& instance();
+    // Replaces the process's namespace (tests build one per fixture); nullptr drops it so
+    // that the next instance() reads the environment again.
+    static void setInstance(std::unique_ptr<Namespace> space);
+
+    static ItemIdList desktop() { return {}; }
+
+    // Names of an item asked of the desktop with the given flags. Throws ShellError for a
+    // list that names nothing.
+    QString displayName(const ItemIdList& item, DisplayNameFlags flags) const;
+    // The identifier list of a parsing name. Throws ShellError when it names nothing.
+    ItemIdList parseDisplayName(const QString& parsingName) const;
+    Attributes attributes(const ItemIdList& item) const;
+    QString iconName(const ItemIdList& item) const;
+    // The host path of a file-system item, or nothing for a virtual one.
+    std::optional<QByteArray> hostPath(const ItemIdList& item) const;
+    // The parsing name of a host path that lies on a drive, or nothing.
+    std::optional<QString> parsingNameOfHostPath(const QByteArray& hostPath) const;
+
+    // The shared folder object of an item.
+    std::shared_ptr<Folder> folder(const ItemIdList& item);
+
+    // Checks that a parsing name is a directory that can be entered now, within a bound,
+    // and returns its identifier list. Throws ShellError: not found, access denied, no
+    // medium, not a directory, not responding (past the bound).
+    ItemIdList enterDirectory(const QString& parsingName,
+                              std::chrono::milliseconds bound = std::chrono::seconds(3));
+
+    // Verbs. Each throws ShellError when it fails; nothing is changed half-way.
+    void open(const ItemIdList& item);
+    // Renames in place, never over an existing item; returns the item's new list.
+    ItemIdList rename(const ItemIdList& item, const QString& newName);
+    void moveToTrash(const ItemIdList& item);
+
+signals:
+    // The set of drives or shares changed (a mount came or went, a medium came or went).
+    void drivesChanged();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    friend class Folder;
+};
+
+} // namespace shell

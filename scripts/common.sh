@@ -1,0 +1,47 @@
+# Shared by run.sh and test.sh: the packages the project needs and the build.
+# Sourced, not run.
+
+# Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
+# screenshots use, the accessibility stack, FUSE for the hung-mount fixtures, an icon
+# theme and a font, and clang's sanitizer runtime.
+SHELLBENCH_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  xvfb xdotool x11-utils imagemagick
+  dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
+  fuse3 libfuse3-dev python3-fusepy
+  adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
+)
+
+shellbench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs whatever of SHELLBENCH_PACKAGES is missing: with apt-get as root, otherwise it
+# prints the one line to run and stops.
+shellbench_ensure_packages() {
+  local missing=() package
+  for package in "${SHELLBENCH_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them with this one line, then run this script again:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || { echo "apt-get update failed" >&2; exit 1; }
+  apt-get install -y -qq "${missing[@]}" || { echo "apt-get install failed" >&2; exit 1; }
+}
+
+# shellbench_build DIR [cmake options...]: configures once, then builds.
+shellbench_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$shellbench_root" -B "$dir" -G Ninja "$@" || return 1
+  fi
+  cmake --build "$dir" --parallel "$(nproc)" || return 1
+}
