@@ -1,0 +1,379 @@
+#include "FolderListModel.h"
+
+#include "IconCache.h"
+#include "NameOrder.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+namespace controls {
+namespace {
+
+// Inserts in a few places are told to the views as they are; past this many runs the new
+// rows are appended and then put in place by one layout change.
+constexpr qsizetype MaxInsertRuns = 16;
+
+} // namespace
+
+FolderListModel::FolderListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    connect(&m_mergeWatcher, &QFutureWatcher<SortedMerge>::finished, this,
+            &FolderListModel::mergeFinished);
+}
+
+FolderListModel::~FolderListModel()
+{
+    // A running merge only reads its own copies; wait so that no worker outlives the model.
+    m_mergeWatcher.waitForFinished();
+}
+
+void FolderListModel::setShowIcons(bool show)
+{
+    if (m_showIcons == show)
+        return;
+    m_showIcons = show;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
+}
+
+void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
+{
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_pending.clear();
+    ++m_generation;
+    m_watch.reset();
+    m_errorMessage.clear();
+
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    m_folder = std::move(folder);
+    m_filling = bool(m_folder);
+    if (!m_folder)
+        return;
+
+    shell::Folder* source = m_folder.get();
+    m_connections << connect(source, &shell::Folder::childrenAdded, this,
+                             [this](const shell::ChildItems& items) {
+                                 enqueue({Operation::Add, items, {}});
+                             });
+    m_connections << connect(source, &shell::Folder::childrenRemoved, this,
+                             [this](const QList<QByteArray>& ids) {
+                                 enqueue({Operation::Remove, {}, ids});
+                             });
+    m_connections << connect(source, &shell::Folder::childrenUpdated, this,
+                             [this](const shell::ChildItems& items) {
+                                 enqueue({Operation::Update, items, {}});
+                             });
+    m_connections << connect(source, &shell::Folder::listed, this, [this] {
+        enqueue({Operation::Listed, {}, {}});
+    });
+    m_connections << connect(source, &shell::Folder::listingFailed, this,
+                             [this](const QString& message) {
+                                 m_errorMessage = message;
+                                 m_filling = false;
+                                 emit listingFailed(message);
+                             });
+    if (m_watching)
+        m_watch = source->watch();
+
+    if (!source->children().isEmpty())
+        enqueue({Operation::Add, source->children(), {}});
+    switch (source->state()) {
+    case shell::Folder::State::Listed:
+        enqueue({Operation::Listed, {}, {}});
+        break;
+    case shell::Folder::State::Listing:
+        break;
+    case shell::Folder::State::NotListed:
+    case shell::Folder::State::Failed:
+        source->populate();
+        break;
+    }
+}
+
+int FolderListModel::rowOf(const QByteArray& id) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].id == id)
+            return int(row);
+    }
+    return -1;
+}
+
+void FolderListModel::enqueue(Operation operation)
+{
+    if (operation.kind == Operation::Add && m_filter) {
+        shell::ChildItems kept;
+        kept.reserve(operation.items.size());
+        for (const auto& item : std::as_const(operation.items)) {
+            if (m_filter(item))
+                kept.append(item);
+        }
+        operation.items = std::move(kept);
+    }
+    m_pending.push_back(std::move(operation));
+    processQueue();
+}
+
+void FolderListModel::processQueue()
+{
+    while (!m_merging && !m_pending.empty()) {
+        Operation operation = std::move(m_pending.front());
+        m_pending.pop_front();
+        switch (operation.kind) {
+        case Operation::Add:
+            // Consecutive batches go to the worker together.
+            while (!m_pending.empty() && m_pending.front().kind == Operation::Add) {
+                operation.items.append(m_pending.front().items);
+                m_pending.pop_front();
+            }
+            if (!operation.items.isEmpty())
+                startMerge(std::move(operation.items));
+            break;
+        case Operation::Remove:
+            applyRemove(operation.ids);
+            break;
+        case Operation::Update:
+            applyUpdate(operation.items);
+            break;
+        case Operation::Rename:
+            if (m_filter && !m_filter(operation.items.first()))
+                applyRemove(operation.ids);
+            else
+                moveRow(rowOf(operation.ids.first()), operation.items.first());
+            break;
+        case Operation::Listed:
+            m_filling = false;
+            emit filled();
+            break;
+        }
+    }
+}
+
+void FolderListModel::startMerge(shell::ChildItems batch)
+{
+    m_merging = true;
+    m_mergeGeneration = m_generation;
+    // The worker gets its own copies (implicitly shared) and never this model.
+    m_mergeWatcher.setFuture(QtConcurrent::run(
+        [existing = m_rows, batch = std::move(batch), sorted = m_sorted]() mutable {
+            return SortedMerge::merge(existing, std::move(batch), sorted);
+        }));
+}
+
+void FolderListModel::mergeFinished()
+{
+    m_merging = false;
+    if (m_mergeGeneration == m_generation)
+        applyMerge(m_mergeWatcher.result());
+    processQueue();
+}
+
+void FolderListModel::applyMerge(SortedMerge merged)
+{
+    const qsizetype added = merged.inserted.size();
+    if (added == 0)
+        return;
+    const qsizetype oldCount = m_rows.size();
+    if (oldCount == 0 || merged.inserted.first() == oldCount) {
+        beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
+        m_rows = std::move(merged.rows);
+        endInsertRows();
+        return;
+    }
+
+    qsizetype runs = 1;
+    for (qsizetype i = 1; i < added && runs <= MaxInsertRuns; ++i) {
+        if (merged.inserted[i] != merged.inserted[i - 1] + 1)
+            ++runs;
+    }
+    if (runs <= MaxInsertRuns) {
+        for (qsizetype i = 0; i < added;) {
+            qsizetype end = i + 1;
+            while (end < added && merged.inserted[end] == merged.inserted[end - 1] + 1)
+                ++end;
+            const qsizetype first = merged.inserted[i];
+            beginInsertRows({}, int(first), int(first + (end - i) - 1));
+            for (qsizetype k = i; k < end; ++k)
+                m_rows.insert(merged.inserted[k], merged.rows[merged.inserted[k]]);
+            endInsertRows();
+            i = end;
+        }
+        return;
+    }
+
+    // Many places: append the new rows, then move everything into order in one step.
+    beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
+    for (const qsizetype row : std::as_const(merged.inserted))
+        m_rows.append(merged.rows[row]);
+    endInsertRows();
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) {
+        const qsizetype row =
+            old.row() < oldCount ? merged.newRow(old.row()) : merged.inserted[old.row() - oldCount];
+        after.append(index(int(row), old.column()));
+    }
+    changePersistentIndexList(before, after);
+    m_rows = std::move(merged.rows);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderListModel::applyRemove(const QList<QByteArray>& ids)
+{
+    const QSet<QByteArray> gone(ids.cbegin(), ids.cend());
+    // From the end, one contiguous run at a time, so that earlier rows keep their numbers.
+    qsizetype row = m_rows.size() - 1;
+    while (row >= 0) {
+        if (!gone.contains(m_rows[row].id)) {
+            --row;
+            continue;
+        }
+        qsizetype first = row;
+        while (first > 0 && gone.contains(m_rows[first - 1].id))
+            --first;
+        beginRemoveRows({}, int(first), int(row));
+        m_rows.remove(first, row - first + 1);
+        endRemoveRows();
+        row = first - 1;
+    }
+}
+
+void FolderListModel::applyUpdate(const shell::ChildItems& items)
+{
+    QHash<QByteArray, const shell::ChildItem*> updates;
+    for (const auto& item : items)
+        updates.insert(item.id, &item);
+    QList<QByteArray> dropped;
+    shell::ChildItems moved;
+    shell::ChildItems added;
+    int first = -1;
+    int last = -1;
+    QSet<QByteArray> seen;
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const auto found = updates.constFind(m_rows[row].id);
+        if (found == updates.cend())
+            continue;
+        const shell::ChildItem& update = **found;
+        seen.insert(update.id);
+        if (m_filter && !m_filter(update)) {
+            dropped.append(update.id);
+        } else if (update.name != m_rows[row].name) {
+            moved.append(update);
+        } else {
+            m_rows[row] = update;
+            first = first < 0 ? int(row) : first;
+            last = int(row);
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last));
+    if (!dropped.isEmpty())
+        applyRemove(dropped);
+    for (const auto& item : std::as_const(moved))
+        moveRow(rowOf(item.id), item);
+    // An item that did not pass the filter before may pass it now.
+    for (const auto& item : items) {
+        if (!seen.contains(item.id) && (!m_filter || m_filter(item)))
+            added.append(item);
+    }
+    if (!added.isEmpty()) {
+        m_pending.push_front({Operation::Add, added, {}});
+    }
+}
+
+void FolderListModel::moveRow(int from, shell::ChildItem item)
+{
+    if (from < 0)
+        return;
+    qsizetype to = from;
+    if (m_sorted) {
+        // The place among the other rows, as if the row were not there.
+        auto begin = m_rows.cbegin();
+        auto end = m_rows.cend();
+        auto lower = std::lower_bound(begin, begin + from, item, [](const auto& a, const auto& b) {
+            return nameLess(a.name, b.name);
+        });
+        if (lower != begin + from) {
+            to = lower - begin;
+        } else {
+            auto upper =
+                std::lower_bound(begin + from + 1, end, item, [](const auto& a, const auto& b) {
+                    return nameLess(a.name, b.name);
+                });
+            to = (upper - begin) - 1;
+        }
+    }
+    if (to != from) {
+        // beginMoveRows counts the destination before the row is taken out.
+        beginMoveRows({}, from, from, {}, int(to > from ? to + 1 : to));
+        m_rows.move(from, to);
+        m_rows[to] = std::move(item);
+        endMoveRows();
+    } else {
+        m_rows[from] = std::move(item);
+        emit dataChanged(index(from), index(from));
+    }
+}
+
+void FolderListModel::applyRename(const QByteArray& oldId, const shell::ChildItem& renamed)
+{
+    // Keep the order of changes: a rename after a pending batch waits for it.
+    enqueue({Operation::Rename, {renamed}, {oldId}});
+}
+
+int FolderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant FolderListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const shell::ChildItem& item = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return item.name;
+    case Qt::DecorationRole:
+        if (m_showIcons && m_folder)
+            return IconCache::instance().icon(m_folder->iconName(item));
+        return {};
+    case IdRole:
+        return item.id;
+    case AttributesRole:
+        return uint(item.attributes.toInt());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && m_editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !m_editable)
+        return false;
+    const QString name = value.toString();
+    if (name != m_rows[index.row()].name)
+        emit renameRequested(index, name);
+    return false;
+}
+
+} // namespace controls

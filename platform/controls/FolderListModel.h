@@ -1,0 +1,105 @@
+#pragma once
+
+#include "SortedMerge.h"
+
+#include <Folder.h>
+#include <ShellTypes.h>
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace controls {
+
+class IconCache;
+
+// The items of one shell folder as a flat list: filtered, kept in name order, filled
+// asynchronously. Batches from the folder are sorted and merged on a worker; the model then
+// swaps the merged list in on the GUI thread, so a million items never make the view wait.
+// Changes are applied strictly in the order the folder reported them; results for a folder
+// the model has left are dropped. GUI thread only.
+class FolderListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1, AttributesRole };
+    using Filter = std::function<bool(const shell::ChildItem&)>;
+
+    explicit FolderListModel(QObject* parent = nullptr);
+    ~FolderListModel() override;
+
+    // These take effect on the next setFolder.
+    void setFilter(Filter filter) { m_filter = std::move(filter); }
+    void setSorted(bool sorted) { m_sorted = sorted; }
+    void setWatching(bool watching) { m_watching = watching; }
+    // Takes effect at once. The icons come from IconCache; its iconsLoaded() asks the view
+    // to repaint.
+    void setShowIcons(bool show);
+    void setEditable(bool editable) { m_editable = editable; }
+
+    // Shows `folder` (nullptr: nothing). The folder is listed unless it has been already.
+    void setFolder(std::shared_ptr<shell::Folder> folder);
+    const std::shared_ptr<shell::Folder>& folder() const { return m_folder; }
+
+    const shell::ChildItem& item(int row) const { return m_rows.at(row); }
+    // The row of the child with this id, or -1.
+    int rowOf(const QByteArray& id) const;
+    // True from setFolder until the listing is done and every batch of it is applied.
+    bool isFilling() const { return m_filling; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    // Puts a renamed child in place of the old one (its row moves to its new place), so the
+    // view need not wait for the folder's refresh; the refresh then finds nothing to do.
+    void applyRename(const QByteArray& oldId, const shell::ChildItem& renamed);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editing never changes the model: it asks for the rename (renameRequested); the
+    // rename comes back through applyRename once the shell has done it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void renameRequested(const QModelIndex& index, const QString& newName);
+    // The listing is done and every batch of it is in the model.
+    void filled();
+    void listingFailed(const QString& message);
+
+private:
+    struct Operation {
+        enum Kind { Add, Remove, Update, Rename, Listed } kind;
+        shell::ChildItems items;
+        QList<QByteArray> ids;
+    };
+
+    void enqueue(Operation operation);
+    void processQueue();
+    void startMerge(shell::ChildItems batch);
+    void mergeFinished();
+    void applyMerge(SortedMerge merged);
+    void applyRemove(const QList<QByteArray>& ids);
+    void applyUpdate(const shell::ChildItems& items);
+    void moveRow(int from, shell::ChildItem item);
+
+    Filter m_filter; // GUI thread only, as every member
+    bool m_sorted = true;
+    bool m_watching = false;
+    bool m_showIcons = false;
+    bool m_editable = false;
+
+    std::shared_ptr<shell::Folder> m_folder;
+    shell::Folder::WatchToken m_watch;
+    QList<QMetaObject::Connection> m_connections;
+    shell::ChildItems m_rows;
+    QString m_errorMessage;
+    bool m_filling = false;
+
+    std::deque<Operation> m_pending;
+    QFutureWatcher<SortedMerge> m_mergeWatcher;
+    bool m_merging = false;
+    quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
+    quint64 m_mergeGeneration = 0; // the generation the running merge belongs to
+};
+
+} // namespace controls

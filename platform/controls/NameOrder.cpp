@@ -1,0 +1,193 @@
+#include "NameOrder.h"
+
+#include <QCollator>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace controls {
+namespace {
+
+// Primary weights are (rank << 21) | code point, so that characters outside ASCII sort by
+// code point inside the group their category puts them in. Weight 0 means "ignored".
+using Weight = std::uint64_t;
+
+struct AsciiTable {
+    std::array<Weight, 128> weight{};
+    Weight digits = 0;           // the weight of a run of digits
+    Weight otherPunctuation = 0; // punctuation and symbols outside ASCII
+    Weight otherLetters = 0;     // letters outside ASCII that do not fold onto ASCII
+};
+
+Weight rankWeight(unsigned rank)
+{
+    return Weight(rank) << 21;
+}
+
+// The ranks of the printable ASCII characters are taken from the collator itself, so that
+// the two agree whatever the collation data of the installed library says.
+AsciiTable makeAsciiTable()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+
+    QList<QChar> chars;
+    for (char16_t c = 0x20; c < 0x7f; ++c) {
+        if (c < u'1' || c > u'9')
+            chars.append(QChar(c)); // '0' stands for every digit
+    }
+    std::stable_sort(chars.begin(), chars.end(), [&](QChar a, QChar b) {
+        return collator.compare(QString(a), QString(b)) < 0;
+    });
+
+    AsciiTable table;
+    unsigned rank = 0;
+    const QString empty;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const QString current(chars[i]);
+        if (collator.compare(current, empty) == 0)
+            continue; // ignorable: stays 0
+        if (i == 0 || collator.compare(QString(chars[i - 1]), current) != 0)
+            rank += 2; // odd ranks are left free for the non-ASCII groups
+        if (chars[i] == u'0') {
+            table.digits = rankWeight(rank);
+            table.otherPunctuation = rankWeight(rank - 1);
+        } else {
+            table.weight[chars[i].unicode()] = rankWeight(rank);
+        }
+    }
+    table.otherLetters = rankWeight(rank + 1);
+    return table;
+}
+
+const AsciiTable& asciiTable()
+{
+    static const AsciiTable table = makeAsciiTable();
+    return table;
+}
+
+bool isAsciiDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+
+Weight otherWeight(char32_t c, const AsciiTable& table)
+{
+    const char32_t folded = QChar::toCaseFolded(c);
+    if (QChar::decompositionTag(folded) == QChar::Canonical) {
+        const QString parts = QChar::decomposition(folded);
+        if (!parts.isEmpty()) {
+            const char32_t base = parts.at(0).unicode();
+            if (base < 128)
+                return table.weight[base];
+            if (base != folded)
+                return otherWeight(base, table);
+        }
+    }
+    switch (QChar::category(folded)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return 0;
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return table.otherLetters | folded;
+    default:
+        return table.otherPunctuation | folded;
+    }
+}
+
+// Walks a name one primary element at a time: a character weight, or a run of digits.
+class Elements {
+public:
+    Elements(QStringView text, const AsciiTable& table) : m_text(text), m_table(table) {}
+
+    // Moves to the next element; false at the end.
+    bool next()
+    {
+        while (m_pos < m_text.size()) {
+            char32_t c = m_text[m_pos].unicode();
+            if (isAsciiDigit(c)) {
+                qsizetype start = m_pos;
+                while (m_pos < m_text.size() && isAsciiDigit(m_text[m_pos].unicode()))
+                    ++m_pos;
+                qsizetype first = start;
+                while (first + 1 < m_pos && m_text[first] == u'0')
+                    ++first;
+                m_digits = m_text.sliced(first, m_pos - first);
+                m_weight = m_table.digits;
+                return true;
+            }
+            qsizetype width = 1;
+            if (QChar::isHighSurrogate(c) && m_pos + 1 < m_text.size() &&
+                m_text[m_pos + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(m_text[m_pos], m_text[m_pos + 1]);
+                width = 2;
+            }
+            m_pos += width;
+            m_weight = c < 128 ? m_table.weight[c] : otherWeight(c, m_table);
+            if (m_weight != 0) {
+                m_digits = {};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Weight weight() const { return m_weight; }
+    bool isNumber() const { return !m_digits.isNull(); }
+    QStringView digits() const { return m_digits; }
+
+private:
+    QStringView m_text;
+    const AsciiTable& m_table;
+    qsizetype m_pos = 0;
+    Weight m_weight = 0;
+    QStringView m_digits;
+};
+
+int sign(qsizetype value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int compareNames(QStringView a, QStringView b)
+{
+    const AsciiTable& table = asciiTable();
+    Elements left(a, table);
+    Elements right(b, table);
+    for (;;) {
+        const bool hasLeft = left.next();
+        const bool hasRight = right.next();
+        if (!hasLeft || !hasRight) {
+            if (hasLeft != hasRight)
+                return hasLeft ? 1 : -1;
+            break;
+        }
+        if (left.weight() != right.weight())
+            return left.weight() < right.weight() ? -1 : 1;
+        if (left.isNumber()) {
+            const QStringView x = left.digits();
+            const QStringView y = right.digits();
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+            if (const int c = x.compare(y); c != 0)
+                return sign(c);
+        }
+    }
+    return sign(a.compare(b));
+}
+
+} // namespace controls

@@ -1,0 +1,544 @@
+#include "ShellTreeModel.h"
+
+#include "IconCache.h"
+#include "NameOrder.h"
+
+#include <Namespace.h>
+#include <ShellError.h>
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPalette>
+#include <QSet>
+#include <algorithm>
+
+namespace controls {
+
+struct ShellTreeModel::Node {
+    enum class Fetch { NotFetched, Listing, Listed, Failed };
+
+    Node* parent = nullptr;
+    int row = 0;
+    shell::ChildItem item;
+    shell::ItemIdList idList;
+    std::vector<std::unique_ptr<Node>> children;
+    QHash<QByteArray, Node*> byId;
+    std::shared_ptr<shell::Folder> folder;
+    shell::Folder::WatchToken watch;
+    QList<QMetaObject::Connection> connections;
+    Fetch fetch = Fetch::NotFetched;
+    QString error;
+    bool settledReported = false;
+
+    ~Node()
+    {
+        for (const auto& connection : std::as_const(connections))
+            QObject::disconnect(connection);
+    }
+};
+
+namespace {
+
+bool childLess(const shell::ChildItem& a, const shell::ChildItem& b)
+{
+    return nameLess(a.name, b.name);
+}
+
+constexpr qsizetype MaxInsertRuns = 16;
+
+} // namespace
+
+ShellTreeModel::ShellTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+{
+}
+
+ShellTreeModel::~ShellTreeModel() = default;
+
+void ShellTreeModel::setShowIcons(bool show)
+{
+    m_showIcons = show;
+}
+
+void ShellTreeModel::setRoot(const shell::ItemIdList& root)
+{
+    auto& space = shell::Namespace::instance();
+    shell::ChildItem item;
+    item.id = root.isDesktop() ? QByteArray() : root.last();
+    item.name = space.displayName(root, shell::DisplayNameFlag::Normal);
+    item.attributes = space.attributes(root) | shell::Attribute::Folder;
+    item.type = shell::FileType::Directory;
+
+    beginResetModel();
+    m_root = std::make_unique<Node>();
+    auto top = makeNode(m_root.get(), item);
+    top->idList = root;
+    m_root->children.push_back(std::move(top));
+    m_root->fetch = Node::Fetch::Listed;
+    endResetModel();
+}
+
+std::unique_ptr<ShellTreeModel::Node> ShellTreeModel::makeNode(Node* parent,
+                                                               const shell::ChildItem& item)
+{
+    auto node = std::make_unique<Node>();
+    node->parent = parent;
+    node->item = item;
+    node->idList = parent->idList.child(item.id);
+    return node;
+}
+
+ShellTreeModel::Node* ShellTreeModel::nodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : m_root.get();
+}
+
+QModelIndex ShellTreeModel::indexOfNode(const Node* node) const
+{
+    if (node == m_root.get() || !node)
+        return {};
+    return createIndex(node->row, 0, const_cast<Node*>(node));
+}
+
+shell::ItemIdList ShellTreeModel::idList(const QModelIndex& index) const
+{
+    return index.isValid() ? nodeOf(index)->idList : shell::ItemIdList();
+}
+
+QModelIndex ShellTreeModel::indexOf(const shell::ItemIdList& item) const
+{
+    if (m_root->children.empty())
+        return {};
+    Node* node = m_root->children.front().get();
+    if (!item.startsWith(node->idList))
+        return {};
+    for (qsizetype depth = node->idList.size(); depth < item.size(); ++depth) {
+        Node* next = node->byId.value(item.at(depth));
+        if (!next)
+            return {};
+        node = next;
+    }
+    return indexOfNode(node);
+}
+
+bool ShellTreeModel::isListed(const QModelIndex& index) const
+{
+    return nodeOf(index)->fetch == Node::Fetch::Listed;
+}
+
+bool ShellTreeModel::sortsChildren(const Node* node) const
+{
+    // Virtual folders (the desktop, Computer, Network) keep the shell's own order.
+    return node->item.attributes.testFlag(shell::Attribute::FileSystem);
+}
+
+void ShellTreeModel::startListing(Node* node)
+{
+    if (node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed)
+        return;
+    node->fetch = Node::Fetch::Listing;
+    node->error.clear();
+    try {
+        node->folder = shell::Namespace::instance().folder(node->idList);
+    } catch (const shell::ShellError& error) {
+        failed(node, error.message());
+        return;
+    }
+    shell::Folder* folder = node->folder.get();
+    node->connections << connect(
+        folder, &shell::Folder::childrenAdded, this,
+        [this, node](const shell::ChildItems& items) { addChildren(node, items); });
+    node->connections << connect(
+        folder, &shell::Folder::childrenRemoved, this,
+        [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
+    node->connections << connect(
+        folder, &shell::Folder::childrenUpdated, this,
+        [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
+    node->connections << connect(folder, &shell::Folder::listed, this,
+                                 [this, node] { listed(node); });
+    node->connections << connect(folder, &shell::Folder::listingFailed, this,
+                                 [this, node](const QString& message) { failed(node, message); });
+    if (m_watching)
+        node->watch = folder->watch();
+    if (!folder->children().isEmpty())
+        addChildren(node, folder->children());
+    if (folder->state() == shell::Folder::State::Listed)
+        listed(node);
+    else if (folder->state() != shell::Folder::State::Listing)
+        folder->populate();
+}
+
+void ShellTreeModel::stopListing(Node* node)
+{
+    if (!node->children.empty()) {
+        beginRemoveRows(indexOfNode(node), 0, int(node->children.size()) - 1);
+        node->children.clear();
+        node->byId.clear();
+        endRemoveRows();
+    }
+    for (const auto& connection : std::as_const(node->connections))
+        disconnect(connection);
+    node->connections.clear();
+    node->watch.reset();
+    node->folder.reset();
+    node->fetch = Node::Fetch::NotFetched;
+    node->settledReported = false;
+}
+
+void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
+{
+    shell::ChildItems batch;
+    for (const auto& item : items) {
+        if (item.matches(m_types) && !node->byId.contains(item.id))
+            batch.append(item);
+    }
+    if (batch.isEmpty())
+        return;
+    const bool sorted = sortsChildren(node);
+    if (sorted)
+        std::sort(batch.begin(), batch.end(), childLess);
+
+    // Where each new child goes among the old ones, in the final numbering.
+    QList<qsizetype> places;
+    places.reserve(batch.size());
+    auto& children = node->children;
+    qsizetype old = 0;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        if (sorted) {
+            while (old < qsizetype(children.size()) && !childLess(batch[i], children[old]->item))
+                ++old;
+        } else {
+            old = qsizetype(children.size());
+        }
+        places.append(old + i);
+    }
+    qsizetype runs = 1;
+    for (qsizetype i = 1; i < places.size(); ++i)
+        runs += places[i] != places[i - 1] + 1 ? 1 : 0;
+
+    const QModelIndex parentIndex = indexOfNode(node);
+    const qsizetype oldCount = qsizetype(children.size());
+    if (runs <= MaxInsertRuns || places.first() == oldCount) {
+        for (qsizetype i = 0; i < batch.size();) {
+            qsizetype end = i + 1;
+            while (end < batch.size() && places[end] == places[end - 1] + 1)
+                ++end;
+            beginInsertRows(parentIndex, int(places[i]), int(places[i] + (end - i) - 1));
+            for (qsizetype k = i; k < end; ++k) {
+                auto child = makeNode(node, batch[k]);
+                node->byId.insert(child->item.id, child.get());
+                children.insert(children.begin() + places[k], std::move(child));
+            }
+            renumber(node, int(places[i]));
+            endInsertRows();
+            i = end;
+        }
+        return;
+    }
+
+    // Many places: append, then put everything in order with one layout change.
+    beginInsertRows(parentIndex, int(oldCount), int(oldCount + batch.size() - 1));
+    for (const auto& item : std::as_const(batch)) {
+        auto child = makeNode(node, item);
+        node->byId.insert(child->item.id, child.get());
+        children.push_back(std::move(child));
+    }
+    renumber(node, int(oldCount));
+    endInsertRows();
+
+    emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)},
+                                QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return childLess(a->item, b->item); });
+    renumber(node, 0);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        const Node* moved = nodeOf(index);
+        after.append(createIndex(moved->row, index.column(), const_cast<Node*>(moved)));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ShellTreeModel::renumber(Node* node, int from)
+{
+    for (int row = from; row < int(node->children.size()); ++row)
+        node->children[row]->row = row;
+}
+
+void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
+{
+    const QSet<QByteArray> gone(ids.cbegin(), ids.cend());
+    auto& children = node->children;
+    const QModelIndex parentIndex = indexOfNode(node);
+    int row = int(children.size()) - 1;
+    while (row >= 0) {
+        if (!gone.contains(children[row]->item.id)) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && gone.contains(children[first - 1]->item.id))
+            --first;
+        beginRemoveRows(parentIndex, first, row);
+        for (int k = first; k <= row; ++k)
+            node->byId.remove(children[k]->item.id);
+        children.erase(children.begin() + first, children.begin() + row + 1);
+        renumber(node, first);
+        endRemoveRows();
+        row = first - 1;
+    }
+    checkSettled(node);
+}
+
+void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
+{
+    int first = -1;
+    int last = -1;
+    bool arrowsChanged = false;
+    QList<Node*> renamed;
+    for (const auto& item : items) {
+        Node* child = node->byId.value(item.id);
+        if (!child) {
+            if (item.matches(m_types))
+                addChildren(node, {item});
+            continue;
+        }
+        if (!item.matches(m_types)) {
+            removeChildren(node, {item.id});
+            continue;
+        }
+        const auto arrow = [](const shell::Attributes& a) {
+            return a & (shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled);
+        };
+        arrowsChanged |= arrow(child->item.attributes) != arrow(item.attributes);
+        const bool nameChanged = child->item.name != item.name;
+        child->item = item;
+        if (nameChanged)
+            renamed.append(child);
+        first = first < 0 ? child->row : std::min(first, child->row);
+        last = std::max(last, child->row);
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0, indexOfNode(node)), index(last, 0, indexOfNode(node)));
+    for (Node* child : std::as_const(renamed))
+        placeChild(node, child->row);
+    if (arrowsChanged)
+        relayoutArrows(node);
+    checkSettled(node);
+}
+
+void ShellTreeModel::relayoutArrows(Node* node)
+{
+    // The tree view keeps each row's "has children" from its last layout; a layout change
+    // with nothing moved makes it ask again.
+    const QPersistentModelIndex parentIndex(indexOfNode(node));
+    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
+    emit layoutChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
+}
+
+void ShellTreeModel::placeChild(Node* node, int row)
+{
+    if (!sortsChildren(node))
+        return;
+    auto& children = node->children;
+    const shell::ChildItem& item = children[row]->item;
+    int to = 0;
+    for (int i = 0; i < int(children.size()); ++i) {
+        if (i != row && childLess(children[i]->item, item))
+            ++to;
+    }
+    if (to == row)
+        return;
+    const QModelIndex parentIndex = indexOfNode(node);
+    beginMoveRows(parentIndex, row, row, parentIndex, to > row ? to + 1 : to);
+    auto moving = std::move(children[row]);
+    children.erase(children.begin() + row);
+    children.insert(children.begin() + to, std::move(moving));
+    renumber(node, std::min(row, to));
+    endMoveRows();
+}
+
+void ShellTreeModel::listed(Node* node)
+{
+    node->fetch = Node::Fetch::Listed;
+    // The children's arrows are hints until checked against their contents.
+    if (node->folder)
+        node->folder->settleSubfolders();
+    relayoutArrows(node);
+    checkSettled(node);
+}
+
+void ShellTreeModel::checkSettled(Node* node)
+{
+    if (node->fetch != Node::Fetch::Listed || node->settledReported)
+        return;
+    for (const auto& child : node->children) {
+        if (child->item.attributes.testFlag(shell::Attribute::Folder) &&
+            !child->item.attributes.testFlag(shell::Attribute::SubfoldersSettled))
+            return;
+    }
+    node->settledReported = true;
+    emit subfoldersSettled(indexOfNode(node));
+}
+
+void ShellTreeModel::failed(Node* node, const QString& message)
+{
+    node->fetch = Node::Fetch::Failed;
+    node->error = message;
+    if (node == m_root.get())
+        return;
+    const QModelIndex index = indexOfNode(node);
+    emit dataChanged(index, index);
+    relayoutArrows(node->parent);
+}
+
+void ShellTreeModel::refresh(const QModelIndex& index)
+{
+    Node* node = nodeOf(index);
+    if (node == m_root.get())
+        return;
+    if (node->folder && node->fetch != Node::Fetch::Failed) {
+        node->folder->refresh();
+        return;
+    }
+    stopListing(node);
+    startListing(node);
+    const QModelIndex changed = indexOfNode(node);
+    emit dataChanged(changed, changed);
+}
+
+void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdList& renamed)
+{
+    Node* node = nodeOf(index);
+    if (node == m_root.get() || renamed.isDesktop())
+        return;
+    auto& space = shell::Namespace::instance();
+    stopListing(node);
+    Node* parent = node->parent;
+    parent->byId.remove(node->item.id);
+    node->idList = renamed;
+    node->item.id = renamed.last();
+    node->item.name = space.displayName(renamed, shell::DisplayNameFlag::InFolder);
+    parent->byId.insert(node->item.id, node);
+    emit dataChanged(index, index);
+    placeChild(parent, node->row);
+}
+
+QModelIndex ShellTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, nodeOf(parent)->children[row].get());
+}
+
+QModelIndex ShellTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOfNode(nodeOf(child)->parent);
+}
+
+int ShellTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return int(nodeOf(parent)->children.size());
+}
+
+int ShellTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool ShellTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const Node* node = nodeOf(parent);
+    switch (node->fetch) {
+    case Node::Fetch::Listed:
+        return !node->children.empty();
+    case Node::Fetch::Failed:
+        return false;
+    case Node::Fetch::Listing:
+        if (!node->children.empty())
+            return true;
+        break;
+    case Node::Fetch::NotFetched:
+        break;
+    }
+    const shell::Attributes attributes = node->item.attributes;
+    if (!attributes.testFlag(shell::Attribute::Folder))
+        return false;
+    if (m_types.testFlag(shell::ObjectType::NonFolders))
+        return true;
+    return attributes.testFlag(shell::Attribute::HasSubfolders);
+}
+
+bool ShellTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const Node* node = nodeOf(parent);
+    return node != m_root.get() && node->fetch == Node::Fetch::NotFetched &&
+           node->item.attributes.testFlag(shell::Attribute::Folder);
+}
+
+void ShellTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        startListing(nodeOf(parent));
+}
+
+QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const Node* node = nodeOf(index);
+    const bool failed = node->fetch == Node::Fetch::Failed;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return node->item.name;
+    case Qt::DecorationRole:
+        if (failed)
+            return QIcon::fromTheme(QStringLiteral("dialog-error"));
+        if (!m_showIcons)
+            return {};
+        if (node->parent && node->parent->folder)
+            return IconCache::instance().icon(node->parent->folder->iconName(node->item));
+        return IconCache::instance().icon(shell::Namespace::instance().iconName(node->idList));
+    case Qt::ToolTipRole:
+    case ErrorRole:
+        return failed ? QVariant(node->error) : QVariant();
+    case Qt::ForegroundRole:
+        if (failed)
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case AttributesRole:
+        return uint(node->item.attributes.toInt());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ShellTreeModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (index.isValid() && nodeOf(index)->item.attributes.testFlag(shell::Attribute::FileSystem))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ShellTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const QString name = value.toString();
+    if (name != nodeOf(index)->item.name)
+        emit renameRequested(index, name);
+    return false;
+}
+
+} // namespace controls

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <Folder.h>
+#include <ItemIdList.h>
+#include <ShellTypes.h>
+
+#include <QAbstractItemModel>
+#include <memory>
+#include <vector>
+
+namespace controls {
+
+// The folders of the namespace as a lazy tree: a node is listed when the view first expands
+// it (fetchMore), its children arrive in batches from the shared shell::Folder, and the
+// expand arrows of its children are asked to be settled then. Until a node has been listed
+// its arrow is the shell's hint. A node whose folder cannot be read shows why, in its
+// tooltip, icon and a disabled-looking text. GUI thread only.
+class ShellTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role { AttributesRole = Qt::UserRole + 1, ErrorRole };
+
+    explicit ShellTreeModel(QObject* parent = nullptr);
+    ~ShellTreeModel() override;
+
+    // These take effect on the next setRoot.
+    void setObjectTypes(shell::ObjectTypes types) { m_types = types; }
+    void setWatching(bool watching) { m_watching = watching; }
+    // Takes effect at once.
+    void setShowIcons(bool show);
+
+    // Shows `root` as the one top-level node. Throws ShellError when it names nothing.
+    void setRoot(const shell::ItemIdList& root);
+
+    shell::ItemIdList idList(const QModelIndex& index) const;
+    // The index of an item whose node exists (its ancestors listed), or an invalid index.
+    QModelIndex indexOf(const shell::ItemIdList& item) const;
+    bool isListed(const QModelIndex& index) const;
+    // Lists the node's folder again (or tries again a folder that failed).
+    void refresh(const QModelIndex& index);
+    // Puts the renamed item in place; its children are dropped and listed again on demand.
+    void applyRename(const QModelIndex& index, const shell::ItemIdList& renamed);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Never changes the model: asks for the rename (renameRequested).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void renameRequested(const QModelIndex& index, const QString& newName);
+    // The node has been listed and every child's expand arrow is settled.
+    void subfoldersSettled(const QModelIndex& index);
+
+private:
+    struct Node;
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const Node* node) const;
+    std::unique_ptr<Node> makeNode(Node* parent, const shell::ChildItem& item);
+    void startListing(Node* node);
+    void stopListing(Node* node);
+    void addChildren(Node* node, const shell::ChildItems& items);
+    void removeChildren(Node* node, const QList<QByteArray>& ids);
+    void updateChildren(Node* node, const shell::ChildItems& items);
+    void listed(Node* node);
+    void failed(Node* node, const QString& message);
+    void placeChild(Node* node, int row);
+    void renumber(Node* node, int from);
+    void relayoutArrows(Node* node);
+    void checkSettled(Node* node);
+    bool sortsChildren(const Node* node) const;
+
+    shell::ObjectTypes m_types = shell::ObjectType::Folders; // GUI thread only, as every member
+    bool m_watching = false;
+    bool m_showIcons = false;
+    std::unique_ptr<Node> m_root; // invisible; its one child is the top-level node
+};
+
+} // namespace controls
