@@ -5,11 +5,15 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace shell {
 
 class Namespace;
+struct JobReport;
 
 // One folder of the namespace with its listing and its watch, shared by every view that
 // shows it (Namespace::folder hands out one object per identifier list while any view
@@ -35,7 +39,8 @@ public:
 
     // Starts the listing unless it is under way or done; a failed folder is tried again.
     // Children arrive through childrenAdded in batches (the first soon, then at least
-    // every 100 ms), then listed() or listingFailed().
+    // every 100 ms), then listed() or listingFailed(). Every change signal is emitted after
+    // children() shows the change. A failed listing leaves no children.
     void populate();
     // Lists the folder again now; the difference reaches the views as added, removed and
     // updated children. Works whether or not the folder is watched.
@@ -66,14 +71,38 @@ signals:
 
 private:
     friend class Namespace;
-    Folder(Namespace& space, ItemIdList idList);
+    friend class FolderWatch;
+    enum class Job { None, List, Refresh, Settle };
 
-    Namespace& m_namespace;
+    Folder(Namespace& space, ItemIdList idList);
+    void startJob(Job job);
+    void cancelJob();
+    void apply(const JobReport& report);
+    void applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes, bool trustIndexes);
+    void finishJob();
+    void fail(const QString& message);
+    void unwatch();
+    // A change was seen on the host: refresh soon, at most once per coalescing interval.
+    void scheduleRefresh();
+    bool needsSettling() const;
+
+    // Everything below: GUI thread only.
+    QPointer<Namespace> m_namespace; // a folder may outlive its namespace; it then stays still
     ItemIdList m_idList;
     State m_state = State::NotListed;
     QString m_errorMessage;
-    ChildItems m_children;                  // GUI thread only
-    QHash<QByteArray, qsizetype> m_indexes; // GUI thread only: id -> index in m_children
+    ChildItems m_children;
+    mutable QHash<QByteArray, qsizetype> m_indexes; // id -> index in m_children, built lazily
+    mutable bool m_indexesValid = false;
+    Job m_job = Job::None;
+    quint64 m_jobId = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;  // shared with the running job
+    std::shared_ptr<std::atomic<bool>> m_settleFlag; // shared with the running job
+    bool m_settleWanted = false;
+    bool m_refreshPending = false;
+    int m_watchCount = 0;
+    bool m_watchUnavailableSaid = false;
+    QTimer m_refreshTimer;
 };
 
 } // namespace shell

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,17 @@ public:
     // Renames in place, never over an existing item; returns the item's new list.
     ItemIdList rename(const ItemIdList& item, const QString& newName);
     void moveToTrash(const ItemIdList& item);
+
+    // Replaces the drives and shares (the mount table changed): Computer and Network
+    // refresh and drivesChanged() is emitted. Called on a mount change with the host's
+    // drives; tests call it with described ones.
+    void updateDrives(const QVector<struct DriveDescription>& drives,
+                      const QVector<struct ShareDescription>& shares);
+    // Watches at most this many folders at once (-1, the default: as many as the host
+    // allows); a folder past the limit says watchUnavailable.
+    void setWatchLimit(int limit);
+    // Tests only: runs on the worker right after the first batch of every listing.
+    void setFirstBatchHook(std::function<void()> hook);
 
 signals:
     // The set of drives or shares changed (a mount came or went, a medium came or went).

@@ -1,0 +1,287 @@
+#include "Folder.h"
+
+#include "FolderLister.h"
+#include "NamespacePrivate.h"
+
+#include <QSet>
+
+namespace shell {
+
+namespace {
+
+// A storm of host changes yields at most one re-list per folder per interval.
+constexpr auto coalescingInterval = std::chrono::milliseconds(200);
+
+} // namespace
+
+Folder::Folder(Namespace& space, ItemIdList idList)
+    : m_namespace(&space), m_idList(std::move(idList))
+{
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(coalescingInterval);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &Folder::refresh);
+}
+
+Folder::~Folder()
+{
+    cancelJob();
+    if (m_namespace && m_watchCount > 0)
+        m_namespace->d->watch->remove(this);
+}
+
+QString Folder::parsingName() const
+{
+    if (!m_namespace)
+        return {};
+    return m_namespace->displayName(m_idList, DisplayNameFlag::ForParsing);
+}
+
+qsizetype Folder::indexOf(const QByteArray& childId) const
+{
+    if (!m_indexesValid) {
+        m_indexes.clear();
+        m_indexes.reserve(m_children.size());
+        for (qsizetype i = 0; i < m_children.size(); ++i)
+            m_indexes.insert(m_children.at(i).id, i);
+        m_indexesValid = true;
+    }
+    return m_indexes.value(childId, -1);
+}
+
+void Folder::populate()
+{
+    if (m_state == State::NotListed || m_state == State::Failed)
+        startJob(Job::List);
+}
+
+void Folder::refresh()
+{
+    if (m_state == State::NotListed)
+        return populate();
+    if (m_job != Job::None) {
+        m_refreshPending = true;
+        return;
+    }
+    startJob(m_state == State::Failed ? Job::List : Job::Refresh);
+}
+
+void Folder::settleSubfolders()
+{
+    m_settleWanted = true;
+    if (m_settleFlag)
+        *m_settleFlag = true;
+    if (m_state == State::Listed && m_job == Job::None && needsSettling())
+        startJob(Job::Settle);
+}
+
+bool Folder::needsSettling() const
+{
+    for (const ChildItem& child : m_children) {
+        if (child.attributes.testFlag(Attribute::Folder) &&
+            !child.attributes.testFlag(Attribute::SubfoldersSettled))
+            return true;
+    }
+    return false;
+}
+
+Folder::WatchToken Folder::watch()
+{
+    if (++m_watchCount == 1 && m_namespace) {
+        const NamespaceMap& map = m_namespace->d->map;
+        const auto location = map.locate(m_idList);
+        const auto root = location ? map.rootDirectory(*location) : std::nullopt;
+        if (root && !root->isEmpty())
+            m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments);
+    }
+    QPointer<Folder> self(this);
+    return WatchToken(static_cast<void*>(this), [self](void*) {
+        if (self)
+            self->unwatch();
+    });
+}
+
+void Folder::unwatch()
+{
+    if (--m_watchCount == 0) {
+        m_refreshTimer.stop();
+        if (m_namespace)
+            m_namespace->d->watch->remove(this);
+    }
+}
+
+bool Folder::isWatched() const
+{
+    return m_watchCount > 0;
+}
+
+void Folder::scheduleRefresh()
+{
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+QString Folder::iconName(const ChildItem& child) const
+{
+    if (!m_namespace)
+        return {};
+    const NamespaceMap& map = m_namespace->d->map;
+    const auto location = map.locate(m_idList.child(child.id));
+    return location ? map.iconName(*location, child.attributes) : QString();
+}
+
+void Folder::startJob(Job job)
+{
+    if (!m_namespace)
+        return;
+    Namespace::Private& d = *m_namespace->d;
+    ListRequest request;
+    request.job = d.newJob();
+    request.mode = job == Job::List      ? ListRequest::Mode::List
+                   : job == Job::Refresh ? ListRequest::Mode::Refresh
+                                         : ListRequest::Mode::Settle;
+    const auto location = d.map.locate(m_idList);
+    if (!location) {
+        request.failure = QStringLiteral("Cannot open the folder: it no longer exists");
+    } else {
+        request.pathName = d.map.displayName(*location, DisplayNameFlag::ForParsing);
+        request.virtualItems = d.map.virtualChildren(*location);
+        request.virtualPaths = d.map.virtualChildDirectories(*location);
+        const auto root = d.map.rootDirectory(*location);
+        request.hasDirectory = root && !root->isEmpty();
+        if (request.hasDirectory) {
+            request.root = *root;
+            request.segments = location->segments;
+        }
+        request.directoryOptional =
+            location->root == ItemLocation::Root::Desktop && location->segments.isEmpty();
+        const DriveDescription* drive = d.map.drive(*location);
+        if (drive && drive->hostPath.isEmpty())
+            request.failure = QStringLiteral("Cannot open \"%1\": there is no medium in the drive")
+                                  .arg(request.pathName);
+    }
+    if (job != Job::List)
+        request.snapshot = m_children;
+    request.cancelled = std::make_shared<std::atomic<bool>>(false);
+    request.settle = std::make_shared<std::atomic<bool>>(m_settleWanted);
+    request.afterFirstBatch = d.firstBatchHook;
+    m_cancelled = request.cancelled;
+    m_settleFlag = request.settle;
+    m_job = job;
+    m_jobId = request.job;
+    d.jobs.insert(m_jobId, this);
+    if (job == Job::List) {
+        m_state = State::Listing;
+        m_errorMessage.clear();
+    }
+    d.pool.run(
+        [request = std::move(request), relay = d.relay] { FolderLister(request, *relay).run(); });
+}
+
+void Folder::cancelJob()
+{
+    if (m_job == Job::None)
+        return;
+    *m_cancelled = true;
+    if (m_namespace)
+        m_namespace->d->jobs.remove(m_jobId);
+    m_job = Job::None;
+    m_jobId = 0;
+    m_cancelled.reset();
+    m_settleFlag.reset();
+    if (m_state == State::Listing)
+        m_state = State::NotListed;
+}
+
+void Folder::applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes,
+                          bool trustIndexes)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ChildItem& item = items.at(i);
+        qsizetype index = trustIndexes ? indexes.at(i) : -1;
+        if (index < 0 || index >= m_children.size() || m_children.at(index).id != item.id)
+            index = indexOf(item.id);
+        if (index >= 0)
+            m_children[index] = item;
+    }
+}
+
+void Folder::apply(const JobReport& report)
+{
+    switch (report.kind) {
+    case JobReport::Kind::Added:
+        if (m_children.isEmpty())
+            m_children = report.items;
+        else
+            m_children += report.items;
+        m_indexesValid = false;
+        emit childrenAdded(report.items);
+        break;
+    case JobReport::Kind::Updated:
+        applyUpdates(report.items, report.indexes, true);
+        emit childrenUpdated(report.items);
+        break;
+    case JobReport::Kind::Diff: {
+        if (!report.removed.isEmpty()) {
+            const QSet<QByteArray> removed(report.removed.cbegin(), report.removed.cend());
+            m_children.removeIf([&](const ChildItem& child) { return removed.contains(child.id); });
+            m_indexesValid = false;
+        }
+        applyUpdates(report.updated, report.indexes, report.removed.isEmpty());
+        m_children += report.items;
+        m_indexesValid = false;
+        if (!report.removed.isEmpty())
+            emit childrenRemoved(report.removed);
+        if (!report.updated.isEmpty())
+            emit childrenUpdated(report.updated);
+        if (!report.items.isEmpty())
+            emit childrenAdded(report.items);
+        break;
+    }
+    case JobReport::Kind::Finished:
+        finishJob();
+        break;
+    case JobReport::Kind::Failed:
+        fail(report.message);
+        break;
+    default:
+        break;
+    }
+}
+
+void Folder::finishJob()
+{
+    const Job finished = m_job;
+    cancelJob();
+    if (finished == Job::List) {
+        m_state = State::Listed;
+        emit listed();
+    }
+    if (m_state != State::Listed)
+        return;
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        startJob(Job::Refresh);
+    } else if (m_settleWanted && needsSettling()) {
+        startJob(Job::Settle);
+    }
+}
+
+void Folder::fail(const QString& message)
+{
+    cancelJob();
+    m_state = State::Failed;
+    m_errorMessage = message;
+    m_refreshPending = false;
+    if (!m_children.isEmpty()) {
+        QList<QByteArray> ids;
+        ids.reserve(m_children.size());
+        for (const ChildItem& child : std::as_const(m_children))
+            ids.append(child.id);
+        m_children.clear();
+        m_indexesValid = false;
+        emit childrenRemoved(ids);
+    }
+    emit listingFailed(message);
+}
+
+} // namespace shell

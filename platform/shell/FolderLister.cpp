@@ -1,0 +1,283 @@
+#include "FolderLister.h"
+
+#include "HostNames.h"
+#include "ShellError.h"
+
+#include <chrono>
+
+namespace shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr qsizetype firstBatchSize = 100;
+constexpr auto batchInterval = std::chrono::milliseconds(100);
+constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
+
+ChildItem makeItem(const char* name, size_t length, EntryKind kind)
+{
+    ChildItem item;
+    item.id = QByteArray(name, qsizetype(length));
+    item.name = nameFromHost(item.id);
+    item.type = kind.type;
+    Attributes attributes = Attribute::FileSystem;
+    if (kind.isFolder)
+        attributes |= Attribute::Folder | Attribute::HasSubfolders;
+    if (kind.type == FileType::Symlink)
+        attributes |= Attribute::Link;
+    if (name[0] == '.')
+        attributes |= Attribute::Hidden;
+    item.attributes = attributes;
+    return item;
+}
+
+bool needsSettling(const ChildItem& item)
+{
+    return item.attributes.testFlag(Attribute::Folder) &&
+           !item.attributes.testFlag(Attribute::SubfoldersSettled);
+}
+
+} // namespace
+
+FolderLister::FolderLister(const ListRequest& request, ReportRelay& relay)
+    : m_request(request), m_relay(relay)
+{
+}
+
+void FolderLister::run()
+{
+    if (!m_request.failure.isEmpty()) {
+        fail(m_request.failure, 0);
+        return;
+    }
+    switch (m_request.mode) {
+    case ListRequest::Mode::List:
+        runList();
+        break;
+    case ListRequest::Mode::Refresh:
+        runRefresh();
+        break;
+    case ListRequest::Mode::Settle:
+        runSettle();
+        break;
+    }
+}
+
+void FolderLister::send(JobReport report)
+{
+    report.job = m_request.job;
+    if (!cancelled())
+        emit m_relay.report(report);
+}
+
+void FolderLister::fail(const QString& what, int error)
+{
+    JobReport report;
+    report.kind = JobReport::Kind::Failed;
+    report.message =
+        error ? ShellError::fromErrno(what, m_request.pathName, error).message() : what;
+    send(std::move(report));
+}
+
+bool FolderLister::openDirectory()
+{
+    if (!m_request.hasDirectory)
+        return true;
+    m_directory = HostDirectory::open(m_request.root, m_request.segments);
+    if (m_directory.isOpen())
+        return true;
+    if (m_request.directoryOptional && m_directory.error() == ENOENT)
+        return true;
+    fail(QStringLiteral("Cannot open"), m_directory.error());
+    return false;
+}
+
+bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes)
+{
+    if (!openDirectory())
+        return false;
+    ChildItems batch;
+    qsizetype count = 0;
+    bool firstSent = false;
+    auto lastSend = Clock::now();
+    auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        JobReport report;
+        report.kind = JobReport::Kind::Added;
+        report.items = std::move(batch);
+        batch = ChildItems();
+        send(std::move(report));
+        lastSend = Clock::now();
+        if (!firstSent) {
+            firstSent = true;
+            if (m_request.afterFirstBatch)
+                m_request.afterFirstBatch();
+        }
+    };
+    auto add = [&](ChildItem item) {
+        if (!batches) {
+            folders->append(std::move(item));
+            return;
+        }
+        if (item.attributes.testFlag(Attribute::Folder)) {
+            folders->append(item);
+            folderIndexes->append(count);
+        }
+        ++count;
+        batch.append(std::move(item));
+        if (!firstSent ? batch.size() >= firstBatchSize
+                       : (count & 15) == 0 && Clock::now() - lastSend >= batchInterval)
+            flush();
+    };
+    for (const ChildItem& item : m_request.virtualItems)
+        add(item);
+    if (m_directory.isOpen()) {
+        const int fd = m_directory.fd();
+        const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
+            if (cancelled())
+                return false;
+            add(makeItem(name, length, classifyEntry(fd, name, d)));
+            return true;
+        });
+        if (cancelled())
+            return false;
+        if (error) {
+            fail(QStringLiteral("Cannot read"), error);
+            return false;
+        }
+        if (m_directory.isDeleted()) {
+            fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "
+                                "read")
+                     .arg(m_request.pathName),
+                 0);
+            return false;
+        }
+    }
+    if (batches)
+        flush();
+    return !cancelled();
+}
+
+bool FolderLister::settleOne(const ChildItem& item) const
+{
+    const auto path = m_request.virtualPaths.constFind(item.id);
+    if (path != m_request.virtualPaths.cend()) {
+        const HostDirectory directory = HostDirectory::open(*path, {});
+        bool found = false;
+        if (directory.isOpen()) {
+            readEntries(directory.fd(), [&](const char* name, size_t, unsigned char d) {
+                found = classifyEntry(directory.fd(), name, d).isFolder;
+                return !found;
+            });
+        }
+        return found;
+    }
+    return m_directory.isOpen() && hasSubfolder(m_directory.fd(), item.id.constData());
+}
+
+void FolderLister::settle(ChildItems* items, const QList<qsizetype>* indexes)
+{
+    JobReport batch;
+    batch.kind = JobReport::Kind::Updated;
+    auto lastSend = Clock::now();
+    auto flush = [&] {
+        if (batch.items.isEmpty())
+            return;
+        send(std::move(batch));
+        batch = JobReport();
+        batch.kind = JobReport::Kind::Updated;
+        lastSend = Clock::now();
+    };
+    for (qsizetype i = 0; i < items->size() && !cancelled(); ++i) {
+        ChildItem& item = (*items)[i];
+        if (!needsSettling(item))
+            continue;
+        item.attributes.setFlag(Attribute::HasSubfolders, settleOne(item));
+        item.attributes |= Attribute::SubfoldersSettled;
+        if (!indexes)
+            continue;
+        batch.items.append(item);
+        batch.indexes.append(indexes->at(i));
+        if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)
+            flush();
+    }
+    if (indexes)
+        flush();
+}
+
+void FolderLister::runList()
+{
+    ChildItems folders;
+    QList<qsizetype> indexes;
+    if (!collect(true, &folders, &indexes))
+        return;
+    JobReport done;
+    done.kind = JobReport::Kind::Finished;
+    if (m_request.settle && *m_request.settle) {
+        settle(&folders, &indexes);
+    }
+    send(std::move(done));
+}
+
+void FolderLister::runSettle()
+{
+    if (!openDirectory())
+        return;
+    ChildItems items = m_request.snapshot;
+    QList<qsizetype> indexes(items.size());
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        indexes[i] = i;
+    settle(&items, &indexes);
+    JobReport done;
+    done.kind = JobReport::Kind::Finished;
+    send(std::move(done));
+}
+
+void FolderLister::runRefresh()
+{
+    ChildItems fresh;
+    if (!collect(false, &fresh, nullptr))
+        return;
+    const ChildItems& old = m_request.snapshot;
+    QHash<QByteArray, qsizetype> oldIndexes;
+    oldIndexes.reserve(old.size());
+    for (qsizetype i = 0; i < old.size(); ++i)
+        oldIndexes.insert(old.at(i).id, i);
+    QList<bool> seen(old.size(), false);
+    JobReport diff;
+    diff.kind = JobReport::Kind::Diff;
+    for (ChildItem& item : fresh) {
+        const auto found = oldIndexes.constFind(item.id);
+        if (found == oldIndexes.cend()) {
+            diff.items.append(std::move(item));
+            continue;
+        }
+        const ChildItem& was = old.at(*found);
+        seen[*found] = true;
+        if (was.attributes.testFlag(Attribute::SubfoldersSettled) && was.type == item.type &&
+            was.attributes.testFlag(Attribute::Folder) ==
+                item.attributes.testFlag(Attribute::Folder))
+            item.attributes = (item.attributes & ~settledBits) | (was.attributes & settledBits);
+        if (item.attributes != was.attributes || item.type != was.type || item.name != was.name) {
+            diff.updated.append(std::move(item));
+            diff.indexes.append(*found);
+        }
+    }
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        if (!seen.at(i))
+            diff.removed.append(old.at(i).id);
+    }
+    const bool settling = m_request.settle && *m_request.settle;
+    if (settling) {
+        settle(&diff.items, nullptr);
+        settle(&diff.updated, nullptr);
+    }
+    if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty())
+        send(std::move(diff));
+    JobReport done;
+    done.kind = JobReport::Kind::Finished;
+    send(std::move(done));
+}
+
+} // namespace shell

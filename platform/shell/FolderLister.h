@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HostDirectory.h"
+#include "JobReport.h"
+
+#include <QHash>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace shell {
+
+// One listing job of a folder, run on a worker thread: the plain values it needs.
+struct ListRequest {
+    enum class Mode {
+        List,    // send the children in batches
+        Refresh, // list again and send the difference from snapshot
+        Settle,  // check HasSubfolders of the folders in snapshot
+    };
+    quint64 job = 0;
+    Mode mode = Mode::List;
+    QString pathName;                           // the folder's parsing name, for messages
+    QString failure;                            // when set, the job only reports this failure
+    ChildItems virtualItems;                    // children that do not come from the host directory
+    QHash<QByteArray, QByteArray> virtualPaths; // virtual child id -> its host directory
+    bool hasDirectory = false;
+    bool directoryOptional = false; // a missing directory lists as empty (the desktop's)
+    QByteArray root;
+    QList<QByteArray> segments;
+    ChildItems snapshot; // Refresh and Settle: the children the folder holds now
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    std::shared_ptr<std::atomic<bool>> settle; // check subfolders once the listing is done
+    std::function<void()> afterFirstBatch;     // tests only: runs on the worker
+};
+
+// Runs list requests. Worker threads only; it touches nothing but the request and the
+// relay that it emits its reports through.
+class FolderLister {
+public:
+    FolderLister(const ListRequest& request, ReportRelay& relay);
+    void run();
+
+private:
+    bool cancelled() const { return m_request.cancelled && *m_request.cancelled; }
+    void send(JobReport report);
+    // With an errno, what is the failed action ("Cannot read"); without, the whole message.
+    void fail(const QString& what, int error);
+    // Lists virtual items and the directory into items; with batches, sends them as it goes.
+    // In batches mode sends Added reports and keeps only the folders (for settling) in
+    // folders/folderIndexes; otherwise keeps every child in folders.
+    bool collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes);
+    bool openDirectory();
+    // Checks HasSubfolders of each folder item; sends Updated reports when indexes given.
+    void settle(ChildItems* items, const QList<qsizetype>* indexes);
+    bool settleOne(const ChildItem& item) const;
+    void runList();
+    void runRefresh();
+    void runSettle();
+
+    const ListRequest& m_request;
+    ReportRelay& m_relay;
+    HostDirectory m_directory; // the listed directory, once opened
+};
+
+} // namespace shell

@@ -1,0 +1,160 @@
+#include "FolderWatch.h"
+
+#include "Folder.h"
+#include "HostDirectory.h"
+#include "ShellError.h"
+#include "WorkerPool.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <sys/inotify.h>
+
+namespace shell {
+
+namespace {
+
+constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+} // namespace
+
+// The inotify descriptor, closed when the namespace and every add job are done with it.
+struct FolderWatch::Descriptor {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FolderWatch::FolderWatch(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, QObject* parent)
+    : QObject(parent), m_pool(pool), m_relay(std::move(relay)),
+      m_descriptor(std::make_shared<Descriptor>())
+{
+    if (m_descriptor->fd >= 0) {
+        m_notifier = new QSocketNotifier(m_descriptor->fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
+    }
+}
+
+FolderWatch::~FolderWatch()
+{
+    delete m_notifier;
+}
+
+void FolderWatch::unavailable(Folder* folder, const QString& reason)
+{
+    if (folder->m_watchUnavailableSaid)
+        return;
+    folder->m_watchUnavailableSaid = true;
+    emit folder->watchUnavailable(
+        QStringLiteral("\"%1\" is not refreshed automatically: %2. Refresh it by hand.")
+            .arg(folder->parsingName(), reason));
+}
+
+void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
+                      const QList<QByteArray>& segments)
+{
+    if (m_descriptor->fd < 0) {
+        unavailable(folder, QString::fromLocal8Bit(strerror(m_descriptor->error)));
+        return;
+    }
+    if (m_limit >= 0 && m_folders.size() >= m_limit) {
+        unavailable(folder, QStringLiteral("the limit of watched folders is reached"));
+        return;
+    }
+    m_pending.insert(job, folder);
+    m_pool.run([job, root, segments, descriptor = m_descriptor, relay = m_relay] {
+        JobReport report;
+        report.job = job;
+        const HostDirectory directory = HostDirectory::open(root, segments);
+        int wd = -1;
+        if (directory.isOpen()) {
+            const QByteArray path = "/proc/self/fd/" + QByteArray::number(directory.fd());
+            wd = inotify_add_watch(descriptor->fd, path.constData(), watchMask);
+        }
+        report.kind = wd >= 0 ? JobReport::Kind::Watched : JobReport::Kind::WatchFailed;
+        report.value = wd >= 0 ? wd : (directory.isOpen() ? errno : directory.error());
+        emit relay->report(report);
+    });
+}
+
+bool FolderWatch::handle(const JobReport& report)
+{
+    const auto pending = m_pending.find(report.job);
+    if (pending == m_pending.end())
+        return false;
+    Folder* folder = pending->data();
+    m_pending.erase(pending);
+    const bool wanted = folder && folder->isWatched() && !m_descriptors.contains(folder);
+    if (report.kind == JobReport::Kind::Watched) {
+        if (wanted) {
+            m_folders[report.value].append(folder);
+            m_descriptors.insert(folder, report.value);
+        } else if (!m_folders.contains(report.value)) {
+            inotify_rm_watch(m_descriptor->fd, report.value);
+        }
+    } else if (wanted) {
+        const int error = report.value;
+        unavailable(folder, error == ENOSPC
+                                ? QStringLiteral("the host's limit of watched folders is reached")
+                                : QString::fromLocal8Bit(strerror(error)));
+    }
+    return true;
+}
+
+void FolderWatch::remove(Folder* folder)
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->data() == folder)
+            *it = nullptr;
+    }
+    const auto found = m_descriptors.find(folder);
+    if (found == m_descriptors.end())
+        return;
+    const int wd = *found;
+    m_descriptors.erase(found);
+    QList<Folder*>& folders = m_folders[wd];
+    folders.removeAll(folder);
+    if (folders.isEmpty()) {
+        m_folders.remove(wd);
+        inotify_rm_watch(m_descriptor->fd, wd);
+    }
+}
+
+void FolderWatch::refreshAll()
+{
+    for (auto it = m_descriptors.cbegin(); it != m_descriptors.cend(); ++it)
+        it.key()->scheduleRefresh();
+}
+
+void FolderWatch::readEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(m_descriptor->fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                refreshAll();
+                continue;
+            }
+            const QList<Folder*> folders = m_folders.value(event->wd);
+            for (Folder* folder : folders)
+                folder->scheduleRefresh();
+            if (event->mask & IN_IGNORED) {
+                // The directory is gone (or unmounted): the watch is over.
+                m_folders.remove(event->wd);
+                for (Folder* folder : folders)
+                    m_descriptors.remove(folder);
+            }
+        }
+    }
+}
+
+} // namespace shell

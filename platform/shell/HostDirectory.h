@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ShellTypes.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace shell {
+
+// An open host directory reached by raw names: the root is opened as given, every
+// segment below it relative to the directory before it, so depth is not bounded by
+// PATH_MAX and no name is ever decoded. A segment that is a symbolic link to a directory
+// is followed on purpose (the user browsed into it). Owned by one thread at a time.
+class HostDirectory {
+public:
+    HostDirectory() = default;
+    explicit HostDirectory(int fd) : m_fd(fd) {}
+    HostDirectory(HostDirectory&& other) noexcept : m_fd(other.m_fd), m_error(other.m_error)
+    {
+        other.m_fd = -1;
+    }
+    HostDirectory& operator=(HostDirectory&& other) noexcept;
+    HostDirectory(const HostDirectory&) = delete;
+    HostDirectory& operator=(const HostDirectory&) = delete;
+    ~HostDirectory();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+
+    // Opens root/segments; on failure isOpen() is false and error() holds errno.
+    static HostDirectory open(const QByteArray& root, const QList<QByteArray>& segments);
+    // Opens a child directory of an open one, following a symlink on purpose.
+    static HostDirectory openChild(int dirFd, const char* name);
+
+    // Whether the directory has been removed while open (its link count fell to zero).
+    bool isDeleted() const;
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The kind of a directory entry: from d_type, and from fstatat only where d_type is
+// unknown or a symbolic link must be followed to learn whether it leads to a directory.
+// Never opens the entry.
+struct EntryKind {
+    FileType type = FileType::Unknown;
+    bool isFolder = false;
+};
+EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType);
+// The kind of a named entry (fstatat without following, then following a link); 0 or errno.
+int statEntry(int dirFd, const char* name, EntryKind* kind);
+// Whether the child directory holds at least one directory (a link to one counts).
+bool hasSubfolder(int dirFd, const char* name);
+
+// Reads every entry of an open directory with getdents64 and calls
+// visit(const char* name, size_t length, unsigned char dType) for each but "." and "..";
+// visit returns false to stop. Returns 0, or the errno of the failed read.
+template <typename Visit> int readEntries(int dirFd, Visit&& visit)
+{
+    struct Dirent64 {
+        ino64_t d_ino;
+        off64_t d_off;
+        unsigned short d_reclen;
+        unsigned char d_type;
+        char d_name[];
+    };
+    alignas(8) char buffer[32 * 1024];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (long offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const Dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (!visit(name, strlen(name), entry->d_type))
+                return 0;
+        }
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ShellTypes.h"
+
+#include <QList>
+#include <QObject>
+
+namespace shell {
+
+// What a worker tells the GUI thread about one job: plain values only.
+struct JobReport {
+    enum class Kind {
+        Added,       // items: children listed, in order
+        Updated,     // items with their indexes in the listing the job worked on
+        Diff,        // a refresh: removed, updated (with indexes), then added
+        Finished,    // the job is done
+        Failed,      // message says what failed and why
+        Watched,     // a watch was added: value is the watch descriptor
+        WatchFailed, // value is the errno
+    };
+    quint64 job = 0;
+    Kind kind = Kind::Finished;
+    ChildItems items;
+    QList<qsizetype> indexes;
+    ChildItems updated;
+    QList<QByteArray> removed;
+    QString message;
+    int value = 0;
+};
+
+// Carries reports from the workers to the namespace as a queued signal. The workers
+// co-own it; emitting is safe while the receiver is being destroyed because Qt drops the
+// connection with the receiver. It has no timers, events or children of its own.
+class ReportRelay : public QObject {
+    Q_OBJECT
+signals:
+    void report(const shell::JobReport& report);
+};
+
+} // namespace shell
+
+Q_DECLARE_METATYPE(shell::JobReport)

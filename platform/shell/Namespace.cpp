@@ -1,0 +1,348 @@
+#include "Namespace.h"
+
+#include "BoundedCall.h"
+#include "HostDrives.h"
+#include "HostNames.h"
+#include "MountWatcher.h"
+#include "NamespaceDescription.h"
+#include "NamespacePrivate.h"
+#include "ShellError.h"
+#include "ShellVerbs.h"
+
+#include <QProcess>
+#include <climits>
+
+namespace shell {
+
+using Root = ItemLocation::Root;
+
+namespace {
+
+std::unique_ptr<Namespace>& processNamespace()
+{
+    static std::unique_ptr<Namespace> space;
+    return space;
+}
+
+constexpr auto verbBound = std::chrono::seconds(5);
+
+ShellError notResponding(const QString& what, const QString& pathName)
+{
+    return ShellError(QStringLiteral("%1 \"%2\": the drive is not responding").arg(what, pathName));
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+} // namespace
+
+void Namespace::Private::deliver(const JobReport& report)
+{
+    if (watch->handle(report))
+        return;
+    const QPointer<Folder> folder = jobs.value(report.job);
+    if (folder) // a stale report (the job was cancelled) finds no folder
+        folder->apply(report);
+}
+
+Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(description))
+{
+    qRegisterMetaType<JobReport>();
+    qRegisterMetaType<ChildItems>();
+    d->watch = new FolderWatch(d->pool, d->relay, this);
+    connect(
+        d->relay.get(), &ReportRelay::report, this,
+        [this](const JobReport& report) { d->deliver(report); }, Qt::QueuedConnection);
+    connect(&d->rebalanceTimer, &QTimer::timeout, this, [this] { d->pool.rebalance(); });
+    d->rebalanceTimer.start(250);
+    if (!description.drivesGiven) {
+        d->mountWatcher = new MountWatcher(this);
+        connect(d->mountWatcher, &MountWatcher::mountsChanged, this, [this] {
+            const NamespaceDescription host = hostNamespaceDescription();
+            updateDrives(host.drives, host.shares);
+        });
+    }
+}
+
+Namespace::~Namespace()
+{
+    for (const QPointer<Folder>& folder : std::as_const(d->jobs)) {
+        if (folder)
+            folder->cancelJob();
+    }
+    delete d->watch;
+    d->watch = nullptr;
+    d.reset();
+}
+
+Namespace& Namespace::instance()
+{
+    std::unique_ptr<Namespace>& space = processNamespace();
+    if (!space)
+        space = std::make_unique<Namespace>(namespaceDescriptionFromEnvironment());
+    return *space;
+}
+
+void Namespace::setInstance(std::unique_ptr<Namespace> space)
+{
+    processNamespace() = std::move(space);
+}
+
+static ItemLocation locateOrThrow(const NamespaceMap& map, const ItemIdList& item)
+{
+    const auto location = map.locate(item);
+    if (!location)
+        throw ShellError(QStringLiteral("The item no longer exists in the namespace."));
+    return *location;
+}
+
+QString Namespace::displayName(const ItemIdList& item, DisplayNameFlags flags) const
+{
+    return d->map.displayName(locateOrThrow(d->map, item), flags);
+}
+
+ItemIdList Namespace::parseDisplayName(const QString& parsingName) const
+{
+    const auto location = d->map.parse(parsingName);
+    if (!location)
+        throw ShellError(QStringLiteral("Cannot find \"%1\": it names nothing").arg(parsingName));
+    if (!location->segments.isEmpty()) {
+        const auto root = d->map.rootDirectory(*location);
+        if (!root)
+            throw ShellError(QStringLiteral("Cannot find \"%1\": there is no medium in the drive")
+                                 .arg(parsingName));
+        const auto error = runBounded<int>(
+            d->pool,
+            [root = *root, segments = location->segments] {
+                EntryKind kind;
+                return ShellVerbs::statItem(root, segments, &kind);
+            },
+            verbBound);
+        if (!error)
+            throw notResponding(QStringLiteral("Cannot find"), parsingName);
+        if (*error)
+            throw ShellError::fromErrno(QStringLiteral("Cannot find"), parsingName, *error);
+    }
+    return d->map.idList(*location);
+}
+
+Attributes Namespace::attributes(const ItemIdList& item) const
+{
+    const ItemLocation location = locateOrThrow(d->map, item);
+    if (location.segments.isEmpty())
+        return d->map.rootAttributes(location);
+    if (const auto parent = d->folders.value(item.parent()).lock()) {
+        const qsizetype index = parent->indexOf(item.last());
+        if (index >= 0)
+            return parent->children().at(index).attributes;
+    }
+    const auto root = d->map.rootDirectory(location);
+    if (!root)
+        throw ShellError(QStringLiteral("The item no longer exists in the namespace."));
+    struct Answer {
+        int error = 0;
+        EntryKind kind;
+    };
+    const auto answer = runBounded<Answer>(
+        d->pool,
+        [root = *root, segments = location.segments] {
+            Answer answer;
+            answer.error = ShellVerbs::statItem(root, segments, &answer.kind);
+            return answer;
+        },
+        verbBound);
+    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    if (!answer)
+        throw notResponding(QStringLiteral("Cannot read"), name);
+    if (answer->error)
+        throw ShellError::fromErrno(QStringLiteral("Cannot read"), name, answer->error);
+    Attributes attributes = Attribute::FileSystem;
+    if (answer->kind.isFolder)
+        attributes |= Attribute::Folder | Attribute::HasSubfolders;
+    if (answer->kind.type == FileType::Symlink)
+        attributes |= Attribute::Link;
+    if (item.last().startsWith('.'))
+        attributes |= Attribute::Hidden;
+    return attributes;
+}
+
+QString Namespace::iconName(const ItemIdList& item) const
+{
+    return d->map.iconName(locateOrThrow(d->map, item), attributes(item));
+}
+
+std::optional<QByteArray> Namespace::hostPath(const ItemIdList& item) const
+{
+    const auto location = d->map.locate(item);
+    return location ? d->map.hostPath(*location) : std::nullopt;
+}
+
+std::optional<QString> Namespace::parsingNameOfHostPath(const QByteArray& hostPath) const
+{
+    return d->map.parsingNameOfHostPath(hostPath);
+}
+
+std::shared_ptr<Folder> Namespace::folder(const ItemIdList& item)
+{
+    locateOrThrow(d->map, item);
+    if (auto existing = d->folders.value(item).lock())
+        return existing;
+    std::shared_ptr<Folder> created(new Folder(*this, item));
+    d->folders.insert(item, created);
+    return created;
+}
+
+ItemIdList Namespace::enterDirectory(const QString& parsingName, std::chrono::milliseconds bound)
+{
+    const QString what = QStringLiteral("Cannot open");
+    const auto location = d->map.parse(parsingName);
+    if (!location)
+        throw ShellError(QStringLiteral("%1 \"%2\": it does not exist").arg(what, parsingName));
+    const DriveDescription* drive = d->map.drive(*location);
+    const auto root = d->map.rootDirectory(*location);
+    if (drive && (!drive->medium || !root))
+        throw ShellError(
+            QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, parsingName));
+    if (!root)
+        throw ShellError(
+            QStringLiteral("%1 \"%2\": it is not a folder on a disk").arg(what, parsingName));
+    const QByteArray device = drive ? drive->device : QByteArray();
+    const auto error = runBounded<int>(
+        d->pool,
+        [root = *root, segments = location->segments, device] {
+            if (!device.isEmpty() && !hasMedium(device))
+                return ENOMEDIUM;
+            return ShellVerbs::enterDirectory(root, segments);
+        },
+        bound);
+    if (!error)
+        throw notResponding(what, parsingName);
+    switch (*error) {
+    case 0:
+        return d->map.idList(*location);
+    case ENOENT:
+        throw ShellError(QStringLiteral("%1 \"%2\": it does not exist").arg(what, parsingName));
+    case EACCES:
+    case EPERM:
+        throw ShellError(QStringLiteral("%1 \"%2\": access is denied").arg(what, parsingName));
+    case ENOTDIR:
+        throw ShellError(QStringLiteral("%1 \"%2\": it is not a folder").arg(what, parsingName));
+    case ENOMEDIUM:
+        throw ShellError(
+            QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, parsingName));
+    default:
+        throw ShellError::fromErrno(what, parsingName, *error);
+    }
+}
+
+void Namespace::open(const ItemIdList& item)
+{
+    const ItemLocation location = locateOrThrow(d->map, item);
+    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    const auto path = d->map.hostPath(location);
+    if (!path)
+        throw ShellError(
+            QStringLiteral("Cannot open \"%1\": it is not a file or folder on a disk").arg(name));
+    if (!isValidUtf8(*path))
+        throw ShellError(QStringLiteral("Cannot open \"%1\": its host name is not valid UTF-8, "
+                                        "which the desktop's applications cannot be given")
+                             .arg(name));
+    if (path->size() >= PATH_MAX)
+        throw ShellError(QStringLiteral("Cannot open \"%1\": it lies too deep").arg(name));
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf8(*path)}))
+        throw ShellError(
+            QStringLiteral("Cannot open \"%1\": xdg-open could not be started").arg(name));
+}
+
+ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
+{
+    const ItemLocation location = locateOrThrow(d->map, item);
+    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    const QString what = QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(name, newName);
+    if (location.segments.isEmpty())
+        throw ShellError(what + QStringLiteral(": it is not a file or folder that can be renamed"));
+    if (const auto problem = ShellVerbs::checkNewName(newName))
+        throw ShellError(what + QStringLiteral(": ") + *problem);
+    const QByteArray hostName = nameToHost(newName);
+    if (hostName == location.segments.last())
+        return item;
+    const auto root = d->map.rootDirectory(location);
+    if (!root)
+        throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
+    const auto error = runBounded<int>(
+        d->pool,
+        [root = *root, segments = location.segments, hostName] {
+            return ShellVerbs::rename(root, segments, hostName);
+        },
+        verbBound);
+    if (!error)
+        throw ShellError(what + QStringLiteral(": the drive is not responding"));
+    if (const auto parent = d->folders.value(item.parent()).lock())
+        parent->refresh();
+    switch (*error) {
+    case 0:
+        return item.parent().child(hostName);
+    case EEXIST:
+    case ENOTEMPTY:
+        throw ShellError(what + QStringLiteral(": an item with that name already exists"));
+    case ENOENT:
+        throw ShellError(what + QStringLiteral(": the item no longer exists"));
+    case EINVAL:
+    case ENOSYS:
+        throw ShellError(what + QStringLiteral(": this file system cannot rename without the "
+                                               "risk of replacing another item"));
+    default:
+        throw ShellError(what + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(*error)));
+    }
+}
+
+void Namespace::moveToTrash(const ItemIdList& item)
+{
+    const ItemLocation location = locateOrThrow(d->map, item);
+    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    const QString what = QStringLiteral("Cannot move \"%1\" to the trash").arg(name);
+    const auto path = d->map.hostPath(location);
+    if (location.segments.isEmpty() || !path)
+        throw ShellError(what + QStringLiteral(": it is not a file or folder on a disk"));
+    if (!isValidUtf8(*path) || path->startsWith(':'))
+        throw ShellError(what + QStringLiteral(": this name cannot be moved to the trash"));
+    if (path->size() >= PATH_MAX)
+        throw ShellError(what + QStringLiteral(": it lies too deep"));
+    const auto problem = runBounded<std::optional<QString>>(
+        d->pool, [path = *path] { return ShellVerbs::moveToTrash(path); }, verbBound);
+    if (!problem)
+        throw ShellError(what + QStringLiteral(": the drive is not responding"));
+    if (const auto parent = d->folders.value(item.parent()).lock())
+        parent->refresh();
+    if (*problem)
+        throw ShellError(what + QStringLiteral(": ") + **problem);
+}
+
+void Namespace::updateDrives(const QVector<DriveDescription>& drives,
+                             const QVector<ShareDescription>& shares)
+{
+    d->map.setDrives(drives, shares);
+    for (const ItemIdList& list : {ItemIdList(), d->map.idList({Root::Computer, -1, {}}),
+                                   d->map.idList({Root::Network, -1, {}})}) {
+        if (const auto folder = d->folders.value(list).lock()) {
+            if (folder->state() != Folder::State::NotListed)
+                folder->refresh();
+        }
+    }
+    emit drivesChanged();
+}
+
+void Namespace::setWatchLimit(int limit)
+{
+    d->watch->setLimit(limit);
+}
+
+void Namespace::setFirstBatchHook(std::function<void()> hook)
+{
+    d->firstBatchHook = std::move(hook);
+}
+
+} // namespace shell

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ItemIdList.h"
+#include "NamespaceDescription.h"
+#include "ShellTypes.h"
+
+#include <QHash>
+#include <optional>
+
+namespace shell {
+
+// Where an item stands: a root of the namespace and the raw host names below the root's
+// directory (for the desktop: below the desktop directory).
+struct ItemLocation {
+    enum class Root { Desktop, Home, Computer, Network, Drive, Share, ClassFolder };
+    Root root = Root::Desktop;
+    int index = -1; // the drive, share or class folder in the description
+    QList<QByteArray> segments;
+};
+
+// The pure mapping of the namespace: identifier lists to locations and back, display
+// names, parsing (by syntax only), the virtual children of the virtual folders, host
+// paths, attributes and icons of items that need no host access. Touches no file system.
+// GUI thread only (the namespace copies plain values out of it for its workers).
+//
+// Ids: a file system item's id is its raw host name, which never holds NUL; the id of a
+// virtual child is NUL followed by a tag: "home", a class identifier "{...}", a drive
+// letter, or a share's name.
+class NamespaceMap {
+public:
+    static const QString computerClsid;
+    static const QString networkClsid;
+    static const QString desktopClsid;
+    static const QString homeClsid;
+
+    explicit NamespaceMap(NamespaceDescription description);
+
+    const NamespaceDescription& description() const { return m_description; }
+    void setDrives(const QVector<DriveDescription>& drives,
+                   const QVector<ShareDescription>& shares);
+
+    std::optional<ItemLocation> locate(const ItemIdList& item) const;
+    ItemIdList idList(const ItemLocation& location) const;
+    // Reads a parsing name by its syntax; whether a file system item exists is not asked.
+    std::optional<ItemLocation> parse(const QString& parsingName) const;
+
+    QString displayName(const ItemLocation& location, DisplayNameFlags flags) const;
+    std::optional<QString> parsingNameOfHostPath(const QByteArray& hostPath) const;
+
+    // The host directory that a location's segments start from, if it has one.
+    std::optional<QByteArray> rootDirectory(const ItemLocation& location) const;
+    std::optional<QByteArray> hostPath(const ItemLocation& location) const;
+    // A drive whose medium is known to be absent (described with medium false, or a host
+    // drive read without one and without a device to ask again).
+    const DriveDescription* drive(const ItemLocation& location) const;
+
+    // Attributes of a root itself (a location without segments).
+    Attributes rootAttributes(const ItemLocation& location) const;
+    ChildItems virtualChildren(const ItemLocation& folder) const;
+    QHash<QByteArray, QByteArray> virtualChildDirectories(const ItemLocation& folder) const;
+
+    QString iconName(const ItemLocation& location, Attributes attributes) const;
+
+private:
+    QString rootParsingName(const ItemLocation& location) const;
+    QString rootName(const ItemLocation& location) const;
+    int classFolder(const QString& clsid) const;
+
+    NamespaceDescription m_description;
+};
+
+} // namespace shell

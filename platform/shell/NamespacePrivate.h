@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Folder.h"
+#include "FolderWatch.h"
+#include "JobReport.h"
+#include "Namespace.h"
+#include "NamespaceMap.h"
+#include "WorkerPool.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+namespace shell {
+
+class MountWatcher;
+
+// The namespace's state, shared by Namespace and Folder. GUI thread only.
+struct Namespace::Private {
+    explicit Private(const NamespaceDescription& description) : map(description) {}
+
+    NamespaceMap map;
+    // Declared before the watch and the folders' jobs: destroyed last, joining its threads.
+    WorkerPool pool;
+    std::shared_ptr<ReportRelay> relay = std::make_shared<ReportRelay>();
+    FolderWatch* watch = nullptr;
+    MountWatcher* mountWatcher = nullptr;
+    QTimer rebalanceTimer;
+    QHash<ItemIdList, std::weak_ptr<Folder>> folders; // one object per list while it lives
+    QHash<quint64, QPointer<Folder>> jobs;            // listing jobs under way
+    quint64 nextJob = 1;
+    std::function<void()> firstBatchHook; // tests only
+
+    quint64 newJob() { return nextJob++; }
+    void deliver(const JobReport& report);
+};
+
+} // namespace shell

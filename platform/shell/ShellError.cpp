@@ -1,0 +1,18 @@
+#include "ShellError.h"
+
+#include <cstring>
+
+namespace shell {
+
+ShellError::ShellError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+ShellError ShellError::fromErrno(const QString& what, const QString& pathName, int errnoValue)
+{
+    return ShellError(QStringLiteral("%1 \"%2\": %3")
+                          .arg(what, pathName, QString::fromLocal8Bit(strerror(errnoValue))));
+}
+
+} // namespace shell
