@@ -1,0 +1,416 @@
+#include "Control.h"
+
+#include "Properties.h"
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+const EnumTable<TAlign>& alignNames()
+{
+    static const EnumTable<TAlign> names = {
+        {"alNone", alNone}, {"alTop", alTop},     {"alBottom", alBottom},
+        {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient},
+    };
+    return names;
+}
+
+template <class T> void erase(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+} // namespace
+
+Control::Control(Component* owner, QWidget* widget) : Component(owner), m_widget(widget)
+{
+    m_widget->setFont(m_font.toQFont());
+    applyColor(toQColor(m_color, m_widget->palette()));
+}
+
+Control::~Control()
+{
+    m_destroying = true;
+    destroyComponents();
+    while (!m_controls.empty())
+        delete m_controls.back();
+    if (m_parent) {
+        Control* parent = m_parent;
+        erase(parent->m_controls, this);
+        erase(parent->m_tabList, this);
+        m_parent = nullptr;
+        if (!parent->m_destroying)
+            parent->realign();
+    }
+    delete m_widget.data();
+}
+
+const ClassInfo& Control::classInfo()
+{
+    static const ClassInfo info(
+        QStringLiteral("TControl"), &Component::classInfo(), nullptr,
+        {
+            intProperty(QStringLiteral("Left"), &Control::setLeft),
+            intProperty(QStringLiteral("Top"), &Control::setTop),
+            intProperty(QStringLiteral("Width"), &Control::setWidth),
+            intProperty(QStringLiteral("Height"), &Control::setHeight),
+            enumProperty(QStringLiteral("Align"), &Control::setAlign, alignNames()),
+            boolProperty(QStringLiteral("Visible"), &Control::setVisible),
+            boolProperty(QStringLiteral("Enabled"), &Control::setEnabled),
+            stringProperty(QStringLiteral("Caption"), &Control::setCaption),
+            colorProperty(QStringLiteral("Color"), &Control::setColor),
+            boolProperty(QStringLiteral("ParentColor"), &Control::setParentColor),
+            enumProperty(QStringLiteral("Font.Charset"), &Control::setFontCharset, charsetNames()),
+            colorProperty(QStringLiteral("Font.Color"), &Control::setFontColor),
+            intProperty(QStringLiteral("Font.Height"), &Control::setFontHeight),
+            stringProperty(QStringLiteral("Font.Name"), &Control::setFontName),
+            setProperty(QStringLiteral("Font.Style"), &Control::setFontStyle, fontStyleNames()),
+            boolProperty(QStringLiteral("ParentFont"), &Control::setParentFont),
+            enumProperty(QStringLiteral("Cursor"), &Control::setCursor, cursorNames()),
+            intProperty(QStringLiteral("TabOrder"), &Control::setTabOrder),
+        });
+    return info;
+}
+
+void Control::setParent(Control* parent)
+{
+    if (parent == m_parent)
+        return;
+    for (Control* p = parent; p; p = p->m_parent) {
+        if (p == this)
+            throw LayoutError(QStringLiteral("'%1' cannot be placed inside itself").arg(name()));
+    }
+    if (Control* old = m_parent) {
+        erase(old->m_controls, this);
+        erase(old->m_tabList, this);
+        m_parent = nullptr;
+        old->realign();
+    }
+    m_parent = parent;
+    m_widget->setParent(parent ? parent->m_widget.data() : nullptr);
+    if (parent) {
+        parent->m_controls.push_back(this);
+        parent->m_tabList.push_back(this);
+        applyBounds();
+        // Reparenting hides a widget; a visible control shows with its parent.
+        m_widget->setVisible(m_visible);
+        updateColor();
+        updateFont();
+        parent->realign();
+        updateTabChain();
+    }
+}
+
+void Control::setBounds(int left, int top, int width, int height)
+{
+    if (left == m_left && top == m_top && width == m_width && height == m_height)
+        return;
+    const bool resized = width != m_width || height != m_height;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    applyBounds();
+    if (m_parent && m_align != alNone)
+        m_parent->realign();
+    if (resized)
+        realign();
+}
+
+void Control::placeAligned(int left, int top, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (left == m_left && top == m_top && width == m_width && height == m_height)
+        return;
+    const bool resized = width != m_width || height != m_height;
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+    applyBounds();
+    if (resized)
+        realign();
+}
+
+void Control::applyBounds()
+{
+    m_widget->setGeometry(m_left, m_top, std::max(m_width, 0), std::max(m_height, 0));
+}
+
+void Control::setAlign(TAlign align)
+{
+    if (align == m_align)
+        return;
+    m_align = align;
+    alignChanged();
+    if (m_parent)
+        m_parent->realign();
+}
+
+void Control::setVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (m_parent) {
+        m_widget->setVisible(visible);
+        m_parent->realign();
+    }
+}
+
+void Control::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    m_widget->setEnabled(enabled);
+}
+
+void Control::setCaption(const QString& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    captionChanged();
+}
+
+void Control::setColor(TColor color)
+{
+    m_color = color;
+    m_parentColor = false;
+    updateColor();
+}
+
+void Control::setParentColor(bool parentColor)
+{
+    m_parentColor = parentColor;
+    updateColor();
+}
+
+void Control::updateColor()
+{
+    if (m_parentColor && m_parent)
+        m_color = m_parent->m_color;
+    applyColor(toQColor(m_color, m_widget->palette()));
+    for (Control* child : m_controls) {
+        if (child->m_parentColor)
+            child->updateColor();
+    }
+}
+
+void Control::applyColor(const QColor& color)
+{
+    QPalette palette = m_widget->palette();
+    palette.setColor(QPalette::Window, color);
+    m_widget->setPalette(palette);
+    m_widget->setAutoFillBackground(true);
+}
+
+void Control::setFont(const TFont& font)
+{
+    m_font = font;
+    m_parentFont = false;
+    updateFont();
+}
+
+void Control::setParentFont(bool parentFont)
+{
+    m_parentFont = parentFont;
+    updateFont();
+}
+
+void Control::setFontCharset(TFontCharset charset)
+{
+    changeFont(&TFont::Charset, charset);
+}
+
+void Control::setFontColor(TColor color)
+{
+    changeFont(&TFont::Color, color);
+}
+
+void Control::setFontHeight(int height)
+{
+    changeFont(&TFont::Height, height);
+}
+
+void Control::setFontName(const QString& name)
+{
+    changeFont(&TFont::Name, name);
+}
+
+void Control::setFontStyle(TFontStyles style)
+{
+    changeFont(&TFont::Style, style);
+}
+
+void Control::updateFont()
+{
+    if (m_parentFont && m_parent)
+        m_font = m_parent->m_font;
+    m_widget->setFont(m_font.toQFont());
+    QPalette palette = m_widget->palette();
+    const QColor text = toQColor(m_font.Color, palette);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    m_widget->setPalette(palette);
+    for (Control* child : m_controls) {
+        if (child->m_parentFont)
+            child->updateFont();
+    }
+}
+
+void Control::setCursor(TCursor cursor)
+{
+    m_cursor = cursor;
+    if (cursor == crDefault)
+        m_widget->unsetCursor();
+    else
+        m_widget->setCursor(toCursorShape(cursor));
+}
+
+int Control::tabOrder() const
+{
+    if (!m_parent)
+        return -1;
+    const auto& list = m_parent->m_tabList;
+    return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void Control::setTabOrder(int tabOrder)
+{
+    if (!m_parent)
+        return;
+    auto& list = m_parent->m_tabList;
+    erase(list, const_cast<Control*>(this));
+    const auto index = std::clamp<std::ptrdiff_t>(tabOrder, 0, std::ptrdiff_t(list.size()));
+    list.insert(list.begin() + index, this);
+    updateTabChain();
+}
+
+Control* Control::topLevel()
+{
+    Control* control = this;
+    while (control->m_parent)
+        control = control->m_parent;
+    return control;
+}
+
+void Control::collectTabChain(std::vector<QWidget*>& chain) const
+{
+    for (const Control* child : m_tabList) {
+        if (child->m_widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(child->m_widget);
+        child->collectTabChain(chain);
+    }
+}
+
+void Control::updateTabChain()
+{
+    Control* root = topLevel();
+    if (root->isLoading())
+        return;
+    std::vector<QWidget*> chain;
+    root->collectTabChain(chain);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+QRect Control::clientRect() const
+{
+    return QRect(0, 0, std::max(m_width, 0), std::max(m_height, 0));
+}
+
+void Control::disableAlign()
+{
+    ++m_alignDisabled;
+}
+
+void Control::enableAlign()
+{
+    if (m_alignDisabled > 0 && --m_alignDisabled == 0)
+        realign();
+}
+
+void Control::realign()
+{
+    if (m_alignDisabled > 0 || isLoading() || m_aligning || m_destroying)
+        return;
+    m_aligning = true;
+    alignControls();
+    m_aligning = false;
+}
+
+void Control::alignControls()
+{
+    const QRect client = clientRect();
+    int left = client.x();
+    int top = client.y();
+    int right = client.x() + client.width();
+    int bottom = client.y() + client.height();
+
+    // The position from the kind's edge inward: smaller comes first.
+    auto depth = [](const Control* c, TAlign kind) {
+        switch (kind) {
+        case alTop:
+            return c->m_top;
+        case alBottom:
+            return -(c->m_top + c->m_height);
+        case alLeft:
+            return c->m_left;
+        case alRight:
+            return -(c->m_left + c->m_width);
+        default:
+            return 0;
+        }
+    };
+
+    for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<Control*> list;
+        for (Control* child : m_controls) {
+            if (child->m_visible && child->m_align == kind)
+                list.push_back(child);
+        }
+        std::stable_sort(list.begin(), list.end(), [&](const Control* a, const Control* b) {
+            return depth(a, kind) < depth(b, kind);
+        });
+        for (Control* child : list) {
+            switch (kind) {
+            case alTop:
+                child->placeAligned(left, top, right - left, child->m_height);
+                top += child->m_height;
+                break;
+            case alBottom:
+                bottom -= child->m_height;
+                child->placeAligned(left, bottom, right - left, child->m_height);
+                break;
+            case alLeft:
+                child->placeAligned(left, top, child->m_width, bottom - top);
+                left += child->m_width;
+                break;
+            case alRight:
+                right -= child->m_width;
+                child->placeAligned(right, top, child->m_width, bottom - top);
+                break;
+            default:
+                child->placeAligned(left, top, right - left, bottom - top);
+                break;
+            }
+        }
+    }
+}
+
+void Control::loaded()
+{
+    realign();
+    updateTabChain();
+}
+
+void Control::nameChanged()
+{
+    m_widget->setObjectName(name());
+    m_widget->setAccessibleName(name());
+}
+
+} // namespace forms

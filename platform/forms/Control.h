@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Component.h"
+#include "Graphics.h"
+#include "TFont.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <vector>
+
+// How a control takes an edge of its parent's client area (see Control::realign).
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+namespace forms {
+
+// A component with a Qt widget, a place in its parent and the common visual properties.
+// The control owns its widget; a child control's widget is parented to its parent's widget.
+// The widget carries the component's Name as object name and accessible name.
+// Left and Top are relative to the parent's widget. GUI thread only.
+class Control : public Component {
+public:
+    // Takes ownership of widget.
+    Control(Component* owner, QWidget* widget);
+    ~Control() override;
+
+    static const ClassInfo& classInfo();
+
+    QWidget* widget() const { return m_widget; }
+
+    Control* parent() const { return m_parent; }
+    void setParent(Control* parent);
+    const std::vector<Control*>& controls() const { return m_controls; } // insertion order
+
+    int left() const { return m_left; }
+    int top() const { return m_top; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    QRect boundsRect() const { return QRect(m_left, m_top, m_width, m_height); }
+    void setLeft(int left) { setBounds(left, m_top, m_width, m_height); }
+    void setTop(int top) { setBounds(m_left, top, m_width, m_height); }
+    void setWidth(int width) { setBounds(m_left, m_top, width, m_height); }
+    void setHeight(int height) { setBounds(m_left, m_top, m_width, height); }
+    void setBounds(int left, int top, int width, int height);
+
+    TAlign align() const { return m_align; }
+    void setAlign(TAlign align);
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+
+    // Setting a colour or a font clears ParentColor or ParentFont, as the user asked for it.
+    TColor color() const { return m_color; }
+    void setColor(TColor color);
+    bool parentColor() const { return m_parentColor; }
+    void setParentColor(bool parentColor);
+
+    const TFont& font() const { return m_font; }
+    void setFont(const TFont& font);
+    bool parentFont() const { return m_parentFont; }
+    void setParentFont(bool parentFont);
+    void setFontCharset(TFontCharset charset);
+    void setFontColor(TColor color);
+    void setFontHeight(int height);
+    void setFontName(const QString& name);
+    void setFontStyle(TFontStyles style);
+
+    TCursor cursor() const { return m_cursor; }
+    void setCursor(TCursor cursor);
+
+    // The position among the parent's controls when Tab moves the focus.
+    int tabOrder() const;
+    void setTabOrder(int tabOrder);
+
+    // The area the children are aligned in, in the widget's coordinates.
+    virtual QRect clientRect() const;
+    int clientWidth() const { return clientRect().width(); }
+    int clientHeight() const { return clientRect().height(); }
+
+    // Hands the client area out to the aligned children: all top-aligned first, then bottom,
+    // left, right, and the client-aligned last, which take what is left. Among children of
+    // one kind the order is their position from that edge inward, creation order breaking
+    // ties. Deferred while the control is loading or alignment is disabled.
+    void realign();
+    void disableAlign();
+    void enableAlign(); // realigns when the last disable ends
+
+    void loaded() override;
+
+protected:
+    // Puts the stored bounds on the widget; the form places its outer frame instead.
+    virtual void applyBounds();
+    // Puts the effective colour on the widget: its Window role, filled.
+    virtual void applyColor(const QColor& color);
+    virtual void captionChanged() {}
+    virtual void alignChanged() {}
+    void nameChanged() override;
+
+private:
+    void placeAligned(int left, int top, int width, int height);
+    void alignControls();
+    void updateColor();
+    void updateFont();
+    template <class T> void changeFont(T TFont::*member, const T& value)
+    {
+        TFont font = m_font;
+        font.*member = value;
+        setFont(font);
+    }
+    void updateTabChain();
+    Control* topLevel();
+    void collectTabChain(std::vector<QWidget*>& chain) const;
+
+    QPointer<QWidget> m_widget;
+    Control* m_parent = nullptr;
+    std::vector<Control*> m_controls; // children, insertion order
+    std::vector<Control*> m_tabList;  // children, tab order
+    int m_left = 0;
+    int m_top = 0;
+    int m_width = 0;
+    int m_height = 0;
+    TAlign m_align = alNone;
+    bool m_visible = true;
+    bool m_enabled = true;
+    QString m_caption;
+    TColor m_color = clBtnFace;
+    bool m_parentColor = true;
+    TFont m_font;
+    bool m_parentFont = true;
+    TCursor m_cursor = crDefault;
+    int m_alignDisabled = 0;
+    bool m_aligning = false;
+    bool m_destroying = false;
+};
+
+} // namespace forms

@@ -1,0 +1,22 @@
+#include "Guard.h"
+
+#include "TApplication.h"
+
+#include <QDebug>
+
+namespace forms {
+
+void reportException(std::exception_ptr exception) noexcept
+{
+    if (Application) {
+        Application->HandleException(exception);
+        return;
+    }
+    // No application object (yet, or any more): the standard error is all that is left.
+    try {
+        qCritical().noquote() << TApplication::messageOf(exception);
+    } catch (...) {
+    }
+}
+
+} // namespace forms

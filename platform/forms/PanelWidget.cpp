@@ -1,0 +1,31 @@
+#include "PanelWidget.h"
+
+#include "TPanel.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace forms {
+
+PanelWidget::PanelWidget(TPanel* panel) : m_panel(panel)
+{
+}
+
+void PanelWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QRect rect = this->rect();
+    const int width = m_panel->bevelWidth();
+    for (TBevelCut bevel : {m_panel->bevelOuter(), m_panel->bevelInner()}) {
+        if (bevel == bvNone)
+            continue;
+        qDrawShadePanel(&painter, rect, palette(), bevel == bvLowered, width);
+        rect.adjust(width, width, -width, -width);
+    }
+    if (!m_panel->caption().isEmpty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect, Qt::AlignCenter, m_panel->caption());
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,125 @@
+#include "TForm.h"
+
+#include "FormTable.h"
+#include "FormWindow.h"
+#include "LayoutReader.h"
+#include "Properties.h"
+#include "TApplication.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+const forms::EnumTable<TPosition>& positionNames()
+{
+    static const forms::EnumTable<TPosition> names = {
+        {"poDesigned", poDesigned},
+        {"poDefault", poDefault},
+        {"poDefaultPosOnly", poDefaultPosOnly},
+        {"poDefaultSizeOnly", poDefaultSizeOnly},
+        {"poScreenCenter", poScreenCenter},
+        {"poDesktopCenter", poDesktopCenter},
+        {"poMainFormCenter", poMainFormCenter},
+        {"poOwnerFormCenter", poOwnerFormCenter},
+    };
+    return names;
+}
+
+} // namespace
+
+TForm::TForm(forms::Component* owner) : Control(owner, new forms::FormWindow(this))
+{
+    Control::setVisible(false);
+    setBounds(0, 0, 320 + FrameWidth, 240 + FrameHeight);
+}
+
+TForm::~TForm()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+const forms::ClassInfo& TForm::classInfo()
+{
+    static const forms::ClassInfo info(
+        QStringLiteral("TForm"), &Control::classInfo(), forms::ClassInfo::factory<TForm>(),
+        {
+            forms::intProperty(QStringLiteral("ClientWidth"), &TForm::setClientWidth),
+            forms::intProperty(QStringLiteral("ClientHeight"), &TForm::setClientHeight),
+            forms::enumProperty(QStringLiteral("Position"), &TForm::setPosition, positionNames()),
+            forms::intProperty(QStringLiteral("PixelsPerInch"), &TForm::setPixelsPerInch),
+            forms::intProperty(QStringLiteral("TextHeight"), &TForm::setTextHeight),
+            forms::boolProperty(QStringLiteral("OldCreateOrder"), &TForm::setOldCreateOrder),
+            forms::eventProperty(QStringLiteral("OnCreate"), &TForm::OnCreate),
+        });
+    return info;
+}
+
+QRect TForm::clientRect() const
+{
+    return QRect(0, 0, std::max(width() - FrameWidth, 0), std::max(height() - FrameHeight, 0));
+}
+
+void TForm::applyBounds()
+{
+    // The window manager draws the frame around the client area; only the client size is
+    // ours to set. The position is placed when the form is shown.
+    widget()->resize(clientRect().size());
+}
+
+void TForm::captionChanged()
+{
+    widget()->setWindowTitle(caption());
+}
+
+void TForm::readLayout(const forms::FormTable& table)
+{
+    forms::LayoutReader reader(*this, table);
+    reader.readResource(table.layoutResource());
+}
+
+void TForm::Show()
+{
+    QWidget* window = widget();
+    if (!window->isVisible()) {
+        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        QPoint pos(left(), top());
+        if (screen && (m_position == poScreenCenter || m_position == poDesktopCenter)) {
+            const QRect area = m_position == poScreenCenter ? screen->availableGeometry()
+                                                            : screen->virtualGeometry();
+            pos = QPoint(area.x() + (area.width() - width()) / 2,
+                         area.y() + (area.height() - height()) / 2);
+        }
+        if (m_position != poDefault && m_position != poDefaultPosOnly)
+            window->move(pos);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TForm::Hide()
+{
+    widget()->hide();
+}
+
+void TForm::Close()
+{
+    widget()->close();
+}
+
+void TForm::windowResized(QSize clientSize)
+{
+    // The window manager resized the window: keep the outer size in step and realign.
+    const QSize current = clientRect().size();
+    if (clientSize == current)
+        return;
+    setBounds(left(), top(), clientSize.width() + FrameWidth, clientSize.height() + FrameHeight);
+}
+
+void TForm::windowClosed()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}

@@ -1,0 +1,116 @@
+#include "TSplitter.h"
+
+#include "Properties.h"
+#include "SplitterWidget.h"
+
+TSplitter::TSplitter(forms::Component* owner) : Control(owner, new forms::SplitterWidget(this))
+{
+    setBounds(0, 0, 3, 100);
+    setAlign(alLeft);
+    setCursor(crHSplit);
+}
+
+const forms::ClassInfo& TSplitter::classInfo()
+{
+    static const forms::ClassInfo info(
+        QStringLiteral("TSplitter"), &Control::classInfo(), forms::ClassInfo::factory<TSplitter>(),
+        {
+            forms::intProperty(QStringLiteral("MinSize"), &TSplitter::setMinSize),
+            forms::eventProperty(QStringLiteral("OnMoved"), &TSplitter::OnMoved),
+        });
+    return info;
+}
+
+void TSplitter::setMinSize(int minSize)
+{
+    m_minSize = std::max(minSize, 1);
+}
+
+void TSplitter::alignChanged()
+{
+    const bool vertical = align() == alTop || align() == alBottom;
+    if (vertical && cursor() == crHSplit)
+        setCursor(crVSplit);
+    else if (!vertical && cursor() == crVSplit)
+        setCursor(crHSplit);
+}
+
+forms::Control* TSplitter::resizedControl() const
+{
+    if (!parent() || align() == alNone || align() == alClient)
+        return nullptr;
+    for (forms::Control* sibling : parent()->controls()) {
+        if (sibling == this || !sibling->visible() || sibling->align() != align())
+            continue;
+        const QRect r = sibling->boundsRect();
+        const bool touches = (align() == alLeft && r.x() + r.width() == left()) ||
+                             (align() == alRight && r.x() == left() + width()) ||
+                             (align() == alTop && r.y() + r.height() == top()) ||
+                             (align() == alBottom && r.y() == top() + height());
+        if (touches)
+            return sibling;
+    }
+    return nullptr;
+}
+
+int TSplitter::maxSizeOf(const forms::Control& control) const
+{
+    // What the parent's client area leaves once every other control aligned on this axis
+    // (this splitter included) has its size and the client-aligned one keeps MinSize.
+    const bool across = horizontal();
+    int room = across ? parent()->clientWidth() : parent()->clientHeight();
+    for (const forms::Control* sibling : parent()->controls()) {
+        if (sibling == &control || !sibling->visible())
+            continue;
+        const TAlign a = sibling->align();
+        if (across && (a == alLeft || a == alRight))
+            room -= sibling->width();
+        else if (!across && (a == alTop || a == alBottom))
+            room -= sibling->height();
+    }
+    return room - m_minSize;
+}
+
+void TSplitter::beginDrag(QPoint globalPos)
+{
+    m_dragged = resizedControl();
+    if (!m_dragged)
+        return;
+    m_dragStart = globalPos;
+    m_dragStartSize = horizontal() ? m_dragged->width() : m_dragged->height();
+}
+
+void TSplitter::dragTo(QPoint globalPos)
+{
+    if (!m_dragged)
+        return;
+    const QPoint delta = globalPos - m_dragStart;
+    int size = m_dragStartSize;
+    switch (align()) {
+    case alLeft:
+        size += delta.x();
+        break;
+    case alRight:
+        size -= delta.x();
+        break;
+    case alTop:
+        size += delta.y();
+        break;
+    default:
+        size -= delta.y();
+        break;
+    }
+    size = std::max(std::min(size, maxSizeOf(*m_dragged)), m_minSize);
+    if (horizontal())
+        m_dragged->setWidth(size);
+    else
+        m_dragged->setHeight(size);
+}
+
+void TSplitter::endDrag()
+{
+    if (!m_dragged)
+        return;
+    m_dragged = nullptr;
+    OnMoved.callUnguarded(this);
+}
