@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QListView>
+
+namespace controls {
+
+// The list view of the shell list and of the file list box: uniform item sizes (so a
+// hundred thousand items lay out in no time), an optional fixed item height, the selection
+// drawn in its active colours even without focus, a right click that opens the context
+// menu without moving the selection, F5 for refresh, and a note painted in place of the
+// items when the folder could not be read. GUI thread only.
+class ItemListView : public QListView {
+    Q_OBJECT
+public:
+    explicit ItemListView(QWidget* parent = nullptr);
+
+    // 0: the style's height.
+    void setItemHeight(int height);
+    int itemHeight() const { return m_itemHeight; }
+    void setHideSelection(bool hide);
+    // Painted when the list is empty (e.g. why the folder could not be read).
+    void setEmptyNote(const QString& note);
+    QString emptyNote() const { return m_emptyNote; }
+
+signals:
+    void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+    void refreshRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_itemHeight = 0;
+    QString m_emptyNote;
+};
+
+} // namespace controls

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ItemIdList.h>
+
+#include <QPoint>
+#include <functional>
+
+class QWidget;
+
+namespace controls {
+
+// The shell's context menu for one item: Open, Rename, Move to Trash, Copy Path Name and
+// Refresh. Each verb runs through the framework's guard, so a failure reaches the
+// application's report. The menu pops up without a nested event loop and deletes itself
+// when it closes; it and its actions carry object names for accessibility.
+struct ShellMenu {
+    shell::ItemIdList item;
+    std::function<void()> rename;     // starts the in-place editor
+    std::function<void()> refresh;    // lists the item's folder (or its parent's) again
+    std::function<void()> afterTrash; // e.g. refreshes the parent
+
+    void popup(QWidget* parent, const QPoint& globalPos) const;
+};
+
+} // namespace controls

@@ -1,0 +1,197 @@
+#include "TShellListView.h"
+
+#include "FolderListModel.h"
+#include "ItemListView.h"
+#include "ShellMenu.h"
+#include "TShellTreeView.h"
+
+#include <ClassInfo.h>
+#include <Guard.h>
+#include <Namespace.h>
+#include <Properties.h>
+
+TShellListView::TShellListView(forms::Component* owner)
+    : forms::Control(owner, new controls::ItemListView),
+      m_view(static_cast<controls::ItemListView*>(widget())),
+      m_model(new controls::FolderListModel(m_view))
+{
+    m_model->setWatching(true);
+    m_view->setModel(m_model);
+    QObject::connect(m_view, &QAbstractItemView::activated, m_view,
+                     [this](const QModelIndex& index) { open(index); });
+    QObject::connect(
+        m_model, &controls::FolderListModel::renameRequested, m_view,
+        [this](const QModelIndex& index, const QString& name) { rename(index, name); });
+    QObject::connect(m_model, &controls::FolderListModel::listingFailed, m_view,
+                     [this](const QString& message) { m_view->setEmptyNote(message); });
+    QObject::connect(m_view, &controls::ItemListView::contextMenuRequested, m_view,
+                     [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
+    QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
+                     [this] { refresh(); });
+    setViewStyle(m_viewStyle);
+    setReadOnly(m_readOnly);
+    setHideSelection(m_hideSelection);
+}
+
+TShellListView::~TShellListView()
+{
+    if (m_treeView)
+        m_treeView->m_listView = nullptr;
+}
+
+const forms::ClassInfo& TShellListView::classInfo()
+{
+    static const forms::ClassInfo info(
+        QStringLiteral("TShellListView"), &forms::Control::classInfo(),
+        forms::ClassInfo::factory<TShellListView>(),
+        {
+            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellListView::setObjectTypes,
+                               controls::objectTypeNames()),
+            forms::stringProperty(QStringLiteral("Root"), &TShellListView::setRoot),
+            forms::referenceProperty(QStringLiteral("ShellTreeView"),
+                                     &TShellListView::setShellTreeView),
+            forms::boolProperty(QStringLiteral("Sorted"), &TShellListView::setSorted),
+            forms::boolProperty(QStringLiteral("ReadOnly"), &TShellListView::setReadOnly),
+            forms::boolProperty(QStringLiteral("HideSelection"), &TShellListView::setHideSelection),
+            forms::enumProperty(QStringLiteral("ViewStyle"), &TShellListView::setViewStyle,
+                                forms::EnumTable<TViewStyle>{
+                                    {QStringLiteral("vsIcon"), vsIcon},
+                                    {QStringLiteral("vsSmallIcon"), vsSmallIcon},
+                                    {QStringLiteral("vsList"), vsList},
+                                    {QStringLiteral("vsReport"), vsReport},
+                                }),
+        });
+    return info;
+}
+
+void TShellListView::setObjectTypes(TShellObjectTypes types)
+{
+    m_objectTypes = types;
+    reload();
+}
+
+void TShellListView::setRoot(const QString& root)
+{
+    m_root = root;
+    if (m_built && !isLoading())
+        showFolder(controls::rootItem(root));
+}
+
+void TShellListView::setShellTreeView(TShellTreeView* treeView)
+{
+    if (m_treeView == treeView)
+        return;
+    TShellTreeView* old = m_treeView;
+    m_treeView = nullptr;
+    if (old)
+        old->setShellListView(nullptr);
+    m_treeView = treeView;
+    if (treeView)
+        treeView->setShellListView(this);
+}
+
+void TShellListView::setSorted(bool sorted)
+{
+    m_sorted = sorted;
+    reload();
+}
+
+void TShellListView::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_model->setEditable(!readOnly);
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::EditKeyPressed |
+                                           QAbstractItemView::SelectedClicked);
+}
+
+void TShellListView::setHideSelection(bool hide)
+{
+    m_hideSelection = hide;
+    m_view->setHideSelection(hide);
+}
+
+void TShellListView::setViewStyle(TViewStyle style)
+{
+    m_viewStyle = style;
+    const bool icons = style == vsIcon;
+    m_view->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    m_view->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
+    m_view->setWrapping(style != vsReport);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
+    m_model->setShowIcons(true);
+}
+
+void TShellListView::loaded()
+{
+    forms::Control::loaded();
+    m_built = true;
+    // A linked tree that has a selection decides what is shown; otherwise the root.
+    if (m_treeView && m_treeView->SelectedFolder())
+        showFolder(m_treeView->SelectedFolder()->IdList());
+    else
+        showFolder(controls::rootItem(m_root));
+}
+
+void TShellListView::reload()
+{
+    if (m_built && !isLoading())
+        showFolder(m_folder);
+}
+
+void TShellListView::showFolder(const shell::ItemIdList& folder)
+{
+    const shell::ObjectTypes types = controls::toObjectTypes(m_objectTypes);
+    m_model->setFilter([types](const shell::ChildItem& item) { return item.matches(types); });
+    m_model->setSorted(m_sorted);
+    m_folder = folder;
+    m_view->setEmptyNote({});
+    m_model->setFolder(shell::Namespace::instance().folder(folder));
+    if (!m_model->errorMessage().isEmpty())
+        m_view->setEmptyNote(m_model->errorMessage());
+}
+
+void TShellListView::refresh()
+{
+    if (const auto& folder = m_model->folder())
+        folder->refresh();
+}
+
+void TShellListView::open(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id);
+    forms::guarded([&] { shell::Namespace::instance().open(item); });
+}
+
+void TShellListView::rename(const QModelIndex& index, const QString& newName)
+{
+    const QByteArray oldId = m_model->item(index.row()).id;
+    const shell::ItemIdList item = m_folder.child(oldId);
+    forms::guarded([&] {
+        auto& space = shell::Namespace::instance();
+        const shell::ItemIdList renamed = space.rename(item, newName);
+        shell::ChildItem child = m_model->item(index.row());
+        child.id = renamed.last();
+        child.name = space.displayName(renamed, shell::DisplayNameFlag::InFolder);
+        m_model->applyRename(oldId, child);
+    });
+}
+
+void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    controls::ShellMenu menu;
+    const QPersistentModelIndex target(index);
+    menu.item = index.isValid() ? m_folder.child(m_model->item(index.row()).id) : m_folder;
+    if (index.isValid()) {
+        menu.rename = [this, target] {
+            if (target.isValid() && !m_readOnly)
+                m_view->edit(target);
+        };
+    }
+    menu.refresh = [this] { refresh(); };
+    menu.afterTrash = [this] { refresh(); };
+    menu.popup(m_view, globalPos);
+}

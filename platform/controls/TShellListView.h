@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ShellObjectTypes.h"
+
+#include <Control.h>
+
+#include <ItemIdList.h>
+
+class TShellTreeView;
+
+namespace controls {
+class FolderListModel;
+class ItemListView;
+} // namespace controls
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+
+// The items of one shell folder, switched by a linked shell tree view. It fills
+// asynchronously, refreshes itself when the folder changes, keeps its scroll position and
+// selection across refreshes, and opens an item through the shell on double click or
+// Enter. GUI thread only.
+class TShellListView : public forms::Control {
+public:
+    explicit TShellListView(forms::Component* owner);
+    ~TShellListView() override;
+    static const forms::ClassInfo& classInfo();
+
+    TShellObjectTypes objectTypes() const { return m_objectTypes; }
+    void setObjectTypes(TShellObjectTypes types);
+    QString root() const { return m_root; }
+    void setRoot(const QString& root);
+    TShellTreeView* shellTreeView() const { return m_treeView; }
+    void setShellTreeView(TShellTreeView* treeView);
+    bool sorted() const { return m_sorted; }
+    void setSorted(bool sorted);
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    bool hideSelection() const { return m_hideSelection; }
+    void setHideSelection(bool hide);
+    TViewStyle viewStyle() const { return m_viewStyle; }
+    void setViewStyle(TViewStyle style);
+
+    // Shows the items of this folder. Throws shell::ShellError when it names nothing.
+    void showFolder(const shell::ItemIdList& folder);
+    const shell::ItemIdList& folder() const { return m_folder; }
+    void refresh();
+
+    controls::FolderListModel* model() const { return m_model; }
+    controls::ItemListView* view() const { return m_view; }
+
+    void loaded() override;
+
+private:
+    friend class TShellTreeView;
+    void reload();
+    void open(const QModelIndex& index);
+    void rename(const QModelIndex& index, const QString& newName);
+    void showMenu(const QModelIndex& index, const QPoint& globalPos);
+
+    controls::ItemListView* m_view;
+    controls::FolderListModel* m_model;
+    TShellObjectTypes m_objectTypes{otFolders, otNonFolders};
+    QString m_root = QStringLiteral("rfDesktop");
+    TShellTreeView* m_treeView = nullptr;
+    bool m_sorted = true;
+    bool m_readOnly = true;
+    bool m_hideSelection = true;
+    TViewStyle m_viewStyle = vsIcon;
+    bool m_built = false;
+    shell::ItemIdList m_folder;
+};

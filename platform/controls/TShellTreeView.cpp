@@ -1,0 +1,237 @@
+#include "TShellTreeView.h"
+
+#include "ShellMenu.h"
+#include "ShellTreeModel.h"
+#include "ShellTreeWidget.h"
+#include "TShellListView.h"
+
+#include <ClassInfo.h>
+#include <Guard.h>
+#include <Namespace.h>
+#include <Properties.h>
+
+TShellTreeView::TShellTreeView(forms::Component* owner)
+    : forms::Control(owner, new controls::ShellTreeWidget),
+      m_view(static_cast<controls::ShellTreeWidget*>(widget())),
+      m_model(new controls::ShellTreeModel(m_view))
+{
+    // Connected before the view's selection model exists, so this runs first and the
+    // selection moves to the nearest surviving ancestor rather than to a sibling.
+    QObject::connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, m_view,
+                     [this](const QModelIndex& parent, int first, int last) {
+                         rowsAboutToBeRemoved(parent, first, last);
+                     });
+    QObject::connect(
+        m_model, &controls::ShellTreeModel::renameRequested, m_view,
+        [this](const QModelIndex& index, const QString& name) { rename(index, name); });
+    QObject::connect(m_view, &controls::ShellTreeWidget::contextMenuRequested, m_view,
+                     [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
+    QObject::connect(m_view, &controls::ShellTreeWidget::refreshRequested, m_view,
+                     [this] { forms::guarded([this] { refreshSelected(); }); });
+    m_view->setModel(m_model);
+    QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
+                     [this] { selectionChanged(); });
+    m_view->setRootIsDecorated(true);
+}
+
+TShellTreeView::~TShellTreeView()
+{
+    if (m_listView)
+        m_listView->m_treeView = nullptr;
+}
+
+const forms::ClassInfo& TShellTreeView::classInfo()
+{
+    static const forms::ClassInfo info(
+        QStringLiteral("TShellTreeView"), &forms::Control::classInfo(),
+        forms::ClassInfo::factory<TShellTreeView>(),
+        {
+            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellTreeView::setObjectTypes,
+                               controls::objectTypeNames()),
+            forms::stringProperty(QStringLiteral("Root"), &TShellTreeView::setRoot),
+            forms::referenceProperty(QStringLiteral("ShellListView"),
+                                     &TShellTreeView::setShellListView),
+            forms::boolProperty(QStringLiteral("UseShellImages"),
+                                &TShellTreeView::setUseShellImages),
+            forms::boolProperty(QStringLiteral("AutoRefresh"), &TShellTreeView::setAutoRefresh),
+            forms::intProperty(QStringLiteral("Indent"), &TShellTreeView::setIndent),
+            forms::boolProperty(QStringLiteral("RightClickSelect"),
+                                &TShellTreeView::setRightClickSelect),
+            forms::boolProperty(QStringLiteral("ShowRoot"), &TShellTreeView::setShowRoot),
+            forms::eventProperty(QStringLiteral("OnChange"), &TShellTreeView::OnChange),
+        });
+    return info;
+}
+
+QString TShellTreeView::Path() const
+{
+    return m_selectedFolder ? m_selectedFolder->PathName() : QString();
+}
+
+void TShellTreeView::setObjectTypes(TShellObjectTypes types)
+{
+    m_objectTypes = types;
+    rebuild();
+}
+
+void TShellTreeView::setRoot(const QString& root)
+{
+    m_root = root;
+    rebuild();
+}
+
+void TShellTreeView::setShellListView(TShellListView* listView)
+{
+    if (m_listView == listView)
+        return;
+    TShellListView* old = m_listView;
+    m_listView = nullptr;
+    if (old)
+        old->setShellTreeView(nullptr);
+    m_listView = listView;
+    if (listView)
+        listView->setShellTreeView(this);
+}
+
+void TShellTreeView::setUseShellImages(bool use)
+{
+    m_useShellImages = use;
+    m_model->setShowIcons(use);
+}
+
+void TShellTreeView::setAutoRefresh(bool autoRefresh)
+{
+    m_autoRefresh = autoRefresh;
+    rebuild();
+}
+
+int TShellTreeView::indent() const
+{
+    return m_view->indentation();
+}
+
+void TShellTreeView::setIndent(int pixels)
+{
+    m_view->setIndentation(pixels);
+}
+
+bool TShellTreeView::showRoot() const
+{
+    return m_view->rootIsDecorated();
+}
+
+void TShellTreeView::setShowRoot(bool show)
+{
+    m_view->setRootIsDecorated(show);
+}
+
+void TShellTreeView::loaded()
+{
+    forms::Control::loaded();
+    m_built = true;
+    rebuild();
+}
+
+void TShellTreeView::rebuild()
+{
+    // While the layout is read, the tree is built once, after every property is in.
+    if (!m_built || isLoading())
+        return;
+    m_model->setObjectTypes(controls::toObjectTypes(m_objectTypes));
+    m_model->setWatching(m_autoRefresh);
+    m_model->setRoot(controls::rootItem(m_root));
+    m_selectedFolder.reset();
+    m_selectedNode.reset();
+    const QModelIndex top = m_model->index(0, 0);
+    if (top.isValid())
+        m_view->expand(top);
+}
+
+void TShellTreeView::selectionChanged()
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    const QModelIndex index = selected.isEmpty() ? QModelIndex() : selected.first();
+    if (!index.isValid() && !m_selectedFolder)
+        return;
+    const shell::ItemIdList item = m_model->idList(index);
+    if (index.isValid() && m_selectedFolder && m_selectedFolder->IdList() == item)
+        return;
+    if (index.isValid()) {
+        m_selectedFolder = std::make_unique<TShellFolder>(item);
+        m_selectedNode = std::make_unique<TTreeNode>(QPersistentModelIndex(index));
+        if (m_listView)
+            forms::guarded([&] { m_listView->showFolder(item); });
+    } else {
+        m_selectedFolder.reset();
+        m_selectedNode.reset();
+    }
+    OnChange(this, m_selectedNode.get());
+}
+
+void TShellTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    QItemSelectionModel* selection = m_view->selectionModel();
+    if (!selection)
+        return;
+    // The current or selected node inside the removed rows moves to their parent.
+    for (QModelIndex index :
+         {selection->currentIndex(),
+          m_selectedNode ? QModelIndex(m_selectedNode->modelIndex()) : QModelIndex()}) {
+        for (QModelIndex walk = index; walk.isValid(); walk = walk.parent()) {
+            if (walk.parent() == parent && walk.row() >= first && walk.row() <= last) {
+                if (parent.isValid())
+                    selection->setCurrentIndex(parent, QItemSelectionModel::ClearAndSelect);
+                else
+                    selection->clear();
+                return;
+            }
+        }
+    }
+}
+
+void TShellTreeView::refreshSelected()
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty())
+        m_model->refresh(selected.first());
+}
+
+void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
+{
+    const QPersistentModelIndex target(index);
+    forms::guarded([&] {
+        const shell::ItemIdList renamed =
+            shell::Namespace::instance().rename(m_model->idList(index), newName);
+        if (target.isValid())
+            m_model->applyRename(target, renamed);
+        if (target.isValid() && m_selectedNode && m_selectedNode->modelIndex() == target) {
+            // The selected folder has a new path name; the change event says so.
+            m_selectedFolder = std::make_unique<TShellFolder>(renamed);
+            if (m_listView)
+                m_listView->showFolder(renamed);
+            OnChange(this, m_selectedNode.get());
+        }
+    });
+}
+
+void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    if (!index.isValid())
+        return;
+    const QPersistentModelIndex target(index);
+    controls::ShellMenu menu;
+    menu.item = m_model->idList(index);
+    menu.rename = [this, target] {
+        if (target.isValid())
+            m_view->edit(target);
+    };
+    menu.refresh = [this, target] {
+        if (target.isValid())
+            m_model->refresh(target);
+    };
+    menu.afterTrash = [this, target] {
+        if (target.isValid() && target.parent().isValid())
+            m_model->refresh(target.parent());
+    };
+    menu.popup(m_view, globalPos);
+}

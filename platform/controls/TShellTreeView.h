@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ShellObjectTypes.h"
+#include "TShellFolder.h"
+#include "TTreeNode.h"
+
+#include <Control.h>
+#include <Event.h>
+
+#include <memory>
+
+class TShellListView;
+
+namespace controls {
+class ShellTreeModel;
+class ShellTreeWidget;
+} // namespace controls
+
+// The tree of the shell's folders. Its selection drives a linked shell list view: when the
+// selection changes to a folder the list switches to it first, then OnChange is raised,
+// once per change, through the framework's guard. GUI thread only.
+class TShellTreeView : public forms::Control {
+public:
+    using ChangeEvent = forms::Event<forms::Component*, TTreeNode*>;
+
+    explicit TShellTreeView(forms::Component* owner);
+    ~TShellTreeView() override;
+    static const forms::ClassInfo& classInfo();
+
+    // The selected node's folder, or nullptr when nothing is selected. Valid until the
+    // selection changes.
+    TShellFolder* SelectedFolder() const { return m_selectedFolder.get(); }
+    // The selected folder's path name, or the empty string.
+    QString Path() const;
+
+    TShellObjectTypes objectTypes() const { return m_objectTypes; }
+    void setObjectTypes(TShellObjectTypes types);
+    QString root() const { return m_root; }
+    void setRoot(const QString& root);
+    TShellListView* shellListView() const { return m_listView; }
+    void setShellListView(TShellListView* listView);
+    bool useShellImages() const { return m_useShellImages; }
+    void setUseShellImages(bool use);
+    bool autoRefresh() const { return m_autoRefresh; }
+    void setAutoRefresh(bool autoRefresh);
+    int indent() const;
+    void setIndent(int pixels);
+    bool rightClickSelect() const { return m_rightClickSelect; }
+    void setRightClickSelect(bool rightClickSelect) { m_rightClickSelect = rightClickSelect; }
+    bool showRoot() const;
+    void setShowRoot(bool show);
+
+    ChangeEvent OnChange;
+
+    // Lists the selected folder again (F5).
+    void refreshSelected();
+
+    controls::ShellTreeModel* model() const { return m_model; }
+    controls::ShellTreeWidget* view() const { return m_view; }
+
+    void loaded() override;
+
+private:
+    friend class TShellListView;
+    void rebuild();
+    void selectionChanged();
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void rename(const QModelIndex& index, const QString& newName);
+    void showMenu(const QModelIndex& index, const QPoint& globalPos);
+
+    controls::ShellTreeWidget* m_view;
+    controls::ShellTreeModel* m_model;
+    TShellObjectTypes m_objectTypes{otFolders};
+    QString m_root = QStringLiteral("rfDesktop");
+    TShellListView* m_listView = nullptr;
+    bool m_useShellImages = false;
+    bool m_autoRefresh = false;
+    bool m_rightClickSelect = false;
+    bool m_built = false;
+    std::unique_ptr<TShellFolder> m_selectedFolder;
+    std::unique_ptr<TTreeNode> m_selectedNode;
+};
