@@ -1,0 +1,168 @@
+#include "HostNames.h"
+
+#include "ShellError.h"
+
+namespace shell {
+
+namespace {
+
+constexpr char16_t escapeBase = 0xF000;
+
+// The bytes that never stand for themselves in a segment.
+constexpr bool isEscapedByte(unsigned byte)
+{
+    return (byte >= 0x01 && byte <= 0x1F) || byte == '\\' || byte >= 0x80;
+}
+
+// The characters that nameToHost turns back into a single byte.
+constexpr bool isEscape(char32_t c)
+{
+    return c >= escapeBase && c <= escapeBase + 0xFF && isEscapedByte(c - escapeBase);
+}
+
+constexpr bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length (2..4) of the valid UTF-8 sequence that starts at p, with its code point in
+// codePoint, or 0 when p does not start one. Follows the well-formed byte sequences of
+// the Unicode standard (table 3-7): no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+int decodeSequence(const unsigned char* p, qsizetype available, char32_t& codePoint)
+{
+    const unsigned char lead = p[0];
+    int length = 0;
+    unsigned char secondMin = 0x80;
+    unsigned char secondMax = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            secondMin = 0xA0;
+        else if (lead == 0xED)
+            secondMax = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            secondMin = 0x90;
+        else if (lead == 0xF4)
+            secondMax = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length || p[1] < secondMin || p[1] > secondMax)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if (!isContinuation(p[k]))
+            return 0;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        c = (c << 6) | (p[k] & 0x3F);
+    codePoint = c;
+    return length;
+}
+
+[[noreturn]] void throwUnrepresentable(QStringView segment, const char* what)
+{
+    throw ShellError(QStringLiteral("The name \"%1\" cannot be a host file name: it holds %2.")
+                         .arg(segment.toString(), QLatin1String(what)));
+}
+
+} // namespace
+
+QString nameFromHost(QByteArrayView hostName)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(hostName.data());
+    const qsizetype size = hostName.size();
+
+    // Almost every name is printable ASCII without a backslash: one scan, one copy.
+    qsizetype plain = 0;
+    while (plain < size && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '\\')
+        ++plain;
+    if (plain == size)
+        return QString::fromLatin1(hostName.data(), size);
+
+    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
+    QString segment(size, Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(segment.data());
+    for (qsizetype i = 0; i < plain; ++i)
+        *out++ = bytes[i];
+
+    qsizetype i = plain;
+    while (i < size) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x80) {
+            *out++ = (byte < 0x20 || byte == '\\') ? char16_t(escapeBase + byte) : byte;
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const int length = decodeSequence(bytes + i, size - i, codePoint);
+        if (length == 0) {
+            *out++ = char16_t(escapeBase + byte);
+            ++i;
+            continue;
+        }
+        if (isEscape(codePoint)) {
+            for (int k = 0; k < length; ++k)
+                *out++ = char16_t(escapeBase + bytes[i + k]);
+        } else if (codePoint >= 0x10000) {
+            *out++ = QChar::highSurrogate(codePoint);
+            *out++ = QChar::lowSurrogate(codePoint);
+        } else {
+            *out++ = char16_t(codePoint);
+        }
+        i += length;
+    }
+    segment.truncate(out - reinterpret_cast<const char16_t*>(segment.constData()));
+    return segment;
+}
+
+QByteArray nameToHost(QStringView segment)
+{
+    const char16_t* units = segment.utf16();
+    const qsizetype size = segment.size();
+
+    qsizetype plain = 0;
+    while (plain < size && units[plain] > 0 && units[plain] < 0x80 && units[plain] != '/')
+        ++plain;
+    if (plain == size)
+        return segment.toLatin1();
+
+    QByteArray host;
+    host.reserve(size * 3);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit == '/')
+            throwUnrepresentable(segment, "a \"/\"");
+        if (unit == 0)
+            throwUnrepresentable(segment, "a NUL character");
+        if (unit < 0x80) {
+            host.append(char(unit));
+        } else if (isEscape(unit)) {
+            host.append(char(unit - escapeBase));
+        } else if (unit < 0x800) {
+            host.append(char(0xC0 | (unit >> 6)));
+            host.append(char(0x80 | (unit & 0x3F)));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                   QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t c = QChar::surrogateToUcs4(unit, units[++i]);
+            host.append(char(0xF0 | (c >> 18)));
+            host.append(char(0x80 | ((c >> 12) & 0x3F)));
+            host.append(char(0x80 | ((c >> 6) & 0x3F)));
+            host.append(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isSurrogate(unit)) {
+            throwUnrepresentable(segment, "a lone UTF-16 surrogate");
+        } else {
+            host.append(char(0xE0 | (unit >> 12)));
+            host.append(char(0x80 | ((unit >> 6) & 0x3F)));
+            host.append(char(0x80 | (unit & 0x3F)));
+        }
+    }
+    return host;
+}
+
+} // namespace shell
