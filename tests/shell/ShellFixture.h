@@ -1,0 +1,116 @@
+#pragma once
+
+// A namespace built over a temporary directory, for the shell tests:
+//   c/          drive C: (fixed, no label)      d/        drive D: (CD writer, "Backup disc")
+//   E:          CD reader without a medium      share/    \\server\share
+//   samples/    class folder "Samples" on the desktop
+//   desktop/    the desktop directory (on no drive)   alice/    the home folder
+
+#include "Folder.h"
+#include "HostNames.h"
+#include "Namespace.h"
+#include "NamespaceDescription.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <ftw.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fixture {
+
+inline const QString samplesClsid = QStringLiteral("{4F0B6C9A-0000-4000-8000-000000000001}");
+
+// Creates a file (or, with a trailing "/", a directory) by raw host path bytes.
+inline void make(const QByteArray& path)
+{
+    if (path.endsWith('/')) {
+        QVERIFY2(::mkdir(path.constData(), 0755) == 0 || errno == EEXIST, path.constData());
+        return;
+    }
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+}
+
+// Removes a tree by raw bytes (QTemporaryDir cannot remove names that are not UTF-8).
+inline void removeTree(const QByteArray& root)
+{
+    ::nftw(
+        root.constData(),
+        [](const char* path, const struct stat*, int, struct FTW*) {
+            ::chmod(path, 0755);
+            return ::remove(path) == 0 ? 0 : 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+// A temporary directory removed by raw bytes.
+class TemporaryTree {
+public:
+    TemporaryTree() { m_dir.setAutoRemove(false); }
+    ~TemporaryTree() { removeTree(path()); }
+    bool isValid() const { return m_dir.isValid(); }
+    QByteArray path() const { return QFile::encodeName(m_dir.path()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline shell::NamespaceDescription description(const QByteArray& root)
+{
+    for (const char* folder : {"/c/", "/d/", "/share/", "/samples/", "/desktop/", "/alice/"})
+        make(root + folder);
+    shell::NamespaceDescription description;
+    description.desktop = root + "/desktop";
+    description.home = root + "/alice";
+    description.drivesGiven = true;
+    shell::DriveDescription c;
+    c.letter = u'C';
+    c.hostPath = root + "/c";
+    shell::DriveDescription d;
+    d.letter = u'D';
+    d.kind = shell::DriveKind::CdWriter;
+    d.hostPath = root + "/d";
+    d.label = QStringLiteral("Backup disc");
+    shell::DriveDescription e;
+    e.letter = u'E';
+    e.kind = shell::DriveKind::CdRom;
+    e.medium = false;
+    description.drives = {c, d, e};
+    description.shares = {{QStringLiteral("\\\\server\\share"), root + "/share"}};
+    shell::ClassFolderDescription samples;
+    samples.clsid = samplesClsid;
+    samples.name = QStringLiteral("Samples");
+    samples.hostPath = root + "/samples";
+    description.folders = {samples};
+    return description;
+}
+
+// Lists a folder and waits until it is listed or has failed.
+inline bool list(shell::Folder& folder)
+{
+    if (folder.state() == shell::Folder::State::Listed)
+        return true;
+    QSignalSpy listed(&folder, &shell::Folder::listed);
+    QSignalSpy failed(&folder, &shell::Folder::listingFailed);
+    folder.populate();
+    for (int i = 0; i < 100 && listed.isEmpty() && failed.isEmpty(); ++i)
+        listed.wait(100);
+    return !listed.isEmpty();
+}
+
+inline QStringList names(const shell::ChildItems& items)
+{
+    QStringList result;
+    for (const shell::ChildItem& item : items)
+        result.append(item.name);
+    result.sort();
+    return result;
+}
+
+} // namespace fixture

@@ -1,0 +1,341 @@
+#include "ShellError.h"
+#include "ShellFixture.h"
+
+#include <QtTest>
+#include <climits>
+
+using namespace shell;
+
+class TestNamespace : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void parsingNames_data();
+    void parsingNames();
+    void everyListedItemRoundTrips();
+    void desktopAndHomeOnADrive();
+    void namesThatNameNothing_data();
+    void namesThatNameNothing();
+    void attributesAndIcons_data();
+    void attributesAndIcons();
+    void enterDirectory_data();
+    void enterDirectory();
+    void rename_data();
+    void rename();
+    void moveToTrash();
+    void virtualItemsRefuseVerbs_data();
+    void virtualItemsRefuseVerbs();
+
+private:
+    QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+
+    std::unique_ptr<fixture::TemporaryTree> m_dir;
+    QByteArray m_root;
+    std::unique_ptr<Namespace> m_space;
+};
+
+void TestNamespace::init()
+{
+    m_dir = std::make_unique<fixture::TemporaryTree>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path();
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    for (const char* name : {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/",
+                             "samples/inside/", "desktop/note.txt", "alice/music/", "d/disc/"})
+        fixture::make(path(name));
+    fixture::make(path("c/caf\xe9"));      // not UTF-8
+    fixture::make(path("c/back\\slash/")); // a backslash in a host name
+}
+
+void TestNamespace::cleanup()
+{
+    m_space.reset();
+    m_dir.reset();
+}
+
+void TestNamespace::parsingNames_data()
+{
+    QTest::addColumn<QString>("parsingName");
+    QTest::addColumn<QString>("normalName");
+    const QString computer = QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+    QTest::newRow("computer") << computer << "Computer";
+    QTest::newRow("network") << "::{F02C1A0D-BE21-4350-88B0-7367FC96EF3C}"
+                             << "Network";
+    QTest::newRow("drive root") << "C:\\"
+                                << "Local Disk (C:)";
+    QTest::newRow("labelled writer") << "D:\\"
+                                     << "Backup disc (D:)";
+    QTest::newRow("reader without medium") << "E:\\"
+                                           << "CD Drive (E:)";
+    QTest::newRow("folder below a drive") << "C:\\a\\b"
+                                          << "b";
+    QTest::newRow("file below a drive") << "C:\\file.txt"
+                                        << "file.txt";
+    QTest::newRow("share") << "\\\\server\\share"
+                           << "\\\\server\\share";
+    QTest::newRow("below a share") << "\\\\server\\share\\docs"
+                                   << "docs";
+    QTest::newRow("class folder") << "::" + fixture::samplesClsid << "Samples";
+    QTest::newRow("below a class folder") << "::" + fixture::samplesClsid + "\\inside"
+                                          << "inside";
+    QTest::newRow("not UTF-8") << "C:\\" + nameFromHost("caf\xe9") << nameFromHost("caf\xe9");
+    QTest::newRow("backslash") << "C:\\" + nameFromHost("back\\slash")
+                               << nameFromHost("back\\slash");
+}
+
+void TestNamespace::parsingNames()
+{
+    QFETCH(QString, parsingName);
+    QFETCH(QString, normalName);
+    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    QCOMPARE(m_space->displayName(item, DisplayNameFlag::ForParsing), parsingName);
+    QCOMPARE(m_space->displayName(item, DisplayNameFlag::Normal), normalName);
+    // The case of a drive letter or of a class identifier does not matter.
+    if (parsingName.at(1) == u':')
+        QCOMPARE(m_space->parseDisplayName(parsingName.at(0).toLower() + parsingName.mid(1)), item);
+    if (parsingName.startsWith("::{"))
+        QCOMPARE(m_space->parseDisplayName(parsingName.toLower()), item);
+}
+
+void TestNamespace::everyListedItemRoundTrips()
+{
+    QList<ItemIdList> pending{Namespace::desktop()};
+    QStringList visited;
+    while (!pending.isEmpty()) {
+        const ItemIdList folderList = pending.takeFirst();
+        const auto folder = m_space->folder(folderList);
+        if (!fixture::list(*folder)) // E: has no medium: its listing fails
+            continue;
+        for (const ChildItem& child : folder->children()) {
+            const ItemIdList item = folderList.child(child.id);
+            const QString name = m_space->displayName(item, DisplayNameFlag::ForParsing);
+            QCOMPARE(m_space->parseDisplayName(name), item);
+            QCOMPARE(m_space->displayName(item, DisplayNameFlag::InFolder), child.name);
+            visited.append(name);
+            if (child.attributes.testFlag(Attribute::Folder) && item.size() < 5)
+                pending.append(item);
+        }
+    }
+    // The walk reached every kind of item of the fixture.
+    for (const QString& name :
+         {QStringLiteral("C:\\a\\b"), "C:\\" + nameFromHost("caf\xe9"), QStringLiteral("D:\\disc"),
+          "::" + fixture::samplesClsid + "\\inside", QStringLiteral("\\\\server\\share\\docs"),
+          QStringLiteral("E:\\"), QStringLiteral("::{F02C1A0D-BE21-4350-88B0-7367FC96EF3C}")})
+        QVERIFY2(visited.contains(name), qPrintable(name));
+    QVERIFY(std::any_of(visited.cbegin(), visited.cend(),
+                        [](const QString& name) { return name.endsWith("\\note.txt"); }));
+}
+
+void TestNamespace::desktopAndHomeOnADrive()
+{
+    NamespaceDescription description = fixture::description(m_root);
+    description.desktop = path("c/a");
+    description.home = path("c/a/b");
+    Namespace space(description);
+    QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::ForParsing), "C:\\a");
+    QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::Normal), "Desktop");
+    const ItemIdList home = space.parseDisplayName("C:\\a\\b");
+    QCOMPARE(space.hostPath(home), path("c/a/b"));
+    // The desktop off any drive has a class identifier name of its own.
+    const QString desktop = m_space->displayName(Namespace::desktop(), DisplayNameFlag::ForParsing);
+    QVERIFY(desktop.startsWith("::{"));
+    QCOMPARE(m_space->parseDisplayName(desktop), Namespace::desktop());
+    QCOMPARE(m_space->parsingNameOfHostPath(path("c/a/b")), "C:\\a\\b");
+    QCOMPARE(m_space->parsingNameOfHostPath(path("share")), std::nullopt);
+}
+
+void TestNamespace::namesThatNameNothing_data()
+{
+    QTest::addColumn<QString>("parsingName");
+    QTest::newRow("missing file") << "C:\\nothing";
+    QTest::newRow("unknown letter") << "Q:\\";
+    QTest::newRow("unknown class") << "::{00000000-0000-0000-0000-000000000000}";
+    QTest::newRow("unclosed class") << "::{20D04FE0";
+    QTest::newRow("unknown share") << "\\\\nobody\\share";
+    QTest::newRow("half a share") << "\\\\server";
+    QTest::newRow("plain word") << "garbage";
+    QTest::newRow("empty") << "";
+    QTest::newRow("below a file") << "C:\\file.txt\\x";
+    QTest::newRow("below no medium") << "E:\\x";
+}
+
+void TestNamespace::namesThatNameNothing()
+{
+    QFETCH(QString, parsingName);
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName(parsingName));
+}
+
+void TestNamespace::attributesAndIcons_data()
+{
+    QTest::addColumn<QString>("parsingName");
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<QString>("icon");
+    const int onDisk = int(Attribute::Folder | Attribute::FileSystem | Attribute::HasSubfolders);
+    QTest::newRow("fixed drive") << "C:\\" << onDisk << "drive-harddisk";
+    QTest::newRow("writer") << "D:\\" << (onDisk | int(Attribute::Removable)) << "media-optical";
+    QTest::newRow("reader, no medium") << "E:\\"
+                                       << int(Attribute::Folder | Attribute::Removable |
+                                              Attribute::ReadOnly | Attribute::SubfoldersSettled)
+                                       << "drive-optical";
+    QTest::newRow("computer") << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"
+                              << int(Attribute::Folder | Attribute::HasSubfolders |
+                                     Attribute::SubfoldersSettled)
+                              << "computer";
+    QTest::newRow("folder") << "C:\\a" << onDisk << "folder";
+    QTest::newRow("text file") << "C:\\file.txt" << int(Attribute::FileSystem) << "text-plain";
+    QTest::newRow("hidden file") << "C:\\.hidden" << int(Attribute::FileSystem | Attribute::Hidden)
+                                 << "application-octet-stream";
+}
+
+void TestNamespace::attributesAndIcons()
+{
+    QFETCH(QString, parsingName);
+    QFETCH(int, attributes);
+    QFETCH(QString, icon);
+    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    QCOMPARE(int(m_space->attributes(item)), attributes);
+    QCOMPARE(m_space->iconName(item), icon);
+}
+
+void TestNamespace::enterDirectory_data()
+{
+    QTest::addColumn<QString>("parsingName");
+    QTest::addColumn<QString>("error"); // empty: it can be entered
+    QTest::newRow("drive root") << "C:\\"
+                                << "";
+    QTest::newRow("folder") << "C:\\a\\b"
+                            << "";
+    QTest::newRow("share folder") << "\\\\server\\share\\docs"
+                                  << "";
+    QTest::newRow("not found") << "C:\\nothing"
+                               << "Cannot open \"C:\\nothing\": it does not exist";
+    QTest::newRow("not a directory") << "C:\\file.txt"
+                                     << "Cannot open \"C:\\file.txt\": it is not a folder";
+    QTest::newRow("no medium") << "E:\\"
+                               << "Cannot open \"E:\\\": there is no medium in the drive";
+    QTest::newRow("no such drive") << "Q:\\"
+                                   << "Cannot open \"Q:\\\": it does not exist";
+    QTest::newRow("access denied") << "C:\\locked\\inner"
+                                   << "Cannot open \"C:\\locked\\inner\": access is denied";
+}
+
+void TestNamespace::enterDirectory()
+{
+    QFETCH(QString, parsingName);
+    QFETCH(QString, error);
+    if (parsingName.contains("locked")) {
+        if (geteuid() == 0)
+            QSKIP("running as root: a folder's permissions do not deny root");
+        fixture::make(path("c/locked/"));
+        fixture::make(path("c/locked/inner/"));
+        QCOMPARE(::chmod(path("c/locked").constData(), 0), 0);
+    }
+    try {
+        const ItemIdList item = m_space->enterDirectory(parsingName);
+        QVERIFY2(error.isEmpty(), "entered a folder that should fail");
+        QCOMPARE(m_space->displayName(item, DisplayNameFlag::ForParsing), parsingName);
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message(), error);
+    }
+    ::chmod(path("c/locked").constData(), 0755);
+}
+
+void TestNamespace::rename_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("error"); // empty: the rename succeeds
+    QTest::newRow("plain") << "renamed.txt"
+                           << "";
+    QTest::newRow("not UTF-8 target") << nameFromHost("r\xe9") << "";
+    QTest::newRow("over an existing item") << "other.txt"
+                                           << "an item with that name already exists";
+    QTest::newRow("over an existing folder") << "a"
+                                             << "an item with that name already exists";
+    QTest::newRow("empty") << ""
+                           << "a name cannot be empty";
+    QTest::newRow("slash") << "x/y"
+                           << "a name cannot contain \"/\"";
+    QTest::newRow("dot") << "."
+                         << "\".\" is not a valid name";
+    QTest::newRow("dot dot") << ".."
+                             << "\"..\" is not a valid name";
+    QTest::newRow("too long") << QString(256, u'x') << "the name is longer than 255 bytes";
+}
+
+void TestNamespace::rename()
+{
+    QFETCH(QString, newName);
+    QFETCH(QString, error);
+    QFile other(QFile::decodeName(path("c/other.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("keep me");
+    other.close();
+    const ItemIdList item = m_space->parseDisplayName("C:\\file.txt");
+    try {
+        const ItemIdList renamed = m_space->rename(item, newName);
+        QVERIFY2(error.isEmpty(), "a rename that should fail succeeded");
+        QCOMPARE(m_space->displayName(renamed, DisplayNameFlag::InFolder), newName);
+        QCOMPARE(::access(path("c/file.txt").constData(), F_OK), -1);
+        QCOMPARE(::access((path("c/") + nameToHost(newName)).constData(), F_OK), 0);
+    } catch (const ShellError& failure) {
+        QVERIFY2(!error.isEmpty(), qPrintable(failure.message()));
+        QVERIFY2(failure.message().endsWith(error), qPrintable(failure.message()));
+        QVERIFY(failure.message().contains("\"C:\\file.txt\""));
+        QCOMPARE(::access(path("c/file.txt").constData(), F_OK), 0);
+    }
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), "keep me");
+    // A vanished item gives its own message.
+    ::unlink(path("c/file.txt").constData());
+    try {
+        m_space->rename(item, "again.txt");
+        QFAIL("renamed an item that is gone");
+    } catch (const ShellError& failure) {
+        QVERIFY2(failure.message().endsWith("the item no longer exists"),
+                 qPrintable(failure.message()));
+    }
+}
+
+void TestNamespace::moveToTrash()
+{
+    QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const ItemIdList file = m_space->parseDisplayName("C:\\file.txt");
+    m_space->moveToTrash(file);
+    QCOMPARE(::access(path("c/file.txt").constData(), F_OK), -1);
+    QVERIFY(QFile::exists(data.path() + "/Trash/files/file.txt"));
+
+    const ItemIdList latin = m_space->parseDisplayName("C:\\" + nameFromHost("caf\xe9"));
+    try {
+        m_space->moveToTrash(latin);
+        QFAIL("a name that is not UTF-8 went to the trash");
+    } catch (const ShellError& failure) {
+        QVERIFY(failure.message().endsWith("this name cannot be moved to the trash"));
+    }
+    QCOMPARE(::access(path("c/caf\xe9").constData(), F_OK), 0);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestNamespace::virtualItemsRefuseVerbs_data()
+{
+    QTest::addColumn<QString>("parsingName");
+    QTest::newRow("computer") << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+    QTest::newRow("drive") << "C:\\";
+    QTest::newRow("share") << "\\\\server\\share";
+    QTest::newRow("class folder") << "::" + fixture::samplesClsid;
+}
+
+void TestNamespace::virtualItemsRefuseVerbs()
+{
+    QFETCH(QString, parsingName);
+    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->rename(item, "x"));
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->moveToTrash(item));
+    QCOMPARE(
+        m_space->displayName(m_space->parseDisplayName(parsingName), DisplayNameFlag::ForParsing),
+        parsingName);
+}
+
+QTEST_GUILESS_MAIN(TestNamespace)
+#include "tst_namespace.moc"
