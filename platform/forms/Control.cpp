@@ -98,7 +98,7 @@ void Control::setParent(Control* parent)
         m_widget->setVisible(m_visible);
         updateColor();
         updateFont();
-        parent->realign();
+        parent->realignFor(this);
         updateTabChain();
     }
 }
@@ -114,7 +114,7 @@ void Control::setBounds(int left, int top, int width, int height)
     m_height = height;
     applyBounds();
     if (m_parent && m_align != alNone)
-        m_parent->realign();
+        m_parent->realignFor(this);
     if (resized)
         realign();
 }
@@ -147,7 +147,7 @@ void Control::setAlign(TAlign align)
     m_align = align;
     alignChanged();
     if (m_parent)
-        m_parent->realign();
+        m_parent->realignFor(this);
 }
 
 void Control::setVisible(bool visible)
@@ -157,7 +157,7 @@ void Control::setVisible(bool visible)
     m_visible = visible;
     if (m_parent) {
         m_widget->setVisible(visible);
-        m_parent->realign();
+        m_parent->realignFor(this);
     }
 }
 
@@ -335,14 +335,19 @@ void Control::enableAlign()
 
 void Control::realign()
 {
+    realignFor(nullptr);
+}
+
+void Control::realignFor(Control* changed)
+{
     if (m_alignDisabled > 0 || isLoading() || m_aligning || m_destroying)
         return;
     m_aligning = true;
-    alignControls();
+    alignControls(changed);
     m_aligning = false;
 }
 
-void Control::alignControls()
+void Control::alignControls(const Control* changed)
 {
     const QRect client = clientRect();
     int left = client.x();
@@ -373,7 +378,9 @@ void Control::alignControls()
                 list.push_back(child);
         }
         std::stable_sort(list.begin(), list.end(), [&](const Control* a, const Control* b) {
-            return depth(a, kind) < depth(b, kind);
+            const int da = depth(a, kind);
+            const int db = depth(b, kind);
+            return da < db || (da == db && a == changed && b != changed);
         });
         for (Control* child : list) {
             switch (kind) {

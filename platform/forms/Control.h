@@ -85,7 +85,8 @@ public:
     // Hands the client area out to the aligned children: all top-aligned first, then bottom,
     // left, right, and the client-aligned last, which take what is left. Among children of
     // one kind the order is their position from that edge inward, creation order breaking
-    // ties. Deferred while the control is loading or alignment is disabled.
+    // ties (a child just changed, shown or moved goes first among equals). Deferred while
+    // the control is loading or alignment is disabled.
     void realign();
     void disableAlign();
     void enableAlign(); // realigns when the last disable ends
@@ -103,7 +104,10 @@ protected:
 
 private:
     void placeAligned(int left, int top, int width, int height);
-    void alignControls();
+    // changed, when given, is the child whose change asked for the alignment: it goes
+    // before the others of its kind at the same position.
+    void realignFor(Control* changed);
+    void alignControls(const Control* changed);
     void updateColor();
     void updateFont();
     template <class T> void changeFont(T TFont::*member, const T& value)
