@@ -90,8 +90,9 @@ wait_for_window() {
   return 0
 }
 
-# The application's title captions the note: the program file's name, capitalised.
-wait_for_window Shellbench
+# The application's title captions the note: the program file's name, all but its first
+# character in lower case.
+wait_for_window shellbench
 echo "The start-up note is up; answering it with Enter to reach the main window."
 xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
 wait_for_window Form1
