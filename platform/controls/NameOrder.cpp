@@ -26,10 +26,12 @@ Weight rankWeight(unsigned rank)
 }
 
 // The ranks of the printable ASCII characters are taken from the collator itself, so that
-// the two agree whatever the collation data of the installed library says.
+// the two agree whatever the collation data of the installed library says. The collator
+// is asked once, for 95 characters; names are then compared without it.
 AsciiTable makeAsciiTable()
 {
-    QCollator collator;
+    // A fixed locale: the process's may be "C", whose collator compares code points.
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
 

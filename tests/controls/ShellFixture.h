@@ -1,0 +1,86 @@
+#pragma once
+
+// A namespace built in a temporary directory for the controls' tests: a desktop, a home,
+// drive C: (fixed), D: (a CD writer with a disc), E: (a CD drive without one), a share and
+// a class-identifier folder on the desktop. Installed as the process's namespace.
+
+#include <Namespace.h>
+#include <NamespaceDescription.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+class ShellFixture {
+public:
+    ShellFixture()
+    {
+        for (const char* sub : {"desktop", "home", "c", "d", "share", "samples"})
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        const QString json = QStringLiteral(R"({
+            "desktop": "%1/desktop", "home": "%1/home",
+            "drives": [
+                {"letter": "C", "kind": "fixed", "path": "%1/c"},
+                {"letter": "D", "kind": "cdwriter", "path": "%1/d", "label": "Backup disc"},
+                {"letter": "E", "kind": "cdrom", "medium": false}
+            ],
+            "shares": [{"name": "\\\\server\\share", "path": "%1/share"}],
+            "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}", "name": "Samples",
+                         "parent": "desktop", "path": "%1/samples"}]
+        })")
+                                 .arg(m_dir.path());
+        const auto description =
+            shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("fixture.json"));
+        shell::Namespace::setInstance(std::make_unique<shell::Namespace>(description));
+    }
+    ~ShellFixture() { shell::Namespace::setInstance(nullptr); }
+
+    // The host path below the fixture ("c/a/b").
+    QString host(const QString& relative = {}) const
+    {
+        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+    }
+    void makeDir(const QString& relative) const { QVERIFY(QDir().mkpath(host(relative))); }
+    void makeFile(const QString& relative) const
+    {
+        QFile file(host(relative));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers the next modal message box the framework shows: keeps its text and presses OK.
+class ModalAnswer {
+public:
+    ModalAnswer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText")))
+                m_texts << label->text();
+            else
+                m_texts << QString();
+            if (auto* ok = box->findChild<QAbstractButton*>(QStringLiteral("OK")))
+                ok->click();
+        });
+        m_timer.start();
+    }
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};

@@ -1,0 +1,93 @@
+#include "NameOrder.h"
+
+#include <QCollator>
+#include <QTest>
+#include <algorithm>
+
+// compareNames must put names in an order the collator agrees with, and be a total order.
+class tst_NameOrder : public QObject {
+    Q_OBJECT
+private slots:
+    void agreesWithCollator_data();
+    void agreesWithCollator();
+    void numericRuns_data();
+    void numericRuns();
+    void totalOrder();
+};
+
+void tst_NameOrder::agreesWithCollator_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("plain words") << QStringList{"pear", "apple", "Zebra", "mango", "banana"};
+    QTest::newRow("case") << QStringList{"b", "A", "a", "B", "Ab", "aB", "abc", "ABD"};
+    QTest::newRow("digits in numeric order")
+        << QStringList{"file10", "file2", "file1", "file100", "file20", "file3"};
+    QTest::newRow("photo names") << QStringList{"Data 0000010.JPG", "Data 0000002.JPG",
+                                                "data 0000001.jpg", "Data 0000100.JPG"};
+    QTest::newRow("digits before letters") << QStringList{"a", "1", "b", "9", "10", "z"};
+    QTest::newRow("punctuation") << QStringList{"a-b", "a_b", "a b", "a.b", "ab",
+                                                "a(b", "a~b", "a$b", "a#b", "a+b"};
+    QTest::newRow("all printable ascii") << [] {
+        QStringList all;
+        for (char c = 0x20; c < 0x7f; ++c)
+            all << QStringLiteral("x%1y").arg(QChar(c));
+        return all;
+    }();
+    QTest::newRow("accents") << QStringList{"eb", "éa", "ea", "ec", "Été", "ete", "zed"};
+    QTest::newRow("prefixes") << QStringList{"abc", "ab", "a", "abcd", "a1", "a01"};
+}
+
+void tst_NameOrder::agreesWithCollator()
+{
+    QFETCH(QStringList, names);
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(), controls::nameLess);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        QVERIFY2(collator.compare(names[i - 1], names[i]) <= 0,
+                 qPrintable(QStringLiteral("\"%1\" before \"%2\"").arg(names[i - 1], names[i])));
+    }
+}
+
+void tst_NameOrder::numericRuns_data()
+{
+    QTest::addColumn<QString>("smaller");
+    QTest::addColumn<QString>("larger");
+    QTest::newRow("longer number") << "a9"
+                                   << "a10";
+    QTest::newRow("leading zeros ignored") << "a002"
+                                           << "a10";
+    QTest::newRow("run then text") << "a2b"
+                                   << "a10a";
+    QTest::newRow("huge numbers") << "n99999999999999999999"
+                                  << "n100000000000000000000";
+    QTest::newRow("case only") << "ABC"
+                               << "abc";
+}
+
+void tst_NameOrder::numericRuns()
+{
+    QFETCH(QString, smaller);
+    QFETCH(QString, larger);
+    QVERIFY(controls::compareNames(smaller, larger) < 0);
+    QVERIFY(controls::compareNames(larger, smaller) > 0);
+}
+
+void tst_NameOrder::totalOrder()
+{
+    // Names equal but for case or zeros still compare unequal, and consistently.
+    const QStringList names{"a1", "a01", "A1", "a001", "A01"};
+    for (const QString& x : names) {
+        QCOMPARE(controls::compareNames(x, x), 0);
+        for (const QString& y : names) {
+            if (x != y) {
+                QVERIFY(controls::compareNames(x, y) != 0);
+                QCOMPARE(controls::compareNames(x, y), -controls::compareNames(y, x));
+            }
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_NameOrder)
+#include "tst_nameorder.moc"
