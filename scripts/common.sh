@@ -36,12 +36,18 @@ shellbench_ensure_packages() {
   apt-get install -y -qq "${missing[@]}" || { echo "apt-get install failed" >&2; exit 1; }
 }
 
-# shellbench_build DIR [cmake options...]: configures once, then builds.
+# shellbench_build DIR [TARGET] [-- cmake options...]: configures once, then builds TARGET
+# (everything when none is named).
 shellbench_build() {
-  local dir=$1
+  local dir=$1 target=()
   shift
+  if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    target=(--target "$1")
+    shift
+  fi
+  [ "${1:-}" = "--" ] && shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$shellbench_root" -B "$dir" -G Ninja "$@" || return 1
   fi
-  cmake --build "$dir" --parallel "$(nproc)" || return 1
+  cmake --build "$dir" "${target[@]}" --parallel "$(nproc)" || return 1
 }

@@ -17,7 +17,7 @@ for argument in "$@"; do
 done
 
 shellbench_ensure_packages
-shellbench_build build
+shellbench_build build shellbench
 program=build/bin/shellbench
 if [ ! -x "$program" ]; then
   echo "The bench ($program) is not built yet: its form is still to come." >&2
@@ -49,12 +49,15 @@ export DISPLAY=":$display_number"
 echo "No display: running the bench under Xvfb on $DISPLAY."
 echo "Screenshots go to build/screenshot.png (latest) and $shots/ (each change, numbered)."
 
+# The empty screen is the picture that changes are measured against.
+import -window root "$shots/empty.png"
+previous="$shots/empty.png"
+
 "$program" &
 program_pid=$!
 children+=("$program_pid")
 
 count=0
-previous=""
 # Saves the screen when it differs visibly (more than a few hundred pixels) from the last
 # saved picture; sets `saved` to the saved file's name, or to nothing.
 capture() {

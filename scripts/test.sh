@@ -13,7 +13,7 @@ echo "== tests (build/)"
 (cd build && ctest --output-on-failure --parallel "$(nproc)")
 
 echo "== build under AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)"
-shellbench_build build-sanitize -DSHELLBENCH_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+shellbench_build build-sanitize -- -DSHELLBENCH_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== tests under the sanitizers (build-sanitize/)"
 # Qt and fontconfig keep caches that live until exit; leaks are not what this run checks.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
