@@ -9,8 +9,6 @@ namespace forms {
 
 Framework::Framework(int& argc, char** argv) : m_qt(std::make_unique<QApplication>(argc, argv))
 {
-    // The main form's closing ends the loop, not the last window's.
-    QApplication::setQuitOnLastWindowClosed(false);
     new TApplication(nullptr);
 }
 

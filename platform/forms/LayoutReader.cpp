@@ -34,7 +34,15 @@ void LayoutReader::read(const QString& fileName, const QString& text)
                             .arg(root.className, m_table.className()));
 
     m_form.setLoading(true);
-    readObject(root, &m_form, TForm::classInfo());
+    // Another instance of the same form may already bear the name: this one gets the first
+    // free name_1, name_2...
+    LayoutNode named = root;
+    if (Component* owner = m_form.owner()) {
+        for (int n = 1;
+             owner->findComponent(named.name) && owner->findComponent(named.name) != &m_form; ++n)
+            named.name = QStringLiteral("%1_%2").arg(root.name).arg(n);
+    }
+    readObject(named, &m_form, TForm::classInfo());
 
     for (const Deferred& deferred : m_deferred) {
         try {

@@ -14,6 +14,8 @@ TApplication::TApplication(forms::Component* owner) : Component(owner)
 {
     if (!Application)
         Application = this;
+    // The main form's closing ends the loop (see Terminate), not the last window's.
+    QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QCoreApplication::arguments();
     m_title = defaultTitle(arguments.isEmpty() ? QString() : arguments.first());
 }
