@@ -1,0 +1,176 @@
+#include "ShellFixture.h"
+#include "ShellTreeModel.h"
+
+#include <Namespace.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using controls::ShellTreeModel;
+
+class tst_ShellTreeModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void desktopIsTheOneTopLevelNode();
+    void listsFoldersInOrder_data();
+    void listsFoldersInOrder();
+    void arrowsSettle();
+    void unreadableFolderSaysWhy();
+    void watchedFolderFollowsDisk_data();
+    void watchedFolderFollowsDisk();
+
+private:
+    QModelIndex expandPath(const QString& parsingName)
+    {
+        auto& space = shell::Namespace::instance();
+        const shell::ItemIdList target = space.parseDisplayName(parsingName);
+        for (qsizetype depth = 0; depth <= target.size(); ++depth) {
+            const shell::ItemIdList step(target.ids().mid(0, depth));
+            QModelIndex index;
+            [&] { QTRY_VERIFY((index = m_model->indexOf(step)).isValid()); }();
+            if (!index.isValid())
+                return {};
+            if (m_model->canFetchMore(index))
+                m_model->fetchMore(index);
+            if (depth == target.size()) {
+                [&] { QTRY_VERIFY(m_model->isListed(index)); }();
+                return index;
+            }
+        }
+        return {};
+    }
+    QStringList childNames(const QModelIndex& parent) const
+    {
+        QStringList names;
+        for (int row = 0; row < m_model->rowCount(parent); ++row)
+            names << m_model->index(row, 0, parent).data().toString();
+        return names;
+    }
+
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<ShellTreeModel> m_model;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void tst_ShellTreeModel::init()
+{
+    m_fixture = std::make_unique<ShellFixture>();
+    m_model = std::make_unique<ShellTreeModel>();
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_model->setWatching(true);
+    m_model->setRoot(shell::Namespace::desktop());
+}
+
+void tst_ShellTreeModel::cleanup()
+{
+    m_tester.reset();
+    m_model.reset();
+    m_fixture.reset();
+}
+
+void tst_ShellTreeModel::desktopIsTheOneTopLevelNode()
+{
+    m_fixture->makeDir(QStringLiteral("desktop/Projects"));
+    m_fixture->makeFile(QStringLiteral("desktop/notes.txt"));
+    QCOMPARE(m_model->rowCount(), 1);
+    const QModelIndex desktop = expandPath(QStringLiteral("::{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E01}"));
+    QVERIFY(desktop.isValid());
+    QVERIFY(!desktop.parent().isValid());
+    QCOMPARE(childNames(desktop),
+             (QStringList{"home", "Computer", "Network", "Samples", "Projects"}));
+}
+
+void tst_ShellTreeModel::listsFoldersInOrder_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("numeric") << QStringList{"disk10", "disk9", "Disk1"}
+                             << QStringList{"Disk1", "disk9", "disk10"};
+    QTest::newRow("hidden left out") << QStringList{".cache", "b", "a"} << QStringList{"a", "b"};
+}
+
+void tst_ShellTreeModel::listsFoldersInOrder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, expected);
+    m_fixture->makeDir(QStringLiteral("c/top"));
+    m_fixture->makeFile(QStringLiteral("c/top/file.txt"));
+    for (const QString& folder : folders)
+        m_fixture->makeDir(QStringLiteral("c/top/") + folder);
+    const QModelIndex top = expandPath(QStringLiteral("C:\\top"));
+    QCOMPARE(childNames(top), expected);
+}
+
+void tst_ShellTreeModel::arrowsSettle()
+{
+    m_fixture->makeDir(QStringLiteral("c/top/full/inner"));
+    m_fixture->makeDir(QStringLiteral("c/top/empty"));
+    m_fixture->makeFile(QStringLiteral("c/top/filesonly/a.txt"));
+    const QModelIndex c = expandPath(QStringLiteral("C:\\"));
+    QVERIFY(c.isValid());
+    const QModelIndex top = m_model->index(0, 0, c);
+    QSignalSpy settled(m_model.get(), &ShellTreeModel::subfoldersSettled);
+    m_model->fetchMore(top);
+    QTRY_VERIFY(!settled.isEmpty());
+    QCOMPARE(childNames(top), (QStringList{"empty", "filesonly", "full"}));
+    QCOMPARE(m_model->hasChildren(m_model->index(0, 0, top)), false);
+    QCOMPARE(m_model->hasChildren(m_model->index(1, 0, top)), false);
+    QCOMPARE(m_model->hasChildren(m_model->index(2, 0, top)), true);
+}
+
+void tst_ShellTreeModel::unreadableFolderSaysWhy()
+{
+    // E: is a CD drive without a disc: its node exists, its listing cannot.
+    auto& space = shell::Namespace::instance();
+    const shell::ItemIdList drive = space.parseDisplayName(QStringLiteral("E:\\"));
+    const QModelIndex computer =
+        expandPath(space.displayName(drive.parent(), shell::DisplayNameFlag::ForParsing));
+    QVERIFY(computer.isValid());
+    QModelIndex e;
+    QTRY_VERIFY((e = m_model->indexOf(drive)).isValid());
+    QVERIFY(m_model->data(e, ShellTreeModel::ErrorRole).toString().isEmpty());
+    m_model->fetchMore(e);
+    QTRY_VERIFY(!e.data(ShellTreeModel::ErrorRole).toString().isEmpty());
+    QCOMPARE(e.data(Qt::ToolTipRole), e.data(ShellTreeModel::ErrorRole));
+    QVERIFY(!m_model->hasChildren(e));
+    QVERIFY(!e.data(Qt::DecorationRole).isNull());
+    QVERIFY(e.data(Qt::ForegroundRole).isValid());
+}
+
+void tst_ShellTreeModel::watchedFolderFollowsDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("created") << "create" << QStringList{"a", "b", "c"};
+    QTest::newRow("renamed") << "rename" << QStringList{"a", "z"};
+    QTest::newRow("deleted") << "delete" << QStringList{"a"};
+}
+
+void tst_ShellTreeModel::watchedFolderFollowsDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    m_fixture->makeDir(QStringLiteral("c/w/a"));
+    m_fixture->makeDir(QStringLiteral("c/w/b"));
+    const QModelIndex w = expandPath(QStringLiteral("C:\\w"));
+    QTRY_COMPARE(childNames(w), (QStringList{"a", "b"}));
+    const QPersistentModelIndex a = m_model->index(0, 0, w);
+    if (change == QLatin1String("create"))
+        m_fixture->makeDir(QStringLiteral("c/w/c"));
+    else if (change == QLatin1String("rename"))
+        QVERIFY(QDir().rename(m_fixture->host(QStringLiteral("c/w/b")),
+                              m_fixture->host(QStringLiteral("c/w/z"))));
+    else
+        QVERIFY(QDir().rmdir(m_fixture->host(QStringLiteral("c/w/b"))));
+    QTRY_COMPARE(childNames(w), expected);
+    QVERIFY(a.isValid());
+    QCOMPARE(a.data().toString(), QStringLiteral("a"));
+}
+
+QTEST_MAIN(tst_ShellTreeModel)
+#include "tst_shelltreemodel.moc"
