@@ -142,15 +142,16 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         });
         if (cancelled())
             return false;
-        if (error) {
-            fail(QStringLiteral("Cannot read"), error);
-            return false;
-        }
-        if (m_directory.isDeleted()) {
+        // A directory removed under the reader reads as empty, or fails with ENOENT.
+        if ((!error || error == ENOENT) && m_directory.isDeleted()) {
             fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "
                                 "read")
                      .arg(m_request.pathName),
                  0);
+            return false;
+        }
+        if (error) {
+            fail(QStringLiteral("Cannot read"), error);
             return false;
         }
     }

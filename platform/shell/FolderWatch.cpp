@@ -61,7 +61,7 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
         unavailable(folder, QString::fromLocal8Bit(strerror(m_descriptor->error)));
         return;
     }
-    if (m_limit >= 0 && m_folders.size() >= m_limit) {
+    if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit) {
         unavailable(folder, QStringLiteral("the limit of watched folders is reached"));
         return;
     }
@@ -93,6 +93,9 @@ bool FolderWatch::handle(const JobReport& report)
         if (wanted) {
             m_folders[report.value].append(folder);
             m_descriptors.insert(folder, report.value);
+            // What changed between the listing and the watch would be missed otherwise.
+            if (folder->state() == Folder::State::Listed)
+                folder->scheduleRefresh();
         } else if (!m_folders.contains(report.value)) {
             inotify_rm_watch(m_descriptor->fd, report.value);
         }

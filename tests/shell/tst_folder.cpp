@@ -1,0 +1,466 @@
+#include "ShellError.h"
+#include "ShellFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSemaphore>
+#include <QtTest>
+
+using namespace shell;
+
+class TestFolder : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsByKind_data();
+    void listsByKind();
+    void entryKindsWithoutOpening();
+    void batches();
+    void failures_data();
+    void failures();
+    void deletedWhileListing();
+    void droppedFolderCancelsItsListing();
+    void oneObjectPerFolder();
+    void settlesSubfolders();
+    void refreshSendsTheDifference();
+    void watchSeesChanges_data();
+    void watchSeesChanges();
+    void stormIsCoalesced();
+    void watchLimit();
+    void drivesChanged();
+    void hungMountDelaysNothingElse();
+
+private:
+    QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+    std::shared_ptr<Folder> folderAt(const QString& parsingName)
+    {
+        return m_space->folder(m_space->parseDisplayName(parsingName));
+    }
+
+    std::unique_ptr<fixture::TemporaryTree> m_dir;
+    QByteArray m_root;
+    std::unique_ptr<Namespace> m_space;
+};
+
+void TestFolder::init()
+{
+    m_dir = std::make_unique<fixture::TemporaryTree>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path();
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    for (const char* name : {"c/kinds/", "c/kinds/sub/", "c/kinds/f.txt", "c/kinds/.hid",
+                             "c/kinds/.hdir/", "c/kinds/caf\xe9", "c/kinds/back\\slash"})
+        fixture::make(path(name));
+    QCOMPARE(::symlink("sub", path("c/kinds/to-dir").constData()), 0);
+    QCOMPARE(::symlink("f.txt", path("c/kinds/to-file").constData()), 0);
+    QCOMPARE(::symlink("nowhere", path("c/kinds/broken").constData()), 0);
+    // Opening a FIFO to learn its type would block the listing forever.
+    QCOMPARE(::mkfifo(path("c/kinds/pipe").constData(), 0644), 0);
+}
+
+void TestFolder::cleanup()
+{
+    m_space.reset();
+    m_dir.reset();
+}
+
+void TestFolder::listsByKind_data()
+{
+    QTest::addColumn<int>("types");
+    QTest::addColumn<QStringList>("expected");
+    const QString latin = nameFromHost("caf\xe9");
+    const QString backslash = nameFromHost("back\\slash");
+    QStringList files{"f.txt", "to-file", "broken", "pipe", latin, backslash};
+    files.sort();
+    QTest::newRow("folders") << int(ObjectType::Folders) << QStringList{"sub", "to-dir"};
+    QTest::newRow("non-folders") << int(ObjectType::NonFolders) << files;
+    QTest::newRow("folders and hidden")
+        << int(ObjectType::Folders | ObjectType::Hidden) << QStringList{".hdir", "sub", "to-dir"};
+    QStringList everything = files + QStringList{".hdir", ".hid", "sub", "to-dir"};
+    everything.sort();
+    QTest::newRow("all") << int(ObjectType::Folders | ObjectType::NonFolders | ObjectType::Hidden)
+                         << everything;
+}
+
+void TestFolder::listsByKind()
+{
+    QFETCH(int, types);
+    QFETCH(QStringList, expected);
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    ChildItems matching;
+    for (const ChildItem& child : folder->children()) {
+        if (child.matches(ObjectTypes(types)))
+            matching.append(child);
+    }
+    QCOMPARE(fixture::names(matching), expected);
+}
+
+void TestFolder::entryKindsWithoutOpening()
+{
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    auto child = [&](const QByteArray& id) {
+        const qsizetype index = folder->indexOf(id);
+        return index < 0 ? ChildItem() : folder->children().at(index);
+    };
+    QCOMPARE(child("sub").type, FileType::Directory);
+    QCOMPARE(child("to-dir").attributes, Attribute::Folder | Attribute::FileSystem |
+                                             Attribute::HasSubfolders | Attribute::Link);
+    QCOMPARE(child("to-file").attributes, Attribute::FileSystem | Attribute::Link);
+    QCOMPARE(child("broken").type, FileType::Symlink);
+    QCOMPARE(child("pipe").type, FileType::Other);
+    QCOMPARE(child(".hid").attributes, Attribute::FileSystem | Attribute::Hidden);
+    QCOMPARE(child("caf\xe9").name, nameFromHost("caf\xe9"));
+    QCOMPARE(folder->iconName(child("f.txt")), "text-plain");
+    QCOMPARE(folder->iconName(child("sub")), "folder");
+}
+
+void TestFolder::batches()
+{
+    fixture::make(path("c/many/"));
+    for (int i = 0; i < 1500; ++i)
+        fixture::make(path("c/many/") + QByteArray::number(i));
+    const auto folder = folderAt("C:\\many");
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QVERIFY(fixture::list(*folder));
+    QVERIFY(added.size() >= 2);
+    QVERIFY(added.first().first().value<ChildItems>().size() <= 100);
+    QSet<QByteArray> ids;
+    for (const QList<QVariant>& batch : added) {
+        for (const ChildItem& item : batch.first().value<ChildItems>())
+            ids.insert(item.id);
+    }
+    QCOMPARE(ids.size(), 1500);
+    QCOMPARE(folder->children().size(), 1500);
+    for (int i : {0, 777, 1499})
+        QVERIFY(folder->indexOf(QByteArray::number(i)) >= 0);
+}
+
+void TestFolder::failures_data()
+{
+    QTest::addColumn<QByteArray>("makeIt");
+    QTest::addColumn<QString>("parsingName");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a directory")
+        << QByteArray() << "C:\\kinds\\f.txt" << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("gone before listing")
+        << QByteArray("c/gone/") << "C:\\gone" << QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("no medium") << QByteArray() << "E:\\"
+                               << "there is no medium in the drive";
+    QTest::newRow("unreadable") << QByteArray("c/locked/") << "C:\\locked"
+                                << QString::fromLocal8Bit(strerror(EACCES));
+}
+
+void TestFolder::failures()
+{
+    QFETCH(QByteArray, makeIt);
+    QFETCH(QString, parsingName);
+    QFETCH(QString, reason);
+    if (parsingName == "C:\\locked" && geteuid() == 0)
+        QSKIP("running as root: a folder's permissions do not deny root");
+    if (!makeIt.isEmpty())
+        fixture::make(path(makeIt.constData()));
+    const auto folder = folderAt(parsingName);
+    if (parsingName == "C:\\gone")
+        QCOMPARE(::rmdir(path("c/gone").constData()), 0);
+    if (parsingName == "C:\\locked")
+        QCOMPARE(::chmod(path("c/locked").constData(), 0), 0);
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    folder->populate();
+    QVERIFY(failed.wait());
+    const QString message = failed.first().first().toString();
+    QVERIFY2(message.contains('"' + parsingName + '"'), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(folder->state(), Folder::State::Failed);
+    QCOMPARE(folder->errorMessage(), message);
+}
+
+void TestFolder::deletedWhileListing()
+{
+    fixture::make(path("c/doomed/"));
+    for (int i = 0; i < 300; ++i)
+        fixture::make(path("c/doomed/") + QByteArray::number(i));
+    QSemaphore firstBatch;
+    QSemaphore resume;
+    m_space->setFirstBatchHook([&] {
+        firstBatch.release();
+        resume.acquire();
+    });
+    const auto folder = folderAt("C:\\doomed");
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
+    folder->populate();
+    QVERIFY(firstBatch.tryAcquire(1, 5000));
+    fixture::removeTree(path("c/doomed"));
+    resume.release();
+    QVERIFY(failed.wait());
+    QVERIFY2(failed.first().first().toString().contains("deleted while it was being read"),
+             qPrintable(failed.first().first().toString()));
+    QVERIFY(folder->children().isEmpty());
+    QCOMPARE(removed.size(), 1);
+}
+
+void TestFolder::droppedFolderCancelsItsListing()
+{
+    fixture::make(path("c/slow/"));
+    for (int i = 0; i < 300; ++i)
+        fixture::make(path("c/slow/") + QByteArray::number(i));
+    QSemaphore firstBatch;
+    QSemaphore resume;
+    m_space->setFirstBatchHook([&] {
+        firstBatch.release();
+        resume.acquire();
+    });
+    const ItemIdList slow = m_space->parseDisplayName("C:\\slow");
+    {
+        const auto folder = m_space->folder(slow);
+        folder->populate();
+        QVERIFY(firstBatch.tryAcquire(1, 5000));
+    } // every view dropped it while its listing runs
+    m_space->setFirstBatchHook({});
+    resume.release();
+    // The new object for the same folder gets a whole listing, no stale batch of the old one.
+    const auto again = m_space->folder(slow);
+    QVERIFY(fixture::list(*again));
+    QCOMPARE(again->children().size(), 300);
+}
+
+void TestFolder::oneObjectPerFolder()
+{
+    const ItemIdList kinds = m_space->parseDisplayName("C:\\kinds");
+    const auto first = m_space->folder(kinds);
+    QCOMPARE(m_space->folder(kinds), first);
+    QVERIFY(m_space->folder(kinds.parent()) != first);
+}
+
+void TestFolder::settlesSubfolders()
+{
+    for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
+                             "c/tree/onlyfiles/", "c/tree/onlyfiles/x"})
+        fixture::make(path(name));
+    QCOMPARE(::symlink("full", path("c/tree/link").constData()), 0);
+    const auto folder = folderAt("C:\\tree");
+    folder->populate();
+    folder->settleSubfolders();
+    QTRY_VERIFY(folder->state() == Folder::State::Listed &&
+                std::all_of(folder->children().cbegin(), folder->children().cend(),
+                            [](const ChildItem& child) {
+                                return child.attributes.testFlag(Attribute::SubfoldersSettled);
+                            }));
+    auto hasSubfolders = [&](const QByteArray& id) {
+        return folder->children()
+            .at(folder->indexOf(id))
+            .attributes.testFlag(Attribute::HasSubfolders);
+    };
+    QVERIFY(hasSubfolders("full"));
+    QVERIFY(hasSubfolders("link"));
+    QVERIFY(!hasSubfolders("empty"));
+    QVERIFY(!hasSubfolders("onlyfiles"));
+    // The virtual folders settle too: Computer's drives by their directories.
+    const auto computer = m_space->folder(
+        m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+    QVERIFY(fixture::list(*computer));
+    computer->settleSubfolders();
+    QTRY_VERIFY(std::all_of(computer->children().cbegin(), computer->children().cend(),
+                            [](const ChildItem& child) {
+                                return child.attributes.testFlag(Attribute::SubfoldersSettled);
+                            }));
+    const ChildItem c = computer->children().at(0);
+    QCOMPARE(c.name, "Local Disk (C:)");
+    QVERIFY(c.attributes.testFlag(Attribute::HasSubfolders));
+}
+
+void TestFolder::refreshSendsTheDifference()
+{
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
+    QSignalSpy updated(folder.get(), &Folder::childrenUpdated);
+    fixture::make(path("c/kinds/new.txt"));
+    QCOMPARE(::unlink(path("c/kinds/f.txt").constData()), 0); // to-file is now broken
+    QCOMPARE(::rmdir(path("c/kinds/sub").constData()), 0);    // to-dir too
+    fixture::make(path("c/kinds/sub"));                       // and sub is a file now
+    folder->refresh();
+    QVERIFY(added.wait());
+    QCOMPARE(fixture::names(added.first().first().value<ChildItems>()), QStringList{"new.txt"});
+    QCOMPARE(removed.first().first().value<QList<QByteArray>>(), QList<QByteArray>{"f.txt"});
+    QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()),
+             (QStringList{"sub", "to-dir"}));
+    QCOMPARE(folder->children().size(), 10);
+    QVERIFY(!folder->children().at(folder->indexOf("sub")).attributes.testFlag(Attribute::Folder));
+}
+
+void TestFolder::watchSeesChanges_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<QByteArray>>("removed");
+    QTest::newRow("create") << QByteArray("create") << QStringList{"born"} << QList<QByteArray>{};
+    QTest::newRow("delete") << QByteArray("delete") << QStringList{} << QList<QByteArray>{"f.txt"};
+    QTest::newRow("rename") << QByteArray("rename") << QStringList{"g.txt"}
+                            << QList<QByteArray>{"f.txt"};
+}
+
+void TestFolder::watchSeesChanges()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QStringList, added);
+    QFETCH(QList<QByteArray>, removed);
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    const Folder::WatchToken token = folder->watch();
+    QVERIFY(folder->isWatched());
+    // Once a first change has been seen, the watch is surely in place (a folder also
+    // refreshes once when its watch begins), so the change below is seen through it.
+    fixture::make(path("c/kinds/first"));
+    QTRY_VERIFY(folder->indexOf("first") >= 0);
+    QSignalSpy addedSpy(folder.get(), &Folder::childrenAdded);
+    QSignalSpy removedSpy(folder.get(), &Folder::childrenRemoved);
+    if (change == "create")
+        fixture::make(path("c/kinds/born"));
+    else if (change == "delete")
+        QCOMPARE(::unlink(path("c/kinds/f.txt").constData()), 0);
+    else
+        QCOMPARE(::rename(path("c/kinds/f.txt").constData(), path("c/kinds/g.txt").constData()), 0);
+    QTRY_VERIFY(addedSpy.size() + removedSpy.size() >=
+                (added.isEmpty() ? 0 : 1) + (removed.isEmpty() ? 0 : 1));
+    QCOMPARE(addedSpy.isEmpty() ? QStringList()
+                                : fixture::names(addedSpy.first().first().value<ChildItems>()),
+             added);
+    QCOMPARE(removedSpy.isEmpty() ? QList<QByteArray>()
+                                  : removedSpy.first().first().value<QList<QByteArray>>(),
+             removed);
+}
+
+void TestFolder::stormIsCoalesced()
+{
+    fixture::make(path("c/storm/"));
+    const auto folder = folderAt("C:\\storm");
+    QVERIFY(fixture::list(*folder));
+    const Folder::WatchToken token = folder->watch();
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QElapsedTimer storm;
+    storm.start();
+    for (int i = 0; i < 3000; ++i)
+        fixture::make(path("c/storm/") + QByteArray::number(i));
+    const qint64 stormTime = storm.elapsed();
+    QTRY_COMPARE(folder->children().size(), 3000);
+    // At most one re-list per 200 ms while the storm lasts, plus the one after the watch
+    // is in place and the trailing one.
+    QVERIFY2(added.size() <= stormTime / 200 + 3,
+             qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(added.size()).arg(stormTime)));
+}
+
+void TestFolder::watchLimit()
+{
+    m_space->setWatchLimit(1);
+    const auto kinds = folderAt("C:\\kinds");
+    const auto root = folderAt("C:\\");
+    QVERIFY(fixture::list(*kinds));
+    QVERIFY(fixture::list(*root));
+    QSignalSpy unavailable(root.get(), &Folder::watchUnavailable);
+    const Folder::WatchToken first = kinds->watch();
+    const Folder::WatchToken second = root->watch();
+    const Folder::WatchToken third = root->watch();
+    QCOMPARE(unavailable.size(), 1); // said once
+    QVERIFY(unavailable.first().first().toString().contains("\"C:\\\""));
+    // Without a watch the folder is still right on a manual refresh.
+    fixture::make(path("c/later"));
+    QSignalSpy added(root.get(), &Folder::childrenAdded);
+    root->refresh();
+    QVERIFY(added.wait());
+    QVERIFY(root->indexOf("later") >= 0);
+}
+
+void TestFolder::drivesChanged()
+{
+    const auto computer = m_space->folder(
+        m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+    QVERIFY(fixture::list(*computer));
+    QSignalSpy changed(m_space.get(), &Namespace::drivesChanged);
+    QSignalSpy added(computer.get(), &Folder::childrenAdded);
+    QSignalSpy removed(computer.get(), &Folder::childrenRemoved);
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription f;
+    f.letter = u'F';
+    f.kind = DriveKind::Removable;
+    f.hostPath = path("share");
+    description.drives.append(f);
+    m_space->updateDrives(description.drives, description.shares);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(added.wait());
+    QCOMPARE(fixture::names(added.first().first().value<ChildItems>()),
+             QStringList{"Removable Disk (F:)"});
+    QCOMPARE(m_space->displayName(m_space->parseDisplayName("F:\\"), DisplayNameFlag::Normal),
+             "Removable Disk (F:)");
+    description.drives.removeFirst(); // C: goes away
+    m_space->updateDrives(description.drives, description.shares);
+    QVERIFY(removed.wait());
+    QCOMPARE(removed.first().first().value<QList<QByteArray>>(),
+             QList<QByteArray>{QByteArray("\0C", 2)});
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+}
+
+void TestFolder::hungMountDelaysNothingElse()
+{
+    const QString script = QStringLiteral(SHELLBENCH_SOURCE_DIR "/tests/fixtures/hangfs.py");
+    const QByteArray mountPoint = path("hung");
+    fixture::make(mountPoint + '/');
+    QProcess fs;
+    fs.start(QStringLiteral("/usr/bin/python3"), {script, QFile::decodeName(mountPoint)});
+    if (!fs.waitForStarted())
+        QSKIP("python3 cannot be started");
+    auto mounted = [&] {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        return table.open(QIODevice::ReadOnly) && table.readAll().contains(" " + mountPoint + " ");
+    };
+    // Never touch the mount point from this thread: it would hang the test.
+    QTest::qWaitFor([&] { return mounted() || fs.state() != QProcess::Running; }, 5000);
+    if (!mounted()) {
+        const QByteArray why = fs.readAllStandardError();
+        fs.kill();
+        fs.waitForFinished();
+        QSKIP(qPrintable("FUSE cannot be mounted here: " + why));
+    }
+    auto unmount = qScopeGuard([&] {
+        fs.kill();
+        fs.waitForFinished();
+        QProcess::execute(
+            QStringLiteral("fusermount3"),
+            {QStringLiteral("-u"), QStringLiteral("-z"), QFile::decodeName(mountPoint)});
+    });
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription h;
+    h.letter = u'H';
+    h.hostPath = mountPoint;
+    description.drives.append(h);
+    m_space = std::make_unique<Namespace>(description);
+
+    const auto hung = m_space->folder(m_space->parseDisplayName("H:\\"));
+    QElapsedTimer caller;
+    caller.start();
+    hung->populate();
+    QVERIFY2(caller.elapsed() < 1000, "populate blocked its caller");
+    // Other folders, on the same drive letter pool, still list.
+    const auto other = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*other));
+    QCOMPARE(hung->state(), Folder::State::Listing);
+    // A second hung folder on the same mount does not stop a third healthy one either.
+    caller.restart();
+    try {
+        m_space->enterDirectory("H:\\below", std::chrono::milliseconds(300));
+        QFAIL("entered a folder of a file system that never answers");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message(), "Cannot open \"H:\\below\": the drive is not responding");
+    }
+    QVERIFY2(caller.elapsed() < 2000, qPrintable(QString::number(caller.elapsed())));
+    const auto root = folderAt("C:\\");
+    QVERIFY(fixture::list(*root));
+    QCOMPARE(m_space->enterDirectory("C:\\kinds"), m_space->parseDisplayName("C:\\kinds"));
+}
+
+QTEST_GUILESS_MAIN(TestFolder)
+#include "tst_folder.moc"
