@@ -48,7 +48,7 @@ void LayoutReader::read(const QString& fileName, const QString& text)
         try {
             deferred.action();
         } catch (const LayoutError& error) {
-            fail(deferred.line, error.message());
+            fail(deferred.line, QStringLiteral("%1: %2").arg(deferred.property, error.message()));
         }
     }
     for (const FieldInfo& field : m_table.fields()) {
@@ -108,6 +108,7 @@ void LayoutReader::setProperties(const LayoutNode& node, Component* component,
             fail(property.line, QStringLiteral("unknown property '%1' of class %2")
                                     .arg(property.name, info.name()));
         m_line = property.line;
+        m_property = property.name;
         try {
             declared->apply(*component, property.value, *this);
         } catch (const LayoutError& error) {
@@ -135,7 +136,7 @@ Component* LayoutReader::findComponent(const QString& name) const
 
 void LayoutReader::defer(std::function<void()> action)
 {
-    m_deferred.push_back({std::move(action), m_line});
+    m_deferred.push_back({std::move(action), m_line, m_property});
 }
 
 void LayoutReader::fail(int line, const QString& message) const

@@ -38,12 +38,14 @@ private:
     struct Deferred {
         std::function<void()> action;
         int line;
+        QString property;
     };
 
     TForm& m_form;
     const FormTable& m_table;
     QString m_fileName;
-    int m_line = 0;
+    int m_line = 0;     // of the property being set
+    QString m_property; // the property being set
     std::vector<Deferred> m_deferred;
     std::vector<Component*> m_created; // creation order
 };
