@@ -87,6 +87,14 @@ void TApplication::formCreationFailed(std::exception_ptr exception)
     Terminate();
 }
 
+void TApplication::formDestroyed(TForm* form)
+{
+    if (form != m_mainForm)
+        return;
+    m_mainForm = nullptr;
+    Terminate();
+}
+
 void TApplication::Run()
 {
     if (m_terminated || !m_mainForm)

@@ -39,6 +39,8 @@ public:
     int exitCode() const { return m_exitCode; }
 
     TForm* MainForm() const { return m_mainForm; }
+    // Called by a form's destructor: freeing the main form ends the application.
+    void formDestroyed(TForm* form);
 
     QString Title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }

@@ -36,8 +36,8 @@ TForm::TForm(forms::Component* owner) : Control(owner, new forms::FormWindow(thi
 
 TForm::~TForm()
 {
-    if (Application && Application->MainForm() == this)
-        Application->Terminate();
+    if (Application)
+        Application->formDestroyed(this);
 }
 
 const forms::ClassInfo& TForm::classInfo()
@@ -71,6 +71,11 @@ void TForm::applyBounds()
 void TForm::captionChanged()
 {
     widget()->setWindowTitle(caption());
+}
+
+void TForm::nameChanged()
+{
+    widget()->setObjectName(name());
 }
 
 void TForm::readLayout(const forms::FormTable& table)

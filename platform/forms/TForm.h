@@ -60,6 +60,8 @@ public:
 protected:
     void applyBounds() override;
     void captionChanged() override;
+    // The window's accessible name stays its title, which is what a screen reader reads.
+    void nameChanged() override;
 
 private:
     friend class forms::FormWindow;
