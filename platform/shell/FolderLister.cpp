@@ -11,6 +11,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr qsizetype firstBatchSize = 100;
+// Bounds the batch that is in flight beside the folder's own copy of the children.
+constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 
@@ -107,6 +109,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         report.kind = JobReport::Kind::Added;
         report.items = std::move(batch);
         batch = ChildItems();
+        batch.reserve(maxBatchSize);
         send(std::move(report));
         lastSend = Clock::now();
         if (!firstSent) {
@@ -127,7 +130,8 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         ++count;
         batch.append(std::move(item));
         if (!firstSent ? batch.size() >= firstBatchSize
-                       : (count & 15) == 0 && Clock::now() - lastSend >= batchInterval)
+                       : batch.size() >= maxBatchSize ||
+                             ((count & 15) == 0 && Clock::now() - lastSend >= batchInterval))
             flush();
     };
     for (const ChildItem& item : m_request.virtualItems)
