@@ -160,12 +160,27 @@ void ShellTreeModel::startListing(Node* node)
                                  [this, node](const QString& message) { failed(node, message); });
     if (m_watching)
         node->watch = folder->watch();
-    if (!folder->children().isEmpty())
-        addChildren(node, folder->children());
-    if (folder->state() == shell::Folder::State::Listed)
-        listed(node);
-    else if (folder->state() != shell::Folder::State::Listing)
+    // The children's arrows are hints until checked against their contents.
+    folder->settleSubfolders();
+    const auto state = folder->state();
+    if (state == shell::Folder::State::NotListed || state == shell::Folder::State::Failed) {
         folder->populate();
+        return;
+    }
+    // Another view has listed the folder, or is listing it. What it has is taken on the next
+    // turn of the loop, so that fetchMore never changes the model under its caller's feet.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item = node->idList, folder = node->folder] {
+            const QModelIndex index = indexOf(item);
+            Node* node = index.isValid() ? nodeOf(index) : nullptr;
+            if (!node || node->folder != folder)
+                return;
+            addChildren(node, folder->children());
+            if (folder->state() == shell::Folder::State::Listed)
+                listed(node);
+        },
+        Qt::QueuedConnection);
 }
 
 void ShellTreeModel::stopListing(Node* node)
@@ -364,9 +379,6 @@ void ShellTreeModel::placeChild(Node* node, int row)
 void ShellTreeModel::listed(Node* node)
 {
     node->fetch = Node::Fetch::Listed;
-    // The children's arrows are hints until checked against their contents.
-    if (node->folder)
-        node->folder->settleSubfolders();
     relayoutArrows(node);
     checkSettled(node);
 }

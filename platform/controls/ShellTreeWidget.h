@@ -20,6 +20,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Focus alone makes no node current: until the user chooses, nothing is selected.
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 } // namespace controls

@@ -77,7 +77,8 @@ void tst_ShellTreeModel::desktopIsTheOneTopLevelNode()
     m_fixture->makeDir(QStringLiteral("desktop/Projects"));
     m_fixture->makeFile(QStringLiteral("desktop/notes.txt"));
     QCOMPARE(m_model->rowCount(), 1);
-    const QModelIndex desktop = expandPath(QStringLiteral("::{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E01}"));
+    const QModelIndex desktop =
+        expandPath(QStringLiteral("::{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E01}"));
     QVERIFY(desktop.isValid());
     QVERIFY(!desktop.parent().isValid());
     QCOMPARE(childNames(desktop),

@@ -1,0 +1,314 @@
+#include "FolderListModel.h"
+#include "ShellFixture.h"
+#include "ShellTreeModel.h"
+#include "ShellTreeWidget.h"
+#include "TShellListView.h"
+#include "TShellTreeView.h"
+
+#include <ShellError.h>
+#include <TApplication.h>
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+// What the change handler saw, each time it ran.
+struct ChangeSeen {
+    QString path;
+    bool folderMatchesPath = false;
+    bool listShowsFolder = false;
+};
+
+class tst_TShellTreeView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsWithDesktopExpandedAndNothingSelected();
+    void listSwitchesBeforeChange();
+    void oneChangePerChange_data();
+    void oneChangePerChange();
+    void rightClickKeepsSelection();
+    void selectedFolderDeletedMovesToParent();
+    void renameInPlace_data();
+    void renameInPlace();
+    void f5Refreshes();
+    void handlerExceptionIsReported();
+
+private:
+    QModelIndex reveal(const QString& parsingName);
+    void click(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton)
+    {
+        auto* view = m_tree->view();
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+    }
+
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<forms::Component> m_owner;
+    TShellTreeView* m_tree = nullptr;
+    TShellListView* m_list = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QList<ChangeSeen> m_changes;
+    bool m_throwInHandler = false;
+};
+
+void tst_TShellTreeView::initTestCase()
+{
+    new TApplication(nullptr);
+}
+
+void tst_TShellTreeView::init()
+{
+    m_fixture = std::make_unique<ShellFixture>();
+    for (const char* dir : {"c/alpha/inner", "c/beta", "c/gamma"})
+        m_fixture->makeDir(QString::fromLatin1(dir));
+    m_fixture->makeFile(QStringLiteral("c/alpha/file.txt"));
+    m_owner = std::make_unique<forms::Component>(nullptr);
+    m_tree = new TShellTreeView(m_owner.get());
+    m_list = new TShellListView(m_owner.get());
+    m_tree->setName(QStringLiteral("ShellTreeView1"));
+    m_list->setName(QStringLiteral("ShellListView1"));
+    m_tree->setObjectTypes({otFolders});
+    m_tree->setAutoRefresh(true);
+    m_tree->setRightClickSelect(true);
+    m_tree->setShowRoot(false);
+    m_tree->setShellListView(m_list);
+    m_list->setObjectTypes({otNonFolders});
+    m_changes.clear();
+    m_throwInHandler = false;
+    m_tree->OnChange = [this](forms::Component* sender, TTreeNode*) {
+        QCOMPARE(sender, m_tree);
+        ChangeSeen seen;
+        seen.path = m_tree->Path();
+        TShellFolder* folder = m_tree->SelectedFolder();
+        seen.folderMatchesPath = folder ? folder->PathName() == seen.path : seen.path.isEmpty();
+        seen.listShowsFolder = folder && m_list->folder() == folder->IdList();
+        m_changes << seen;
+        if (m_throwInHandler)
+            throw shell::ShellError(QStringLiteral("handler failed on purpose"));
+    };
+    m_tree->loaded();
+    m_list->loaded();
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tree->widget()->resize(300, 600);
+    m_tree->widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_tree->widget()));
+}
+
+void tst_TShellTreeView::cleanup()
+{
+    m_tester.reset();
+    m_owner.reset();
+    m_fixture.reset();
+}
+
+QModelIndex tst_TShellTreeView::reveal(const QString& parsingName)
+{
+    auto& space = shell::Namespace::instance();
+    const shell::ItemIdList target = space.parseDisplayName(parsingName);
+    QModelIndex index;
+    for (qsizetype depth = 0; depth <= target.size(); ++depth) {
+        const shell::ItemIdList step(target.ids().mid(0, depth));
+        [&] { QTRY_VERIFY((index = m_tree->model()->indexOf(step)).isValid()); }();
+        if (!index.isValid())
+            return {};
+        if (depth < target.size())
+            m_tree->view()->expand(index);
+    }
+    return index;
+}
+
+void tst_TShellTreeView::startsWithDesktopExpandedAndNothingSelected()
+{
+    QCOMPARE(m_tree->model()->rowCount(), 1);
+    const QModelIndex desktop = m_tree->model()->index(0, 0);
+    QVERIFY(m_tree->view()->isExpanded(desktop));
+    QTRY_VERIFY(m_tree->model()->rowCount(desktop) >= 4);
+    QVERIFY(!m_tree->view()->rootIsDecorated());
+    QCOMPARE(m_tree->view()->indentation(), m_tree->indent());
+    QVERIFY(m_tree->SelectedFolder() == nullptr);
+    QCOMPARE(m_tree->Path(), QString());
+    QVERIFY(!m_tree->view()->selectionModel()->hasSelection());
+    QVERIFY(!m_tree->view()->currentIndex().isValid());
+    QCOMPARE(m_tree->widget()->objectName(), QStringLiteral("ShellTreeView1"));
+    QVERIFY(m_changes.isEmpty());
+}
+
+void tst_TShellTreeView::listSwitchesBeforeChange()
+{
+    const QModelIndex alpha = reveal(QStringLiteral("C:\\alpha"));
+    QVERIFY(alpha.isValid());
+    click(alpha);
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].path, QStringLiteral("C:\\alpha"));
+    QVERIFY(m_changes[0].folderMatchesPath);
+    QVERIFY(m_changes[0].listShowsFolder);
+    QTRY_COMPARE(m_list->model()->rowCount(), 1); // file.txt, not the folder "inner"
+    QCOMPARE(m_list->model()->item(0).name, QStringLiteral("file.txt"));
+}
+
+void tst_TShellTreeView::oneChangePerChange_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expectedPath");
+    QTest::newRow("click another") << "click gamma"
+                                   << "C:\\gamma";
+    QTest::newRow("click the selected again") << "click beta"
+                                              << "C:\\beta";
+    QTest::newRow("down arrow") << "key down"
+                                << "C:\\gamma";
+    QTest::newRow("up arrow") << "key up"
+                              << "C:\\alpha";
+    QTest::newRow("type-ahead") << "type g"
+                                << "C:\\gamma";
+    QTest::newRow("left goes to the parent") << "key left"
+                                             << "C:\\";
+}
+
+void tst_TShellTreeView::oneChangePerChange()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, expectedPath);
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    QVERIFY(beta.isValid());
+    click(beta);
+    QCOMPARE(m_changes.size(), 1);
+    m_changes.clear();
+
+    auto* view = m_tree->view();
+    if (action == QLatin1String("click gamma"))
+        click(reveal(QStringLiteral("C:\\gamma")));
+    else if (action == QLatin1String("click beta"))
+        click(beta);
+    else if (action == QLatin1String("key down"))
+        QTest::keyClick(view, Qt::Key_Down);
+    else if (action == QLatin1String("key up"))
+        QTest::keyClick(view, Qt::Key_Up);
+    else if (action == QLatin1String("type g"))
+        QTest::keyClicks(view, QStringLiteral("g"));
+    else if (action == QLatin1String("key left"))
+        QTest::keyClick(view, Qt::Key_Left);
+
+    QCOMPARE(m_tree->Path(), expectedPath);
+    QCOMPARE(m_changes.size(), expectedPath == QLatin1String("C:\\beta") ? 0 : 1);
+    for (const ChangeSeen& seen : std::as_const(m_changes)) {
+        QCOMPARE(seen.path, expectedPath);
+        QVERIFY(seen.listShowsFolder);
+    }
+}
+
+void tst_TShellTreeView::rightClickKeepsSelection()
+{
+    click(reveal(QStringLiteral("C:\\alpha")));
+    m_changes.clear();
+    const QModelIndex gamma = reveal(QStringLiteral("C:\\gamma"));
+    click(gamma, Qt::RightButton);
+    auto* view = m_tree->view();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, view->visualRect(gamma).center(),
+                            view->viewport()->mapToGlobal(view->visualRect(gamma).center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("shellContextMenu"));
+    auto* copy = menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"));
+    QVERIFY(copy);
+    for (const char* name : {"actionOpen", "actionRename", "actionMoveToTrash", "actionRefresh"})
+        QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
+    copy->trigger();
+    menu->close();
+    // The menu was for the node under the mouse, the selection stayed, nothing was raised.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\gamma"));
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    QVERIFY(m_changes.isEmpty());
+}
+
+void tst_TShellTreeView::selectedFolderDeletedMovesToParent()
+{
+    click(reveal(QStringLiteral("C:\\alpha\\inner")));
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha\\inner"));
+    m_changes.clear();
+    QVERIFY(QDir(m_fixture->host(QStringLiteral("c/alpha/inner"))).removeRecursively());
+    QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].path, QStringLiteral("C:\\alpha"));
+    QVERIFY(m_changes[0].listShowsFolder);
+}
+
+void tst_TShellTreeView::renameInPlace_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("collision") << "gamma" << false;
+    QTest::newRow("new name") << "delta" << true;
+}
+
+void tst_TShellTreeView::renameInPlace()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, succeeds);
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    click(beta);
+    m_changes.clear();
+    auto* view = m_tree->view();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, newName);
+    ModalAnswer answer;
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QDir c(m_fixture->host(QStringLiteral("c")));
+    if (succeeds) {
+        QTRY_VERIFY(c.exists(newName));
+        QVERIFY2(answer.texts().isEmpty(), qPrintable(answer.texts().join(QLatin1Char('\n'))));
+        QVERIFY(!c.exists(QStringLiteral("beta")));
+        QCOMPARE(m_tree->Path(), QStringLiteral("C:\\") + newName);
+        QCOMPARE(m_changes.size(), 1);
+    } else {
+        QTRY_COMPARE(answer.texts().size(), 1);
+        QVERIFY(!answer.texts().first().isEmpty());
+        QVERIFY(c.exists(QStringLiteral("beta")));
+        QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
+        QVERIFY(m_changes.isEmpty());
+    }
+    QTRY_VERIFY(m_tree->model()
+                    ->indexOf(shell::Namespace::instance().parseDisplayName(
+                        QStringLiteral("C:\\") + (succeeds ? newName : QStringLiteral("beta"))))
+                    .isValid());
+}
+
+void tst_TShellTreeView::f5Refreshes()
+{
+    m_tree->setAutoRefresh(false);
+    click(reveal(QStringLiteral("C:\\beta")));
+    const QModelIndex beta = m_tree->model()->indexOf(
+        shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\beta")));
+    m_tree->view()->expand(beta);
+    QTRY_VERIFY(m_tree->model()->isListed(beta));
+    QCOMPARE(m_tree->model()->rowCount(beta), 0);
+    m_fixture->makeDir(QStringLiteral("c/beta/new"));
+    QTest::keyClick(m_tree->view(), Qt::Key_F5);
+    QTRY_COMPARE(m_tree->model()->rowCount(beta), 1);
+}
+
+void tst_TShellTreeView::handlerExceptionIsReported()
+{
+    m_throwInHandler = true;
+    ModalAnswer answer;
+    click(reveal(QStringLiteral("C:\\alpha")));
+    QTRY_COMPARE(answer.texts(), QStringList{"handler failed on purpose"});
+    m_throwInHandler = false;
+    // The tree goes on.
+    QTest::keyClick(m_tree->view(), Qt::Key_Down);
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
+    QCOMPARE(answer.texts().size(), 1);
+}
+
+QTEST_MAIN(tst_TShellTreeView)
+#include "tst_tshelltreeview.moc"
