@@ -132,8 +132,10 @@ QByteArray nameToHost(QStringView segment)
     if (plain == size)
         return segment.toLatin1();
 
-    QByteArray host;
-    host.reserve(size * 3);
+    // No UTF-16 unit gives more than three bytes (a surrogate pair gives four for two).
+    QByteArray host(size * 3, Qt::Uninitialized);
+    char* out = host.data();
+    auto put = [&out](unsigned value) { *out++ = char(value); };
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
         if (unit == '/')
@@ -141,27 +143,28 @@ QByteArray nameToHost(QStringView segment)
         if (unit == 0)
             throwUnrepresentable(segment, "a NUL character");
         if (unit < 0x80) {
-            host.append(char(unit));
+            put(unit);
         } else if (isEscape(unit)) {
-            host.append(char(unit - escapeBase));
+            put(unit - escapeBase);
         } else if (unit < 0x800) {
-            host.append(char(0xC0 | (unit >> 6)));
-            host.append(char(0x80 | (unit & 0x3F)));
+            put(0xC0 | (unit >> 6));
+            put(0x80 | (unit & 0x3F));
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
                    QChar::isLowSurrogate(units[i + 1])) {
             const char32_t c = QChar::surrogateToUcs4(unit, units[++i]);
-            host.append(char(0xF0 | (c >> 18)));
-            host.append(char(0x80 | ((c >> 12) & 0x3F)));
-            host.append(char(0x80 | ((c >> 6) & 0x3F)));
-            host.append(char(0x80 | (c & 0x3F)));
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         } else if (QChar::isSurrogate(unit)) {
             throwUnrepresentable(segment, "a lone UTF-16 surrogate");
         } else {
-            host.append(char(0xE0 | (unit >> 12)));
-            host.append(char(0x80 | ((unit >> 6) & 0x3F)));
-            host.append(char(0x80 | (unit & 0x3F)));
+            put(0xE0 | (unit >> 12));
+            put(0x80 | ((unit >> 6) & 0x3F));
+            put(0x80 | (unit & 0x3F));
         }
     }
+    host.truncate(out - host.constData());
     return host;
 }
 
