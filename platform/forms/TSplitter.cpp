@@ -3,6 +3,8 @@
 #include "Properties.h"
 #include "SplitterWidget.h"
 
+#include <algorithm>
+
 TSplitter::TSplitter(forms::Component* owner) : Control(owner, new forms::SplitterWidget(this))
 {
     setBounds(0, 0, 3, 100);
@@ -82,6 +84,10 @@ void TSplitter::beginDrag(QPoint globalPos)
 
 void TSplitter::dragTo(QPoint globalPos)
 {
+    // The control may have been freed or moved elsewhere since the drag began.
+    if (m_dragged && (!parent() || std::ranges::find(parent()->controls(), m_dragged) ==
+                                       parent()->controls().end()))
+        m_dragged = nullptr;
     if (!m_dragged)
         return;
     const QPoint delta = globalPos - m_dragStart;
