@@ -238,18 +238,21 @@ std::optional<ItemLocation> NamespaceMap::parse(const QString& parsingName) cons
             return std::nullopt;
         rest = name.mid(2);
     } else if (name.startsWith(u"\\\\")) {
-        const QList<QStringView> parts = name.mid(2).split(u'\\');
-        if (parts.size() < 2)
-            return std::nullopt;
-        const QString shareName = QStringLiteral("\\\\%1\\%2").arg(parts.at(0), parts.at(1));
+        // Share names may have more than two parts ("\\nas\export\photos"): the longest
+        // share name that the parsing name begins with wins.
         location.root = Root::Share;
+        qsizetype matched = 0;
         for (int i = 0; i < m_description.shares.size(); ++i) {
-            if (m_description.shares.at(i).name.compare(shareName, Qt::CaseInsensitive) == 0)
+            const QString& share = m_description.shares.at(i).name;
+            if (share.size() > matched && name.startsWith(share, Qt::CaseInsensitive) &&
+                (name.size() == share.size() || name.at(share.size()) == u'\\')) {
                 location.index = i;
+                matched = share.size();
+            }
         }
         if (location.index < 0)
             return std::nullopt;
-        rest = name.mid(2 + parts.at(0).size() + 1 + parts.at(1).size());
+        rest = name.mid(matched);
     } else {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 // A namespace built over a temporary directory, for the shell tests:
 //   c/          drive C: (fixed, no label)      d/        drive D: (CD writer, "Backup disc")
 //   E:          CD reader without a medium      share/    \\server\share
+//   photos/     \\nas\export\photos (a share name of three parts)
 //   samples/    class folder "Samples" on the desktop
 //   desktop/    the desktop directory (on no drive)   alice/    the home folder
 
@@ -63,7 +64,8 @@ private:
 
 inline shell::NamespaceDescription description(const QByteArray& root)
 {
-    for (const char* folder : {"/c/", "/d/", "/share/", "/samples/", "/desktop/", "/alice/"})
+    for (const char* folder :
+         {"/c/", "/d/", "/share/", "/photos/", "/samples/", "/desktop/", "/alice/"})
         make(root + folder);
     shell::NamespaceDescription description;
     description.desktop = root + "/desktop";
@@ -82,7 +84,8 @@ inline shell::NamespaceDescription description(const QByteArray& root)
     e.kind = shell::DriveKind::CdRom;
     e.medium = false;
     description.drives = {c, d, e};
-    description.shares = {{QStringLiteral("\\\\server\\share"), root + "/share"}};
+    description.shares = {{QStringLiteral("\\\\server\\share"), root + "/share"},
+                          {QStringLiteral("\\\\nas\\export\\photos"), root + "/photos"}};
     shell::ClassFolderDescription samples;
     samples.clsid = samplesClsid;
     samples.name = QStringLiteral("Samples");

@@ -41,8 +41,9 @@ void TestNamespace::init()
     QVERIFY(m_dir->isValid());
     m_root = m_dir->path();
     m_space = std::make_unique<Namespace>(fixture::description(m_root));
-    for (const char* name : {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/",
-                             "samples/inside/", "desktop/note.txt", "alice/music/", "d/disc/"})
+    for (const char* name :
+         {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/", "samples/inside/",
+          "desktop/note.txt", "alice/music/", "d/disc/", "photos/2024/"})
         fixture::make(path(name));
     fixture::make(path("c/caf\xe9"));      // not UTF-8
     fixture::make(path("c/back\\slash/")); // a backslash in a host name
@@ -76,6 +77,10 @@ void TestNamespace::parsingNames_data()
                            << "\\\\server\\share";
     QTest::newRow("below a share") << "\\\\server\\share\\docs"
                                    << "docs";
+    QTest::newRow("three-part share") << "\\\\nas\\export\\photos"
+                                      << "\\\\nas\\export\\photos";
+    QTest::newRow("below a three-part share") << "\\\\nas\\export\\photos\\2024"
+                                              << "2024";
     QTest::newRow("class folder") << "::" + fixture::samplesClsid << "Samples";
     QTest::newRow("below a class folder") << "::" + fixture::samplesClsid + "\\inside"
                                           << "inside";
