@@ -349,63 +349,21 @@ void Control::realignFor(Control* changed)
 
 void Control::alignControls(const Control* changed)
 {
-    const QRect client = clientRect();
-    int left = client.x();
-    int top = client.y();
-    int right = client.x() + client.width();
-    int bottom = client.y() + client.height();
-
-    // The position from the kind's edge inward: smaller comes first.
-    auto depth = [](const Control* c, TAlign kind) {
-        switch (kind) {
-        case alTop:
-            return c->m_top;
-        case alBottom:
-            return -(c->m_top + c->m_height);
-        case alLeft:
-            return c->m_left;
-        case alRight:
-            return -(c->m_left + c->m_width);
-        default:
-            return 0;
-        }
-    };
-
-    for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient}) {
-        std::vector<Control*> list;
-        for (Control* child : m_controls) {
-            if (child->m_visible && child->m_align == kind)
-                list.push_back(child);
-        }
-        std::stable_sort(list.begin(), list.end(), [&](const Control* a, const Control* b) {
-            const int da = depth(a, kind);
-            const int db = depth(b, kind);
-            return da < db || (da == db && a == changed && b != changed);
-        });
-        for (Control* child : list) {
-            switch (kind) {
-            case alTop:
-                child->placeAligned(left, top, right - left, child->m_height);
-                top += child->m_height;
-                break;
-            case alBottom:
-                bottom -= child->m_height;
-                child->placeAligned(left, bottom, right - left, child->m_height);
-                break;
-            case alLeft:
-                child->placeAligned(left, top, child->m_width, bottom - top);
-                left += child->m_width;
-                break;
-            case alRight:
-                right -= child->m_width;
-                child->placeAligned(right, top, child->m_width, bottom - top);
-                break;
-            default:
-                child->placeAligned(left, top, right - left, bottom - top);
-                break;
-            }
-        }
+    std::vector<Control*> aligned;
+    std::vector<Alignment::Item> items;
+    int changedIndex = -1;
+    for (Control* child : m_controls) {
+        if (!child->m_visible || child->m_align == alNone)
+            continue;
+        if (child == changed)
+            changedIndex = int(items.size());
+        aligned.push_back(child);
+        items.push_back({child->m_align, child->boundsRect()});
     }
+    const std::vector<QRect> bounds = Alignment::arrange(items, clientRect(), changedIndex);
+    for (std::size_t i = 0; i < aligned.size(); ++i)
+        aligned[i]->placeAligned(bounds[i].x(), bounds[i].y(), bounds[i].width(),
+                                 bounds[i].height());
 }
 
 void Control::loaded()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alignment.h"
 #include "Component.h"
 #include "Graphics.h"
 #include "TFont.h"
@@ -8,9 +9,6 @@
 #include <QRect>
 #include <QWidget>
 #include <vector>
-
-// How a control takes an edge of its parent's client area (see Control::realign).
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 namespace forms {
 
@@ -82,11 +80,9 @@ public:
     int clientWidth() const { return clientRect().width(); }
     int clientHeight() const { return clientRect().height(); }
 
-    // Hands the client area out to the aligned children: all top-aligned first, then bottom,
-    // left, right, and the client-aligned last, which take what is left. Among children of
-    // one kind the order is their position from that edge inward, creation order breaking
-    // ties (a child just changed, shown or moved goes first among equals). Deferred while
-    // the control is loading or alignment is disabled.
+    // Hands the client area out to the visible aligned children by the Alignment rule, in
+    // creation order for ties (a child just changed, shown or moved goes first among
+    // equals). Deferred while the control is loading or alignment is disabled.
     void realign();
     void disableAlign();
     void enableAlign(); // realigns when the last disable ends

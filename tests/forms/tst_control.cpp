@@ -9,13 +9,13 @@ Q_DECLARE_METATYPE(QList<QRect>)
 namespace {
 
 // A child written as "align:left,top,width,height", "-" at the end for a hidden one.
-struct ChildSpec {
+struct ChildLayout {
     TAlign align;
     QRect bounds;
     bool visible;
 };
 
-ChildSpec parseChild(const QString& text)
+ChildLayout parseChild(const QString& text)
 {
     static const QHash<QString, TAlign> aligns = {{"alNone", alNone},     {"alTop", alTop},
                                                   {"alBottom", alBottom}, {"alLeft", alLeft},
@@ -138,12 +138,12 @@ private slots:
         parent.disableAlign();
         QList<TPanel*> created;
         for (const QString& text : children) {
-            const ChildSpec spec = parseChild(text);
+            const ChildLayout layout = parseChild(text);
             auto* child = new TPanel(&parent);
-            child->setBounds(spec.bounds.x(), spec.bounds.y(), spec.bounds.width(),
-                             spec.bounds.height());
-            child->setVisible(spec.visible);
-            child->setAlign(spec.align);
+            child->setBounds(layout.bounds.x(), layout.bounds.y(), layout.bounds.width(),
+                             layout.bounds.height());
+            child->setVisible(layout.visible);
+            child->setAlign(layout.align);
             child->setParent(&parent);
             created << child;
         }
