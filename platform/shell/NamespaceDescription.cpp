@@ -2,6 +2,7 @@
 
 #include "HostDrives.h"
 #include "HostNames.h"
+#include "JsonRepeatedKey.h"
 #include "ShellError.h"
 
 #include <QFile>
@@ -329,6 +330,10 @@ NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QSt
             QStringLiteral("The namespace description \"%1\" is not valid JSON at "
                            "%2: %3.")
                 .arg(fileName, lineAndColumn(json, error.offset), error.errorString()));
+    if (const auto repeated = findRepeatedKey(json))
+        throw ShellError(QStringLiteral("The namespace description \"%1\" is faulty: %2: expected "
+                                        "each key once in an object; it is given again at %3.")
+                             .arg(fileName, repeated->path, lineAndColumn(json, repeated->offset)));
     if (!document.isObject())
         throw ShellError(QStringLiteral("The namespace description \"%1\" is faulty: the top "
                                         "level: expected an object.")

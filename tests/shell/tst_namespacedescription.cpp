@@ -184,6 +184,13 @@ void TestNamespaceDescription::reportsFaults_data()
                                              << "an object";
     QTest::newRow("unknown key") << QByteArray(R"({"drive": []})") << "drive"
                                  << "a known key";
+    QTest::newRow("repeated key")
+        << QByteArray("{\"drives\": [],\n \"home\": \"$T/c\",\n \"home\": \"$T/d\"}") << "home"
+        << "each key once in an object; it is given again at 3:2";
+    QTest::newRow("repeated key in a later drive")
+        << drives(drive + R"(, {"letter": "D", "path": "$T/d", "label": "a,b", "path": "$T/c"})")
+        << "drives[1].path"
+        << "each key once";
     QTest::newRow("desktop not a string")
         << QByteArray(R"({"drives": [], "desktop": 1})") << "desktop"
         << "a string";
