@@ -25,8 +25,12 @@ Folder::Folder(Namespace& space, ItemIdList idList)
 Folder::~Folder()
 {
     cancelJob();
-    if (m_namespace && m_watchCount > 0)
+    if (!m_namespace)
+        return;
+    if (m_watchCount > 0)
         m_namespace->d->watch->remove(this);
+    // The cache's entry for this list has expired with this object.
+    m_namespace->d->folders.remove(m_idList);
 }
 
 QString Folder::parsingName() const
@@ -90,8 +94,12 @@ Folder::WatchToken Folder::watch()
         const NamespaceMap& map = m_namespace->d->map;
         const auto location = map.locate(m_idList);
         const auto root = location ? map.rootDirectory(*location) : std::nullopt;
+        // The desktop's directory may not exist on a host; then there is nothing to watch.
+        const bool optional = location && location->root == ItemLocation::Root::Desktop &&
+                              location->segments.isEmpty();
         if (root && !root->isEmpty())
-            m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments);
+            m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments,
+                                       optional);
     }
     QPointer<Folder> self(this);
     return WatchToken(static_cast<void*>(this), [self](void*) {

@@ -55,7 +55,7 @@ void FolderWatch::unavailable(Folder* folder, const QString& reason)
 }
 
 void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
-                      const QList<QByteArray>& segments)
+                      const QList<QByteArray>& segments, bool optional)
 {
     if (m_descriptor->fd < 0) {
         unavailable(folder, QString::fromLocal8Bit(strerror(m_descriptor->error)));
@@ -65,7 +65,7 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
         unavailable(folder, QStringLiteral("the limit of watched folders is reached"));
         return;
     }
-    m_pending.insert(job, folder);
+    m_pending.insert(job, {folder, optional});
     m_pool.run([job, root, segments, descriptor = m_descriptor, relay = m_relay] {
         JobReport report;
         report.job = job;
@@ -86,7 +86,8 @@ bool FolderWatch::handle(const JobReport& report)
     const auto pending = m_pending.find(report.job);
     if (pending == m_pending.end())
         return false;
-    Folder* folder = pending->data();
+    Folder* folder = pending->folder.data();
+    const bool optional = pending->optional;
     m_pending.erase(pending);
     const bool wanted = folder && folder->isWatched() && !m_descriptors.contains(folder);
     if (report.kind == JobReport::Kind::Watched) {
@@ -99,7 +100,7 @@ bool FolderWatch::handle(const JobReport& report)
         } else if (!m_folders.contains(report.value)) {
             inotify_rm_watch(m_descriptor->fd, report.value);
         }
-    } else if (wanted) {
+    } else if (wanted && !(optional && report.value == ENOENT)) {
         const int error = report.value;
         unavailable(folder, error == ENOSPC
                                 ? QStringLiteral("the host's limit of watched folders is reached")
@@ -111,8 +112,8 @@ bool FolderWatch::handle(const JobReport& report)
 void FolderWatch::remove(Folder* folder)
 {
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (it->data() == folder)
-            *it = nullptr;
+        if (it->folder == folder)
+            it->folder = nullptr;
     }
     const auto found = m_descriptors.find(folder);
     if (found == m_descriptors.end())

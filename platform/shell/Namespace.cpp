@@ -43,8 +43,11 @@ void Namespace::Private::deliver(const JobReport& report)
     if (watch->handle(report))
         return;
     const QPointer<Folder> folder = jobs.value(report.job);
-    if (folder) // a stale report (the job was cancelled) finds no folder
-        folder->apply(report);
+    if (!folder) // a stale report (the job was cancelled) finds no folder
+        return;
+    // A handler of the folder's signals may drop the last view of it: keep it until done.
+    const std::shared_ptr<Folder> alive = folders.value(folder->idList()).lock();
+    folder->apply(report);
 }
 
 Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
@@ -69,7 +72,8 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
 
 Namespace::~Namespace()
 {
-    for (const QPointer<Folder>& folder : std::as_const(d->jobs)) {
+    const QList<QPointer<Folder>> running = d->jobs.values(); // cancelJob() edits jobs
+    for (const QPointer<Folder>& folder : running) {
         if (folder)
             folder->cancelJob();
     }
