@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QtTest>
+#include <climits>
 
 using namespace shell;
 
@@ -29,6 +30,7 @@ private slots:
     void stormIsCoalesced();
     void watchLimit();
     void drivesChanged();
+    void deeperThanPathMax();
     void hungMountDelaysNothingElse();
 
 private:
@@ -402,6 +404,43 @@ void TestFolder::drivesChanged()
     QCOMPARE(removed.first().first().value<QList<QByteArray>>(),
              QList<QByteArray>{QByteArray("\0C", 2)});
     QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+}
+
+void TestFolder::deeperThanPathMax()
+{
+    // 20 levels of 250-byte names: a path of more than 5000 bytes, built relative to open
+    // descriptors since no path call could reach it.
+    const QByteArray segment(250, 'd');
+    QString parsingName = QStringLiteral("C:");
+    QList<int> fds{::open(path("c").constData(), O_RDONLY | O_DIRECTORY)};
+    for (int level = 0; level < 20; ++level) {
+        QCOMPARE(::mkdirat(fds.last(), segment.constData(), 0755), 0);
+        fds.append(::openat(fds.last(), segment.constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(fds.last() >= 0);
+        parsingName += '\\' + QString::fromLatin1(segment);
+    }
+    QCOMPARE(::mkdirat(fds.last(), "leaf", 0755), 0);
+    auto removeChain = qScopeGuard([&] {
+        ::unlinkat(fds.last(), "leaf", AT_REMOVEDIR);
+        for (qsizetype i = fds.size() - 1; i > 0; --i) {
+            ::close(fds.at(i));
+            ::unlinkat(fds.at(i - 1), segment.constData(), AT_REMOVEDIR);
+        }
+        ::close(fds.first());
+    });
+    QVERIFY(parsingName.size() > PATH_MAX);
+    const ItemIdList deep = m_space->enterDirectory(parsingName);
+    QCOMPARE(m_space->parseDisplayName(parsingName), deep);
+    const auto folder = m_space->folder(deep);
+    QVERIFY(fixture::list(*folder));
+    QCOMPARE(fixture::names(folder->children()), QStringList{"leaf"});
+    // A verb that needs the whole path as one string says it lies too deep.
+    try {
+        m_space->open(deep.child("leaf"));
+        QFAIL("opened a path longer than PATH_MAX");
+    } catch (const ShellError& failure) {
+        QVERIFY2(failure.message().endsWith("it lies too deep"), qPrintable(failure.message()));
+    }
 }
 
 void TestFolder::hungMountDelaysNothingElse()
