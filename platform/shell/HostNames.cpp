@@ -2,6 +2,8 @@
 
 #include "ShellError.h"
 
+#include <cstring>
+
 namespace shell {
 
 namespace {
@@ -65,6 +67,26 @@ int decodeSequence(const unsigned char* p, qsizetype available, char32_t& codePo
     return length;
 }
 
+// The length of the leading run of bytes that stand for themselves (0x20-0x7F but
+// backslash), eight at a time while it lasts.
+qsizetype plainPrefix(const unsigned char* bytes, qsizetype size)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        const quint64 backslashes = word ^ (ones * '\\');
+        // A byte's high bit ends up set when it is >= 0x80, below 0x20, or a backslash.
+        if ((word | ((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+            break;
+    }
+    while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80 && bytes[i] != '\\')
+        ++i;
+    return i;
+}
+
 [[noreturn]] void throwUnrepresentable(QStringView segment, const char* what)
 {
     throw ShellError(QStringLiteral("The name \"%1\" cannot be a host file name: it holds %2.")
@@ -79,9 +101,7 @@ QString nameFromHost(QByteArrayView hostName)
     const qsizetype size = hostName.size();
 
     // Almost every name is printable ASCII without a backslash: one scan, one copy.
-    qsizetype plain = 0;
-    while (plain < size && bytes[plain] >= 0x20 && bytes[plain] < 0x80 && bytes[plain] != '\\')
-        ++plain;
+    qsizetype plain = plainPrefix(bytes, size);
     if (plain == size)
         return QString::fromLatin1(hostName.data(), size);
 

@@ -110,6 +110,17 @@ void TestHostNames::mapsNamedCases_data()
     QTest::newRow("backslash") << QByteArray("a\\b") << units({u'a', 0xF05C, u'b'});
     QTest::newRow("controls") << QByteArray("\x01\t\n\x1f")
                               << units({0xF001, 0xF009, 0xF00A, 0xF01F});
+    QTest::newRow("long plain name with spaces and DEL")
+        << QByteArray("a long ~ name\x7f with spaces.tar.gz")
+        << QStringLiteral("a long ~ name\x7f with spaces.tar.gz");
+    QTest::newRow("backslash inside a long name")
+        << QByteArray("abcdefgh\\ijklmnop")
+        << QStringLiteral("abcdefgh") + units({0xF05C}) + QStringLiteral("ijklmnop");
+    QTest::newRow("control inside a long name")
+        << QByteArray("abcdefghij\x1fklmnopq")
+        << QStringLiteral("abcdefghij") + units({0xF01F}) + QStringLiteral("klmnopq");
+    QTest::newRow("UTF-8 inside a long name")
+        << QByteArray("abcdefghijklm\xc3\xa9nop") << QStringLiteral("abcdefghijklm\u00e9nop");
     QTest::newRow("two-byte UTF-8") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
     QTest::newRow("decomposed form is not normalised")
         << QByteArray("cafe\xcc\x81") << QStringLiteral("cafe\u0301");
