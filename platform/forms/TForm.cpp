@@ -93,8 +93,12 @@ void TForm::Show()
         if (screen && (m_position == poScreenCenter || m_position == poDesktopCenter)) {
             const QRect area = m_position == poScreenCenter ? screen->availableGeometry()
                                                             : screen->virtualGeometry();
-            pos = QPoint(area.x() + (area.width() - width()) / 2,
-                         area.y() + (area.height() - height()) / 2);
+            // Centre what the user sees: the client area with whatever frame the window
+            // system has given it so far (none before the first show, or without a window
+            // manager), not the nominal outer size the layout was drawn with.
+            const QSize shown = window->frameGeometry().size();
+            pos = QPoint(area.x() + (area.width() - shown.width()) / 2,
+                         area.y() + (area.height() - shown.height()) / 2);
         }
         if (m_position != poDefault && m_position != poDefaultPosOnly)
             window->move(pos);

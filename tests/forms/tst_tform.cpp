@@ -52,10 +52,15 @@ private slots:
         m_form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form->widget()));
         const QRect screen = m_form->widget()->screen()->availableGeometry();
-        const QPoint expected = centred ? QPoint(screen.x() + (screen.width() - 697) / 2,
-                                                 screen.y() + (screen.height() - 495) / 2)
-                                        : QPoint(245, 161);
-        QCOMPARE(m_form->widget()->pos(), expected);
+        const QRect shown = m_form->widget()->frameGeometry();
+        QCOMPARE(m_form->widget()->size(), QSize(689, 464));
+        if (centred)
+            QVERIFY2((shown.center() - screen.center()).manhattanLength() <= 2,
+                     qPrintable(QString("window centred at %1,%2")
+                                    .arg(shown.center().x())
+                                    .arg(shown.center().y())));
+        else
+            QCOMPARE(m_form->widget()->pos(), QPoint(245, 161));
         m_form->Hide();
         QVERIFY(!m_form->widget()->isVisible());
     }
