@@ -303,10 +303,10 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
         top, QLatin1String("folders"), QLatin1String("clsid"), &DescriptionReader::folder,
         [](const ClassFolderDescription& folder) { return folder.clsid.toUpper(); });
 
-    description.desktop =
-        directory(top, QLatin1String("desktop"), QString()).value_or(hostDesktopDirectory());
-    description.home =
-        directory(top, QLatin1String("home"), QString()).value_or(hostHomeDirectory());
+    const auto desktop = directory(top, QLatin1String("desktop"), QString());
+    description.desktop = desktop ? *desktop : hostDesktopDirectory();
+    const auto home = directory(top, QLatin1String("home"), QString());
+    description.home = home ? *home : hostHomeDirectory();
 
     // With drives given the mount table is not read at all, so that a described namespace
     // does not depend on the machine it runs on; its shares are then only the described.
