@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +40,7 @@ private slots:
     void renameInPlace();
     void f5Refreshes();
     void handlerExceptionIsReported();
+    void hungFolderLeavesWindowResponsive();
 
 private:
     QModelIndex reveal(const QString& parsingName);
@@ -308,6 +311,59 @@ void tst_TShellTreeView::handlerExceptionIsReported()
     QTest::keyClick(m_tree->view(), Qt::Key_Down);
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
     QCOMPARE(answer.texts().size(), 1);
+}
+
+static bool isMountPoint(const QByteArray& path)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && fields.at(4) == path)
+            return true;
+    }
+    return false;
+}
+
+void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
+{
+    const QString script = QStringLiteral(SHELLBENCH_SOURCE_DIR "/tests/fixtures/hangfs.py");
+    if (!QFile::exists(script))
+        QSKIP("tests/fixtures/hangfs.py is not there");
+    m_fixture->makeDir(QStringLiteral("c/hung"));
+    const QByteArray mountPoint = QFile::encodeName(m_fixture->host(QStringLiteral("c/hung")));
+    QProcess fs;
+    // Through its own first line: the system's python3, which has the FUSE binding.
+    fs.start(script, {QString::fromLocal8Bit(mountPoint)});
+    const auto unmount = qScopeGuard([&] {
+        QProcess::execute(
+            QStringLiteral("fusermount3"),
+            {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromLocal8Bit(mountPoint)});
+        fs.kill();
+        fs.waitForFinished();
+    });
+    if (!QTest::qWaitFor([&] { return isMountPoint(mountPoint); }, 5000))
+        QSKIP(qPrintable(QStringLiteral("the hanging file system did not mount (FUSE or "
+                                        "python3-fusepy missing?): ") +
+                         QString::fromLocal8Bit(fs.readAllStandardError())));
+
+    // Selecting the hung folder switches the list to it; expanding it lists it: neither waits.
+    const QModelIndex hung = reveal(QStringLiteral("C:\\hung"));
+    QVERIFY(hung.isValid());
+    click(hung);
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\hung"));
+    m_tree->view()->expand(hung);
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    QTRY_VERIFY(answered);
+    qDebug() << "DBG" << hung.data(controls::ShellTreeModel::ErrorRole)
+             << m_tree->model()->rowCount(hung) << isMountPoint(mountPoint);
+    QVERIFY(!m_tree->model()->isListed(hung));
+    click(reveal(QStringLiteral("C:\\alpha")));
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    QTRY_COMPARE(m_list->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(tst_TShellTreeView)
