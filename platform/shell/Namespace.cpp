@@ -9,6 +9,7 @@
 #include "ShellError.h"
 #include "ShellVerbs.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <climits>
 
@@ -64,8 +65,14 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
     if (!description.drivesGiven) {
         d->mountWatcher = new MountWatcher(this);
         connect(d->mountWatcher, &MountWatcher::mountsChanged, this, [this] {
-            const NamespaceDescription host = hostNamespaceDescription();
-            updateDrives(host.drives, host.shares);
+            // No exception may cross the event loop: a host that cannot be read now keeps
+            // the drives it had, and says why.
+            try {
+                const NamespaceDescription host = hostNamespaceDescription();
+                updateDrives(host.drives, host.shares);
+            } catch (const ShellError& error) {
+                qWarning("%s", qPrintable(error.message()));
+            }
         });
     }
 }
@@ -85,8 +92,15 @@ Namespace::~Namespace()
 Namespace& Namespace::instance()
 {
     std::unique_ptr<Namespace>& space = processNamespace();
-    if (!space)
+    if (!space) {
         space = std::make_unique<Namespace>(namespaceDescriptionFromEnvironment());
+        // Its timers and workers must end while the application object still exists.
+        static const bool dropAtExit = [] {
+            qAddPostRoutine([] { processNamespace().reset(); });
+            return true;
+        }();
+        Q_UNUSED(dropAtExit)
+    }
     return *space;
 }
 
