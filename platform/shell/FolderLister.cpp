@@ -129,9 +129,8 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         }
         ++count;
         batch.append(std::move(item));
-        if (!firstSent ? batch.size() >= firstBatchSize
-                       : batch.size() >= maxBatchSize ||
-                             ((count & 15) == 0 && Clock::now() - lastSend >= batchInterval))
+        const bool due = (count & 15) == 0 && Clock::now() - lastSend >= batchInterval;
+        if (due || batch.size() >= (firstSent ? maxBatchSize : firstBatchSize))
             flush();
     };
     for (const ChildItem& item : m_request.virtualItems)

@@ -4,7 +4,7 @@
 //   c/          drive C: (fixed, no label)      d/        drive D: (CD writer, "Backup disc")
 //   E:          CD reader without a medium      share/    \\server\share
 //   photos/     \\nas\export\photos (a share name of three parts)
-//   samples/    class folder "Samples" on the desktop
+//   samples/    class folder "Samples" on the desktop; "Empty", a class folder under Computer
 //   desktop/    the desktop directory (on no drive)   alice/    the home folder
 
 #include "Folder.h"
@@ -90,7 +90,11 @@ inline shell::NamespaceDescription description(const QByteArray& root)
     samples.clsid = samplesClsid;
     samples.name = QStringLiteral("Samples");
     samples.hostPath = root + "/samples";
-    description.folders = {samples};
+    shell::ClassFolderDescription empty; // under Computer, with no contents
+    empty.clsid = QStringLiteral("{4F0B6C9A-0000-4000-8000-000000000002}");
+    empty.name = QStringLiteral("Empty");
+    empty.parent = shell::ClassFolderDescription::Parent::Computer;
+    description.folders = {samples, empty};
     return description;
 }
 

@@ -77,6 +77,8 @@ void TestNamespace::parsingNames_data()
                            << "\\\\server\\share";
     QTest::newRow("below a share") << "\\\\server\\share\\docs"
                                    << "docs";
+    QTest::newRow("class folder under Computer") << "::{4F0B6C9A-0000-4000-8000-000000000002}"
+                                                 << "Empty";
     QTest::newRow("three-part share") << "\\\\nas\\export\\photos"
                                       << "\\\\nas\\export\\photos";
     QTest::newRow("below a three-part share") << "\\\\nas\\export\\photos\\2024"
