@@ -26,6 +26,12 @@ const forms::EnumTable<TPosition>& positionNames()
     return names;
 }
 
+QPoint centredIn(const QRect& area, const QSize& size)
+{
+    return QPoint(area.x() + (area.width() - size.width()) / 2,
+                  area.y() + (area.height() - size.height()) / 2);
+}
+
 } // namespace
 
 TForm::TForm(forms::Component* owner) : Control(owner, new forms::FormWindow(this))
@@ -96,14 +102,20 @@ void TForm::Show()
             // Centre what the user sees: the client area with whatever frame the window
             // system has given it so far (none before the first show, or without a window
             // manager), not the nominal outer size the layout was drawn with.
-            const QSize shown = window->frameGeometry().size();
-            pos = QPoint(area.x() + (area.width() - shown.width()) / 2,
-                         area.y() + (area.height() - shown.height()) / 2);
+            pos = centredIn(area, window->frameGeometry().size());
         }
         if (m_position != poDefault && m_position != poDefaultPosOnly)
             window->move(pos);
     }
     window->show();
+    // Showing may have given the window a frame that it did not have before: centre again
+    // with the frame included.
+    if (QScreen* screen = window->screen(); screen && m_position == poScreenCenter) {
+        const QPoint centred =
+            centredIn(screen->availableGeometry(), window->frameGeometry().size());
+        if (window->frameGeometry().topLeft() != centred)
+            window->move(centred);
+    }
     window->raise();
     window->activateWindow();
 }
