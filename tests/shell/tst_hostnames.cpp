@@ -62,7 +62,10 @@ QByteArray nearUtf8Fragment(QRandomGenerator& random)
                    ? bytes({0xF4, byte(0x90, 0xBF), byte(0x80, 0xBF), byte(0x80, 0xBF)})
                    : bytes({byte(0xF5, 0xFF), byte(0x80, 0xBF), byte(0x80, 0xBF)});
     case 7: { // a valid sequence cut short
-        QByteArray whole = encode(char32_t(random.bounded(0x800, 0x110000)));
+        char32_t c = char32_t(random.bounded(0x800, 0x110000));
+        if (c >= 0xD800 && c <= 0xDFFF) // a surrogate has no UTF-8 form to cut
+            c += 0x800;
+        QByteArray whole = encode(c);
         return whole.left(random.bounded(1, int(whole.size())));
     }
     case 8:
