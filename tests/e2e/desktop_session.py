@@ -1,0 +1,224 @@
+"""A private desktop for end-to-end tests: an X server, a D-Bus session with the
+accessibility bus, and the program under test, all torn down again.
+
+Everything is started in a session of its own and marked with an environment variable
+naming this run, so that teardown can end each process by its id, including those that
+the D-Bus daemons start on demand, and nothing of a run outlives it.
+"""
+import ctypes
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import uuid
+
+DEADLINE = float(os.environ.get("E2E_DEADLINE", "20"))
+SCREEN = (1280, 1024)
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_for(what, probe, timeout=DEADLINE, interval=0.05):
+    """Polls probe() until it returns a true value and returns that value; at the deadline
+    fails with what was expected and what was last seen."""
+    end = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            value = probe()
+        except Exception as error:  # the state may be in flux: seen, kept, polled again
+            value, last = None, "error: %s" % error
+        else:
+            if value:
+                return value
+            last = value
+        if time.monotonic() >= end:
+            raise Timeout("after %.0f s still waiting for %s; last seen: %r" % (timeout, what, last))
+        time.sleep(interval)
+
+
+def _read_line_from(fd, what):
+    data = b""
+    end = time.monotonic() + DEADLINE
+    while not data.endswith(b"\n"):
+        if time.monotonic() > end:
+            raise Timeout("no answer from %s" % what)
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise RuntimeError("%s ended before it answered" % what)
+        data += chunk
+    os.close(fd)
+    return data.decode().strip()
+
+
+class DesktopSession:
+    """Xvfb on a free display, a D-Bus session bus and the accessibility bus. Use as a
+    context manager; `env` is the environment for programs on this desktop."""
+
+    def __init__(self):
+        self.marker = "e2e-" + uuid.uuid4().hex
+        self.processes = []
+        self.runtime = tempfile.TemporaryDirectory(prefix="e2e-runtime-")
+        os.chmod(self.runtime.name, 0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "LANG": "C.UTF-8",
+            "XDG_RUNTIME_DIR": self.runtime.name,
+            "SHELLBENCH_E2E_RUN": self.marker,
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_buses()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def spawn(self, argv, env=None, **kwargs):
+        process = subprocess.Popen(argv, env=dict(self.env, **(env or {})),
+                                   start_new_session=True, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                    "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+                   pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.env["DISPLAY"] = ":" + _read_line_from(read_end, "Xvfb")
+
+    def _start_buses(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end],
+                   pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = _read_line_from(read_end, "dbus-daemon")
+        self.spawn([AT_SPI_BUS_LAUNCHER, "--launch-immediately"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The accessibility bus is up once the launcher has put its address on the screen.
+        wait_for("the accessibility bus's address on the root window", self._a11y_bus_address)
+
+    def _a11y_bus_address(self):
+        result = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
+                                capture_output=True, text=True, timeout=DEADLINE)
+        return "=" in result.stdout and result.stdout.partition("=")[2].strip()
+
+    def _marked_pids(self):
+        pids = []
+        needle = ("SHELLBENCH_E2E_RUN=" + self.marker).encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        pids.append(int(entry))
+            except OSError:
+                pass
+        return pids
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        end = time.monotonic() + 5
+        for process in self.processes:
+            try:
+                process.wait(max(0.1, end - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        # Started on demand by a bus daemon, outside our process groups: found by the mark.
+        for pid in self._marked_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.processes.clear()
+        self.runtime.cleanup()
+
+    # X: what a user's tools read, and input.
+
+    def x(self, *args):
+        result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                                timeout=DEADLINE)
+        if result.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.x("xdotool", *map(str, args))
+
+    def visible_windows(self, pid):
+        """The ids of the program's mapped top-level windows, with their names."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        windows = {}
+        for line in result.stdout.split():
+            try:
+                windows[int(line)] = self.xdotool("getwindowname", line).rstrip("\n")
+            except RuntimeError:  # unmapped or gone meanwhile
+                pass
+        return windows
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen, as xwininfo reports it."""
+        info = {}
+        for line in self.x("xwininfo", "-id", str(window)).splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def close_window(self, window):
+        """Asks the window to close, as a window manager does for its close button: a
+        WM_DELETE_WINDOW message (no window manager runs here to send it)."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_long, ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise RuntimeError("cannot open the display")
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
+
+        try:
+            event = ClientMessage()
+            event.type = 33  # ClientMessage
+            event.window = window
+            event.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.format = 32
+            event.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.data[1] = 0  # CurrentTime
+            if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+                raise RuntimeError("cannot send the close request")
+            xlib.XFlush(display)
+        finally:
+            xlib.XCloseDisplay(display)

@@ -1,0 +1,323 @@
+#!/usr/bin/python3
+"""End-to-end tests of the bench: the real program on its own X server (Xvfb, no window
+manager), driven with xdotool and read through the window system and the accessibility
+bus. Usage: test_bench.py --program PATH [unittest options]."""
+import argparse
+import os
+import signal
+import sys
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from bench_window import NOTE_LINES, TITLE, Bench, Fixture, centred, relative  # noqa: E402
+from desktop_session import SCREEN, DesktopSession, wait_for  # noqa: E402
+
+PROGRAM = None
+SESSION = None
+
+START_FILES = ["one.txt", "two.log"]
+DESKTOP_FOLDERS = ["Computer", "Network", "Samples", "Q:uestions", "Projects"]
+MENU = ["Open", "Rename", "Move to Trash", "Copy Path Name", "Refresh"]
+# What a platform library may keep in the home directory on its own account: not the
+# program's writing.
+PLATFORM_CACHES = (".cache/fontconfig",)
+
+# Where each component sits: the tree, Splitter1 and Panel1 in the window, the others in
+# the panel; (x, y, width, height) from the tree's width and the file list box's height.
+def layout(window, tree_width, list_height):
+    width, height = window
+    panel = width - tree_width - 3
+    return {
+        "ShellTreeView1": (0, 0, tree_width, height),
+        "Splitter1": (tree_width, 0, 3, height),
+        "Panel1": (tree_width + 3, 0, panel, height),
+        "FileListBox1": (0, 0, panel, list_height),
+        "Splitter2": (0, list_height, panel, 3),
+        "ShellListView1": (0, list_height + 3, panel, height - list_height - 3),
+    }
+
+
+IN_PANEL = {"FileListBox1", "Splitter2", "ShellListView1"}
+
+
+class BenchTest(unittest.TestCase):
+    def setUp(self):
+        self.fixture = Fixture()
+        self.addCleanup(self.fixture.close)
+        self.disk_before = self.fixture.snapshot()
+        self.addCleanup(self.check_nothing_written)
+
+    def start(self):
+        """Starts the program and waits for its start-up note."""
+        bench = Bench(SESSION, PROGRAM, self.fixture)
+        self.addCleanup(self.check_output, bench)
+        self.addCleanup(bench.stop)
+        bench.note = bench.wait_alert("the start-up note")
+        return bench
+
+    def open_main_window(self):
+        bench = self.start()
+        bench.dismiss(bench.note)
+        bench.main_window()
+        return bench
+
+    def check_output(self, bench):
+        output = bench.output()
+        bench.log.close()
+        for report in ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"):
+            self.assertNotIn(report, output, "the program's output:\n" + output)
+
+    def check_nothing_written(self):
+        self.assertEqual(self.fixture.snapshot(), self.disk_before,
+                         "the fixture's folders changed")
+        written = [path for path in self.fixture.home_contents()
+                   if not any(path == cache or path.startswith(cache + "/")
+                              or cache.startswith(path + "/") for cache in PLATFORM_CACHES)]
+        self.assertEqual(written, [], "the home directory gained these")
+
+    def geometry_of(self, bench):
+        """Each component's place: in the window, or in the panel for the panel's children."""
+        window = bench.session.geometry(bench.main_window())
+        panel = bench.component("Panel1").extents()
+        return {name: relative(bench.component(name).extents(),
+                               panel if name in IN_PANEL else window)
+                for name in layout((0, 0), 0, 0)}
+
+    def wait_layout(self, bench, expected, what):
+        wait_for(what + ": " + repr(expected), lambda: self.geometry_of(bench) == expected)
+
+    def choose(self, bench, name, caption):
+        """Clicks a tree item and waits for the caption. At the first sight of the new
+        caption the shell item list must already have left the folder it showed."""
+        before = bench.items("ShellListView1")
+        bench.click(bench.tree_item(name))
+        seen = wait_for("the caption %r" % caption, lambda: (bench.items("ShellListView1"),)
+                        if bench.caption() == caption else None)
+        return before, seen[0]
+
+
+class StartUp(BenchTest):
+    def test_note_first_then_window(self):
+        bench = self.start()
+        note = bench.note
+        with self.subTest("captioned with the application's title"):
+            self.assertEqual(note.name, TITLE)
+            self.assertEqual(list(bench.windows().values()), [TITLE],
+                             "only the note is on the screen while it is up")
+        self.assertEqual(len(bench.windows()), 1, "only the note is on the screen while it is up")
+        label = wait_for("the note's text", lambda: next(
+            (node for node in note.descendants() if node.role == "label" and node.text()), None))
+        self.assertEqual(label.text().split("\n"), NOTE_LINES)
+        self.assertEqual([node.name for node in note.descendants() if node.role == "push button"],
+                         ["OK"])
+        x, y, width, height = note.extents()
+        self.assertAlmostEqual(x + width / 2, SCREEN[0] / 2, delta=1.5, msg="note centred")
+        self.assertAlmostEqual(y + height / 2, SCREEN[1] / 2, delta=1.5, msg="note centred")
+        self.assertNotIn("Form1", bench.windows().values())
+        # No window manager gives the box the focus: the key goes where it is sent.
+        bench.session.xdotool("windowfocus", "--sync", *bench.windows())
+        bench.session.xdotool("key", "Return")
+        wait_for("the note gone", lambda: bench.alert() is None)
+        self.assertEqual(list(bench.windows().values()), ["Form1"])
+
+    def test_main_window_at_start(self):
+        bench = self.open_main_window()
+        x, y, width, height = bench.session.geometry(bench.main_window())
+        self.assertEqual((width, height), (689, 464), "the form's client size")
+        with self.subTest("centred on the screen"):
+            self.assertEqual((x, y), centred((689, 464)))
+        self.assertEqual(bench.caption(), "Form1")
+        self.wait_layout(bench, layout((689, 464), 273, 201), "the design layout")
+        tree = bench.component("ShellTreeView1")
+        self.assertEqual(wait_for("the desktop's folders", lambda: tree.item_names()[1:]
+                                  if len(tree.item_names()) > len(DESKTOP_FOLDERS) else None),
+                         ["tester"] + DESKTOP_FOLDERS)
+        self.assertEqual(tree.item_names()[0], "Desktop")
+        self.assertEqual(wait_for("the start directory's files",
+                                  lambda: bench.items("FileListBox1")), START_FILES)
+        self.assertEqual(wait_for("the desktop's items", lambda: bench.items("ShellListView1")),
+                         ["desk.txt"])
+
+    def test_close_ends_process_with_code_zero(self):
+        bench = self.open_main_window()
+        self.choose(bench, "Samples", "Samples")
+        self.assertEqual(bench.close(), 0, bench.output())
+
+
+class Layout(BenchTest):
+    def test_splitters_and_resize(self):
+        bench = self.open_main_window()
+        self.wait_layout(bench, layout((689, 464), 273, 201), "the design layout")
+        # Each step acts on the state the one before left; the expected layout follows.
+        steps = [
+            ("drag Splitter1 right", "Splitter1", (60, 0), None, ((689, 464), 333, 201)),
+            ("drag Splitter2 down", "Splitter2", (0, 50), None, ((689, 464), 333, 251)),
+            ("drag Splitter1 left", "Splitter1", (-100, 0), None, ((689, 464), 233, 251)),
+            ("drag Splitter2 up", "Splitter2", (0, -120), None, ((689, 464), 233, 131)),
+            ("widen and heighten the window", None, None, (900, 600), ((900, 600), 233, 131)),
+            ("shrink the window", None, None, (640, 400), ((640, 400), 233, 131)),
+        ]
+        for what, splitter, by, size, expected in steps:
+            with self.subTest(what):
+                if splitter:
+                    start = bench.component(splitter).centre()
+                    bench.drag(start, (start[0] + by[0], start[1] + by[1]))
+                else:
+                    bench.session.xdotool("windowsize", "--sync", bench.main_window(), *size)
+                self.wait_layout(bench, layout(*expected), what)
+
+
+class FolderChoice(BenchTest):
+    def test_choose_folder(self):
+        # name, the route of expansions to the item, the item, the caption, the file list
+        # box's files afterwards (None: unchanged from start), the shell list's items.
+        cases = [
+            ("local folder", [("Computer", "System (C:)"), ("System (C:)", "Work")], "Work",
+             "C:\\Work", ["alpha.txt", "beta.md"], ["alpha.txt", "beta.md"]),
+            ("drive root", [("Computer", "System (C:)")], "System (C:)", "C:\\",
+             ["root.txt"], ["root.txt"]),
+            ("CD writer's root", [("Computer", "Backup disc (D:)")], "Backup disc (D:)", "D:\\",
+             ["disc.iso"], ["disc.iso"]),
+            ("network share", [("Network", "\\\\server\\share")], "\\\\server\\share",
+             "\\\\server\\share",
+             None, ["shared.doc"]),
+            ("class-identifier folder", [], "Samples", "Samples", None, ["sample.txt"]),
+            ("folder on the desktop", [], "Projects", "C:\\Users\\tester\\Desktop\\Projects",
+             ["plan.txt"], ["plan.txt"]),
+            ("home folder", [], "tester", "C:\\Users\\tester", ["profile.txt"],
+             ["profile.txt"]),
+            ("Computer", [], "Computer", "Computer", None, []),
+        ]
+        for name, route, item, caption, files, shown in cases:
+            with self.subTest(name):
+                bench = self.open_main_window()
+                self.assertEqual(wait_for("the start files", lambda: bench.items("FileListBox1")),
+                                 START_FILES)
+                for parent, child in route:
+                    bench.expand(parent, child)
+                before, seen = self.choose(bench, item, caption)
+                if before != shown:
+                    self.assertNotEqual(seen, before, "the shell list still showed the old "
+                                        "folder when the caption changed")
+                want = files if files is not None else START_FILES
+                wait_for("the file list box showing %r" % want,
+                         lambda: bench.items("FileListBox1") == want)
+                wait_for("the shell list showing %r" % shown,
+                         lambda: bench.items("ShellListView1") == shown)
+                self.assertEqual(bench.selected_tree_items(), [item])
+                self.assertIsNone(bench.alert())
+                self.assertEqual(bench.close(), 0, bench.output())
+
+
+    def test_same_folder_again(self):
+        bench = self.open_main_window()
+        bench.expand("Computer", "System (C:)")
+        bench.expand("System (C:)", "Work")
+        self.choose(bench, "Work", "C:\\Work")
+        files = bench.component("FileListBox1")
+        wait_for("C:\\Work's files", lambda: files.item_names() == ["alpha.txt", "beta.md"])
+        # A selection in the file list box shows whether it is read again: a fresh
+        # listing would drop it.
+        bench.click(next(item for item in files.items() if item.name == "beta.md"))
+        selected = lambda: [item.name for item in files.items() if item.selected()]
+        wait_for("beta.md selected", lambda: selected() == ["beta.md"])
+        for item, caption in (("Samples", "Samples"), ("Work", "C:\\Work")):
+            with self.subTest(item):
+                self.choose(bench, item, caption)
+                wait_for("the shell list following the tree",
+                         lambda: bench.items("ShellListView1") == (
+                             ["sample.txt"] if item == "Samples" else ["alpha.txt", "beta.md"]))
+                self.assertEqual(files.item_names(), ["alpha.txt", "beta.md"])
+                self.assertEqual(selected(), ["beta.md"], "the file list box was read again")
+        with self.subTest("click the selected folder once more"):
+            bench.click(bench.tree_item("Work"))
+            wait_for("Work still the one selected",
+                     lambda: bench.selected_tree_items() == ["Work"])
+            self.assertEqual(bench.caption(), "C:\\Work")
+            self.assertEqual(selected(), ["beta.md"])
+
+    def test_right_click_opens_menu_for_node_and_keeps_selection(self):
+        bench = self.open_main_window()
+        bench.expand("Computer", "System (C:)")
+        self.choose(bench, "System (C:)", "C:\\")
+        wait_for("C:'s files", lambda: bench.items("FileListBox1") == ["root.txt"])
+        watch = bench.reader.FocusWatch()
+        self.addCleanup(watch.close)
+        for item in ("Samples", "Backup disc (D:)"):
+            with self.subTest(item):
+                bench.click(bench.tree_item(item), button=3)
+                popup = wait_for("a popup window", lambda: [
+                    window for window, name in bench.windows().items()
+                    if window != bench.main_window()])
+                bench.session.xdotool("key", "Down")
+                entry = wait_for("a menu item focused", lambda: next(
+                    (node for node in watch.pump() if node.role == "menu item"), None))
+                self.assertEqual(entry.parent().item_names(), MENU)
+                self.assertEqual(bench.caption(), "C:\\")
+                self.assertEqual(bench.selected_tree_items(), ["System (C:)"])
+                bench.session.xdotool("key", "Escape")
+                wait_for("the menu closed", lambda: not set(popup) & set(bench.windows()))
+                watch.focused.clear()
+                self.assertEqual(bench.caption(), "C:\\")
+                self.assertEqual(bench.selected_tree_items(), ["System (C:)"])
+                self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
+                self.assertEqual(bench.items("ShellListView1"), ["root.txt"])
+
+    def test_folder_that_cannot_be_listed(self):
+        # The item, the caption, words of the error; the file list box keeps the drive
+        # root's files, and the program goes on.
+        cases = [
+            ("drive without a medium", "CD Drive (E:)", "E:\\", "no medium"),
+            ("name with a colon second", "Q:uestions", "Q:uestions", "Q:uestions"),
+        ]
+        for name, item, caption, words in cases:
+            with self.subTest(name):
+                bench = self.open_main_window()
+                bench.expand("Computer", "System (C:)")
+                self.choose(bench, "System (C:)", "C:\\")
+                wait_for("C:'s files", lambda: bench.items("FileListBox1") == ["root.txt"])
+                bench.click(bench.tree_item(item))
+                box = bench.wait_alert("the error box")
+                self.assertEqual(bench.caption(), caption, "the caption changes first")
+                with self.subTest(name + ", captioned with the application's title"):
+                    self.assertEqual(box.name, TITLE)
+                message = " ".join(node.text() for node in box.descendants()
+                                   if node.role == "label")
+                self.assertIn(words, message)
+                self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
+                bench.dismiss(box)
+                self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
+                self.choose(bench, "Samples", "Samples")
+                wait_for("the program going on", lambda: bench.items("ShellListView1") ==
+                         ["sample.txt"])
+                self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
+                self.assertEqual(bench.close(), 0, bench.output())
+
+
+def main():
+    global PROGRAM, SESSION
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    options, rest = parser.parse_known_args()
+    PROGRAM = os.path.abspath(options.program)
+
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+
+    # ctest ends a test that overruns with SIGTERM: the desktop is still torn down.
+    signal.signal(signal.SIGTERM, interrupted)
+    # The accessibility bindings' own deprecations say nothing about the program.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    with DesktopSession() as session:
+        SESSION = session
+        for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            os.environ[name] = session.env[name]
+        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
