@@ -160,8 +160,9 @@ void TestFolder::failures()
     QFETCH(QByteArray, makeIt);
     QFETCH(QString, parsingName);
     QFETCH(QString, reason);
-    if (parsingName == "C:\\locked" && geteuid() == 0)
-        QSKIP("running as root: a folder's permissions do not deny root");
+    const fixture::PermissionsEnforced enforced; // before the namespace's first worker
+    if (parsingName == "C:\\locked" && !enforced.isActive())
+        QSKIP("the capabilities that ignore permissions cannot be dropped here");
     if (!makeIt.isEmpty())
         fixture::make(path(makeIt.constData()));
     const auto folder = folderAt(parsingName);

@@ -231,9 +231,10 @@ void TestNamespace::enterDirectory()
 {
     QFETCH(QString, parsingName);
     QFETCH(QString, error);
+    const fixture::PermissionsEnforced enforced; // before the namespace's first worker
     if (parsingName.contains("locked")) {
-        if (geteuid() == 0)
-            QSKIP("running as root: a folder's permissions do not deny root");
+        if (!enforced.isActive())
+            QSKIP("the capabilities that ignore permissions cannot be dropped here");
         fixture::make(path("c/locked/"));
         fixture::make(path("c/locked/inner/"));
         QCOMPARE(::chmod(path("c/locked").constData(), 0), 0);
