@@ -1,0 +1,71 @@
+#include "WorkerPool.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QtTest>
+#include <atomic>
+
+using namespace shell;
+
+class TestWorkerPool : public QObject {
+    Q_OBJECT
+private slots:
+    void runsTasksOffTheCallersThread();
+    void stuckTaskDoesNotHoldItsPlace();
+    void destructionLeavesAStuckTaskBehind();
+};
+
+void TestWorkerPool::runsTasksOffTheCallersThread()
+{
+    WorkerPool pool(2, 4);
+    auto done = std::make_shared<QSemaphore>();
+    auto offThread = std::make_shared<std::atomic<int>>(0);
+    const auto caller = std::this_thread::get_id();
+    for (int i = 0; i < 50; ++i) {
+        pool.run([=] {
+            if (std::this_thread::get_id() != caller)
+                ++*offThread;
+            done->release();
+        });
+    }
+    QVERIFY(done->tryAcquire(50, 5000));
+    QCOMPARE(offThread->load(), 50);
+}
+
+void TestWorkerPool::stuckTaskDoesNotHoldItsPlace()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    {
+        WorkerPool pool(1, 4); // one active thread: the second task must get a new one
+        pool.run([gate] { gate->acquire(); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        pool.run([done] { *done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT((pool.rebalance(), done->load()), 5000);
+        gate->release();
+    }
+}
+
+void TestWorkerPool::destructionLeavesAStuckTaskBehind()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    QElapsedTimer timer;
+    {
+        WorkerPool pool(2, 4);
+        pool.run([gate, started, finished] {
+            started->release();
+            gate->acquire();
+            *finished = true;
+        });
+        QVERIFY(started->tryAcquire(1, 5000));
+        timer.start();
+    } // the task is still blocked: its thread is detached, not joined
+    QVERIFY2(timer.elapsed() < 10000, "the pool waited for a stuck task");
+    QVERIFY(!finished->load());
+    gate->release(); // the detached thread ends without touching the freed pool
+    QTRY_VERIFY(finished->load());
+}
+
+QTEST_GUILESS_MAIN(TestWorkerPool)
+#include "tst_workerpool.moc"
