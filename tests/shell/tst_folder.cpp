@@ -35,6 +35,21 @@ private slots:
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+    // Makes a folder of count empty files named 0, 1, 2...
+    void fill(const char* folder, int count)
+    {
+        fixture::make(path(folder) + '/');
+        for (int i = 0; i < count; ++i)
+            fixture::make(path(folder) + '/' + QByteArray::number(i));
+    }
+    // Holds every listing's worker after its first batch until resume is released.
+    void pauseAfterFirstBatch(QSemaphore& firstBatch, QSemaphore& resume)
+    {
+        m_space->setFirstBatchHook([&] {
+            firstBatch.release();
+            resume.acquire();
+        });
+    }
     std::shared_ptr<Folder> folderAt(const QString& parsingName)
     {
         return m_space->folder(m_space->parseDisplayName(parsingName));
@@ -121,9 +136,7 @@ void TestFolder::entryKindsWithoutOpening()
 
 void TestFolder::batches()
 {
-    fixture::make(path("c/many/"));
-    for (int i = 0; i < 1500; ++i)
-        fixture::make(path("c/many/") + QByteArray::number(i));
+    fill("c/many", 1500);
     const auto folder = folderAt("C:\\many");
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
     QVERIFY(fixture::list(*folder));
@@ -182,15 +195,10 @@ void TestFolder::failures()
 
 void TestFolder::deletedWhileListing()
 {
-    fixture::make(path("c/doomed/"));
-    for (int i = 0; i < 300; ++i)
-        fixture::make(path("c/doomed/") + QByteArray::number(i));
+    fill("c/doomed", 300);
     QSemaphore firstBatch;
     QSemaphore resume;
-    m_space->setFirstBatchHook([&] {
-        firstBatch.release();
-        resume.acquire();
-    });
+    pauseAfterFirstBatch(firstBatch, resume);
     const auto folder = folderAt("C:\\doomed");
     QSignalSpy failed(folder.get(), &Folder::listingFailed);
     QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
@@ -207,15 +215,10 @@ void TestFolder::deletedWhileListing()
 
 void TestFolder::droppedFolderCancelsItsListing()
 {
-    fixture::make(path("c/slow/"));
-    for (int i = 0; i < 300; ++i)
-        fixture::make(path("c/slow/") + QByteArray::number(i));
+    fill("c/slow", 300);
     QSemaphore firstBatch;
     QSemaphore resume;
-    m_space->setFirstBatchHook([&] {
-        firstBatch.release();
-        resume.acquire();
-    });
+    pauseAfterFirstBatch(firstBatch, resume);
     const ItemIdList slow = m_space->parseDisplayName("C:\\slow");
     {
         const auto folder = m_space->folder(slow);
