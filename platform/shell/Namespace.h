@@ -17,7 +17,10 @@ struct NamespaceDescription;
 // The shell namespace over the host: the desktop and everything below it, display names
 // and parsing, attributes, icons, folders with their listings, and the verbs. Created
 // from a namespace description (the file SHELLBENCH_NAMESPACE names) or from the host.
-// GUI thread only; its workers run off it.
+// GUI thread only; its workers run off it and never touch it: they get plain values and
+// answer through a queued signal. Destroying it cancels every listing and joins the
+// workers, except one stuck in a hung system call (a dead mount), which is detached after
+// a short wait and owns only the state it shares; Folders still held stay as they are.
 class Namespace : public QObject {
     Q_OBJECT
 public:
