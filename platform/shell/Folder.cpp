@@ -245,6 +245,12 @@ void Folder::apply(const JobReport& report)
             emit childrenAdded(report.items);
         break;
     }
+    case JobReport::Kind::Listed:
+        // The job goes on checking subfolders; it counts as that from now on.
+        m_job = Job::Settle;
+        m_state = State::Listed;
+        emit listed();
+        break;
     case JobReport::Kind::Finished:
         finishJob();
         break;

@@ -216,11 +216,14 @@ void FolderLister::runList()
     QList<qsizetype> indexes;
     if (!collect(true, &folders, &indexes))
         return;
+    // Listed goes first: a subfolder on a hung mount may block the check below for long.
+    JobReport listed;
+    listed.kind = JobReport::Kind::Listed;
+    send(std::move(listed));
+    if (m_request.settle && *m_request.settle)
+        settle(&folders, &indexes);
     JobReport done;
     done.kind = JobReport::Kind::Finished;
-    if (m_request.settle && *m_request.settle) {
-        settle(&folders, &indexes);
-    }
     send(std::move(done));
 }
 

@@ -13,6 +13,7 @@ struct JobReport {
         Added,       // items: children listed, in order
         Updated,     // items with their indexes in the listing the job worked on
         Diff,        // a refresh: removed, updated (with indexes), then added
+        Listed,      // a listing is complete; checking subfolders may follow
         Finished,    // the job is done
         Failed,      // message says what failed and why
         Watched,     // a watch was added: value is the watch descriptor

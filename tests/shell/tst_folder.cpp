@@ -480,6 +480,10 @@ void TestFolder::hungMountDelaysNothingElse()
     h.letter = u'H';
     h.hostPath = mountPoint;
     description.drives.append(h);
+    DriveDescription r; // holds the mount point among its folders
+    r.letter = u'R';
+    r.hostPath = m_root;
+    description.drives.append(r);
     m_space = std::make_unique<Namespace>(description);
 
     const auto hung = m_space->folder(m_space->parseDisplayName("H:\\"));
@@ -503,6 +507,13 @@ void TestFolder::hungMountDelaysNothingElse()
     const auto root = folderAt("C:\\");
     QVERIFY(fixture::list(*root));
     QCOMPARE(m_space->enterDirectory("C:\\kinds"), m_space->parseDisplayName("C:\\kinds"));
+    // A folder holding the hung mount is listed although checking its subfolders hangs.
+    const auto parent = folderAt("R:\\");
+    QSignalSpy listed(parent.get(), &Folder::listed);
+    parent->populate();
+    parent->settleSubfolders();
+    QVERIFY(listed.wait());
+    QVERIFY(parent->indexOf("hung") >= 0);
 }
 
 QTEST_GUILESS_MAIN(TestFolder)
