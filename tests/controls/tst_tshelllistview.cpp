@@ -1,0 +1,202 @@
+#include "FolderListModel.h"
+#include "ItemListView.h"
+#include "ShellFixture.h"
+#include "TShellListView.h"
+
+#include <TApplication.h>
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_TShellListView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void showsNonFoldersSortedAsAList();
+    void selectionStaysVisibleWithoutFocus();
+    void opensThroughTheShell_data();
+    void opensThroughTheShell();
+    void renameInPlace_data();
+    void renameInPlace();
+    void refreshKeepsScrollAndSelection();
+
+private:
+    void showDir(const QString& parsingName)
+    {
+        m_list->showFolder(shell::Namespace::instance().parseDisplayName(parsingName));
+        QTRY_VERIFY(!m_list->model()->isFilling());
+    }
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int row = 0; row < m_list->model()->rowCount(); ++row)
+            names << m_list->model()->item(row).name;
+        return names;
+    }
+
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<forms::Component> m_owner;
+    TShellListView* m_list = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void tst_TShellListView::initTestCase()
+{
+    new TApplication(nullptr);
+}
+
+void tst_TShellListView::init()
+{
+    m_fixture = std::make_unique<ShellFixture>();
+    for (const char* file : {"c/dir/b 10.txt", "c/dir/b 9.txt", "c/dir/A.txt", "c/dir/.hidden"})
+        m_fixture->makeFile(QString::fromLatin1(file));
+    m_fixture->makeDir(QStringLiteral("c/dir/folder"));
+    m_owner = std::make_unique<forms::Component>(nullptr);
+    m_list = new TShellListView(m_owner.get());
+    m_list->setName(QStringLiteral("ShellListView1"));
+    m_list->setObjectTypes({otNonFolders});
+    m_list->setSorted(true);
+    m_list->setReadOnly(false);
+    m_list->setHideSelection(false);
+    m_list->setViewStyle(vsList);
+    m_list->loaded();
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_list->widget()->resize(300, 200);
+    m_list->widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list->widget()));
+}
+
+void tst_TShellListView::cleanup()
+{
+    m_tester.reset();
+    m_owner.reset();
+    m_fixture.reset();
+}
+
+void tst_TShellListView::showsNonFoldersSortedAsAList()
+{
+    showDir(QStringLiteral("C:\\dir"));
+    QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
+    auto* view = m_list->view();
+    QCOMPARE(view->viewMode(), QListView::ListMode);
+    QCOMPARE(view->flow(), QListView::TopToBottom);
+    QVERIFY(view->isWrapping());
+    QVERIFY(view->uniformItemSizes());
+    QCOMPARE(view->objectName(), QStringLiteral("ShellListView1"));
+}
+
+void tst_TShellListView::selectionStaysVisibleWithoutFocus()
+{
+    const QPalette colours = m_list->view()->palette();
+    QCOMPARE(colours.color(QPalette::Inactive, QPalette::Highlight),
+             colours.color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(colours.color(QPalette::Inactive, QPalette::HighlightedText),
+             colours.color(QPalette::Active, QPalette::HighlightedText));
+}
+
+void tst_TShellListView::opensThroughTheShell_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("double click") << false;
+    QTest::newRow("enter") << true;
+}
+
+void tst_TShellListView::opensThroughTheShell()
+{
+    QFETCH(bool, byKeyboard);
+    // A stand-in for the desktop's opener that writes down what it was given.
+    const QString log = m_fixture->host(QStringLiteral("opened.log"));
+    m_fixture->makeDir(QStringLiteral("bin"));
+    QFile opener(m_fixture->host(QStringLiteral("bin/xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_fixture->host(QStringLiteral("bin"))) + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    const QModelIndex item = m_list->model()->index(1); // "b 9.txt"
+    view->setCurrentIndex(item);
+    if (byKeyboard) {
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        const QPoint at = view->visualRect(item).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    const auto opened = [&] {
+        QFile written(log);
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    };
+    QTRY_COMPARE(opened(), m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
+}
+
+void tst_TShellListView::renameInPlace_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("collision") << "b 10.txt" << false;
+    QTest::newRow("new name") << "C.txt" << true;
+}
+
+void tst_TShellListView::renameInPlace()
+{
+    QFETCH(QString, newName);
+    QFETCH(bool, succeeds);
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0)); // "A.txt"
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, newName);
+    ModalAnswer answer;
+    QTest::keyClick(editor, Qt::Key_Return);
+    const QDir dir(m_fixture->host(QStringLiteral("c/dir")));
+    if (succeeds) {
+        QTRY_COMPARE(shown(), (QStringList{"b 9.txt", "b 10.txt", "C.txt"}));
+        QVERIFY(dir.exists(newName));
+        QVERIFY(!dir.exists(QStringLiteral("A.txt")));
+        QVERIFY(answer.texts().isEmpty());
+    } else {
+        QTRY_COMPARE(answer.texts().size(), 1);
+        QVERIFY(answer.texts().first().contains(QLatin1String("already exists")));
+        QVERIFY(dir.exists(QStringLiteral("A.txt")));
+        QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
+    }
+}
+
+void tst_TShellListView::refreshKeepsScrollAndSelection()
+{
+    for (int i = 0; i < 400; ++i)
+        m_fixture->makeFile(QStringLiteral("c/many/item %1").arg(i));
+    showDir(QStringLiteral("C:\\many"));
+    auto* view = m_list->view();
+    const QModelIndex chosen = m_list->model()->index(200);
+    view->setCurrentIndex(chosen);
+    view->scrollTo(chosen);
+    const QString name = chosen.data().toString();
+    QScrollBar* bar = view->horizontalScrollBar();
+    QTRY_VERIFY(bar->value() > 0);
+    const int scrolled = bar->value();
+    // New items far after the selection, and one removed after it.
+    m_fixture->makeFile(QStringLiteral("c/many/item 9999"));
+    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/many/item 399"))));
+    QTRY_VERIFY(m_list->model()->rowOf("item 9999") >= 0);
+    QTRY_COMPARE(m_list->model()->rowOf("item 399"), -1);
+    QCOMPARE(view->currentIndex().data().toString(), name);
+    QCOMPARE(bar->value(), scrolled);
+}
+
+QTEST_MAIN(tst_TShellListView)
+#include "tst_tshelllistview.moc"
