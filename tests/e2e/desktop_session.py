@@ -30,6 +30,8 @@ def wait_for(what, probe, timeout=DEADLINE, interval=0.05):
     while True:
         try:
             value = probe()
+        except AssertionError:  # a verdict (the program has ended, say), not a passing state
+            raise
         except Exception as error:  # the state may be in flux: seen, kept, polled again
             value, last = None, "error: %s" % error
         else:
@@ -39,6 +41,21 @@ def wait_for(what, probe, timeout=DEADLINE, interval=0.05):
         if time.monotonic() >= end:
             raise Timeout("after %.0f s still waiting for %s; last seen: %r" % (timeout, what, last))
         time.sleep(interval)
+
+
+def wait_equal(what, read, expected, timeout=DEADLINE):
+    """Polls read() until it gives expected; at the deadline fails with the last reading."""
+    seen = []
+
+    def probe():
+        seen[:] = [read()]
+        return seen[0] == expected
+
+    try:
+        wait_for(what, probe, timeout)
+    except Timeout as timeout_error:
+        raise Timeout("%s: expected %r, last seen %r" % (timeout_error, expected,
+                                                         seen[0] if seen else None)) from None
 
 
 def _read_line_from(fd, what):

@@ -12,7 +12,7 @@ import warnings
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bench_window import NOTE_LINES, TITLE, Bench, Fixture, centred, relative  # noqa: E402
-from desktop_session import SCREEN, DesktopSession, wait_for  # noqa: E402
+from desktop_session import SCREEN, DesktopSession, wait_equal, wait_for  # noqa: E402
 
 PROGRAM = None
 SESSION = None
@@ -86,7 +86,7 @@ class BenchTest(unittest.TestCase):
                 for name in layout((0, 0), 0, 0)}
 
     def wait_layout(self, bench, expected, what):
-        wait_for(what + ": " + repr(expected), lambda: self.geometry_of(bench) == expected)
+        wait_equal(what, lambda: self.geometry_of(bench), expected)
 
     def choose(self, bench, name, caption):
         """Clicks a tree item and waits for the caption. At the first sight of the new
@@ -131,14 +131,11 @@ class StartUp(BenchTest):
         self.assertEqual(bench.caption(), "Form1")
         self.wait_layout(bench, layout((689, 464), 273, 201), "the design layout")
         tree = bench.component("ShellTreeView1")
-        self.assertEqual(wait_for("the desktop's folders", lambda: tree.item_names()[1:]
-                                  if len(tree.item_names()) > len(DESKTOP_FOLDERS) else None),
-                         ["tester"] + DESKTOP_FOLDERS)
-        self.assertEqual(tree.item_names()[0], "Desktop")
-        self.assertEqual(wait_for("the start directory's files",
-                                  lambda: bench.items("FileListBox1")), START_FILES)
-        self.assertEqual(wait_for("the desktop's items", lambda: bench.items("ShellListView1")),
-                         ["desk.txt"])
+        wait_equal("the desktop and its folders", tree.item_names,
+                   ["Desktop", "tester"] + DESKTOP_FOLDERS)
+        wait_equal("the start directory's files", lambda: bench.items("FileListBox1"),
+                   START_FILES)
+        wait_equal("the desktop's items", lambda: bench.items("ShellListView1"), ["desk.txt"])
 
     def test_close_ends_process_with_code_zero(self):
         bench = self.open_main_window()
@@ -193,8 +190,7 @@ class FolderChoice(BenchTest):
         for name, route, item, caption, files, shown in cases:
             with self.subTest(name):
                 bench = self.open_main_window()
-                self.assertEqual(wait_for("the start files", lambda: bench.items("FileListBox1")),
-                                 START_FILES)
+                wait_equal("the start files", lambda: bench.items("FileListBox1"), START_FILES)
                 for parent, child in route:
                     bench.expand(parent, child)
                 before, seen = self.choose(bench, item, caption)
@@ -202,10 +198,8 @@ class FolderChoice(BenchTest):
                     self.assertNotEqual(seen, before, "the shell list still showed the old "
                                         "folder when the caption changed")
                 want = files if files is not None else START_FILES
-                wait_for("the file list box showing %r" % want,
-                         lambda: bench.items("FileListBox1") == want)
-                wait_for("the shell list showing %r" % shown,
-                         lambda: bench.items("ShellListView1") == shown)
+                wait_equal("the file list box", lambda: bench.items("FileListBox1"), want)
+                wait_equal("the shell list", lambda: bench.items("ShellListView1"), shown)
                 self.assertEqual(bench.selected_tree_items(), [item])
                 self.assertIsNone(bench.alert())
                 self.assertEqual(bench.close(), 0, bench.output())
@@ -217,24 +211,23 @@ class FolderChoice(BenchTest):
         bench.expand("System (C:)", "Work")
         self.choose(bench, "Work", "C:\\Work")
         files = bench.component("FileListBox1")
-        wait_for("C:\\Work's files", lambda: files.item_names() == ["alpha.txt", "beta.md"])
+        wait_equal("C:\\Work's files", files.item_names, ["alpha.txt", "beta.md"])
         # A selection in the file list box shows whether it is read again: a fresh
         # listing would drop it.
         bench.click(next(item for item in files.items() if item.name == "beta.md"))
         selected = lambda: [item.name for item in files.items() if item.selected()]
-        wait_for("beta.md selected", lambda: selected() == ["beta.md"])
+        wait_equal("the selection in the file list box", selected, ["beta.md"])
         for item, caption in (("Samples", "Samples"), ("Work", "C:\\Work")):
             with self.subTest(item):
                 self.choose(bench, item, caption)
-                wait_for("the shell list following the tree",
-                         lambda: bench.items("ShellListView1") == (
-                             ["sample.txt"] if item == "Samples" else ["alpha.txt", "beta.md"]))
+                wait_equal("the shell list following the tree",
+                           lambda: bench.items("ShellListView1"),
+                           ["sample.txt"] if item == "Samples" else ["alpha.txt", "beta.md"])
                 self.assertEqual(files.item_names(), ["alpha.txt", "beta.md"])
                 self.assertEqual(selected(), ["beta.md"], "the file list box was read again")
         with self.subTest("click the selected folder once more"):
             bench.click(bench.tree_item("Work"))
-            wait_for("Work still the one selected",
-                     lambda: bench.selected_tree_items() == ["Work"])
+            wait_equal("the tree's selection", bench.selected_tree_items, ["Work"])
             self.assertEqual(bench.caption(), "C:\\Work")
             self.assertEqual(selected(), ["beta.md"])
 
@@ -242,7 +235,7 @@ class FolderChoice(BenchTest):
         bench = self.open_main_window()
         bench.expand("Computer", "System (C:)")
         self.choose(bench, "System (C:)", "C:\\")
-        wait_for("C:'s files", lambda: bench.items("FileListBox1") == ["root.txt"])
+        wait_equal("C:'s files", lambda: bench.items("FileListBox1"), ["root.txt"])
         watch = bench.reader.FocusWatch()
         self.addCleanup(watch.close)
         for item in ("Samples", "Backup disc (D:)"):
@@ -277,7 +270,7 @@ class FolderChoice(BenchTest):
                 bench = self.open_main_window()
                 bench.expand("Computer", "System (C:)")
                 self.choose(bench, "System (C:)", "C:\\")
-                wait_for("C:'s files", lambda: bench.items("FileListBox1") == ["root.txt"])
+                wait_equal("C:'s files", lambda: bench.items("FileListBox1"), ["root.txt"])
                 bench.click(bench.tree_item(item))
                 box = bench.wait_alert("the error box")
                 self.assertEqual(bench.caption(), caption, "the caption changes first")
@@ -290,8 +283,8 @@ class FolderChoice(BenchTest):
                 bench.dismiss(box)
                 self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
                 self.choose(bench, "Samples", "Samples")
-                wait_for("the program going on", lambda: bench.items("ShellListView1") ==
-                         ["sample.txt"])
+                wait_equal("the program going on", lambda: bench.items("ShellListView1"),
+                           ["sample.txt"])
                 self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
                 self.assertEqual(bench.close(), 0, bench.output())
 
