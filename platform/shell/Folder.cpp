@@ -62,6 +62,12 @@ void Folder::refresh()
 {
     if (m_state == State::NotListed)
         return populate();
+    if (m_job == Job::Settle) {
+        // Checking subfolders can hang on one of them (a dead mount); the refresh must
+        // not wait for it. It is not restarted by itself, only by settleSubfolders().
+        m_settleStalled = m_settleClock.elapsed() > 1000;
+        cancelJob();
+    }
     if (m_job != Job::None) {
         m_refreshPending = true;
         return;
@@ -72,6 +78,7 @@ void Folder::refresh()
 void Folder::settleSubfolders()
 {
     m_settleWanted = true;
+    m_settleStalled = false;
     if (m_settleFlag)
         *m_settleFlag = true;
     if (m_state == State::Listed && m_job == Job::None && needsSettling())
@@ -176,6 +183,7 @@ void Folder::startJob(Job job)
     m_settleFlag = request.settle;
     m_job = job;
     m_jobId = request.job;
+    m_settleClock.start();
     d.jobs.insert(m_jobId, this);
     if (job == Job::List) {
         m_state = State::Listing;
@@ -248,6 +256,7 @@ void Folder::apply(const JobReport& report)
     case JobReport::Kind::Listed:
         // The job goes on checking subfolders; it counts as that from now on.
         m_job = Job::Settle;
+        m_settleClock.start();
         m_state = State::Listed;
         emit listed();
         break;
@@ -275,7 +284,7 @@ void Folder::finishJob()
     if (m_refreshPending) {
         m_refreshPending = false;
         startJob(Job::Refresh);
-    } else if (m_settleWanted && needsSettling()) {
+    } else if (m_settleWanted && !m_settleStalled && needsSettling()) {
         startJob(Job::Settle);
     }
 }

@@ -3,6 +3,7 @@
 #include "ItemIdList.h"
 #include "ShellTypes.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -99,6 +100,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancelled;  // shared with the running job
     std::shared_ptr<std::atomic<bool>> m_settleFlag; // shared with the running job
     bool m_settleWanted = false;
+    bool m_settleStalled = false; // a long check of subfolders was cut short by a refresh
+    QElapsedTimer m_settleClock;  // since the running check of subfolders began
     bool m_refreshPending = false;
     int m_watchCount = 0;
     bool m_watchUnavailableSaid = false;

@@ -514,6 +514,10 @@ void TestFolder::hungMountDelaysNothingElse()
     parent->settleSubfolders();
     QVERIFY(listed.wait());
     QVERIFY(parent->indexOf("hung") >= 0);
+    // Nor does the hanging check hold back a refresh.
+    fixture::make(path("fresh"));
+    parent->refresh();
+    QTRY_VERIFY(parent->indexOf("fresh") >= 0);
 }
 
 QTEST_GUILESS_MAIN(TestFolder)
