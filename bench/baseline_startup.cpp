@@ -13,12 +13,17 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(
-        nullptr, QStringLiteral("Baseline"),
-        QStringLiteral("This program is used for testing ShellTreeView with FileListBox.\n"
-                       "When you browse a cd-burner, not a cd-reader! And you browse other\n"
-                       "directories than those in the root, you'll notice that the FileListBox\n"
-                       "and the path displayed on the form's caption will not change!"));
+    {
+        QMessageBox note(
+            QMessageBox::NoIcon, QStringLiteral("Baseline"),
+            QStringLiteral("This program is used for testing ShellTreeView with FileListBox.\n"
+                           "When you browse a cd-burner, not a cd-reader! And you browse other\n"
+                           "directories than those in the root, you'll notice that the "
+                           "FileListBox\nand the path displayed on the form's caption will "
+                           "not change!"),
+            QMessageBox::Ok);
+        note.exec();
+    }
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Baseline"));

@@ -27,7 +27,8 @@ FIXTURE_DIRS = ["c/Users/tester/Desktop/Projects", "c/Users/tester/Documents", "
 FIXTURE_FILES = ["c/Users/tester/Desktop/desk.txt", "c/Users/tester/Desktop/Projects/plan.txt",
                  "c/Users/tester/profile.txt", "c/root.txt", "c/start/one.txt",
                  "c/start/two.log", "c/Work/alpha.txt", "c/Work/beta.md", "c/Work/Sub/deep.txt",
-                 "d/disc.iso", "share/shared.doc", "samples/sample.txt", "questions/q.txt"]
+                 "d/disc.iso", "d/Burn/track.wav", "share/shared.doc", "samples/sample.txt",
+                 "questions/q.txt"]
 
 
 class Fixture:
@@ -54,6 +55,7 @@ class Fixture:
                     {"letter": "D", "kind": "cdwriter", "path": os.path.join(root, "d"),
                      "label": "Backup disc"},
                     {"letter": "E", "kind": "cdrom", "medium": False},
+                    {"letter": "F", "kind": "removable", "medium": False},
                 ],
                 "shares": [{"name": "\\\\server\\share", "path": os.path.join(root, "share")}],
                 "folders": [

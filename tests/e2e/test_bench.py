@@ -7,7 +7,6 @@ import os
 import signal
 import sys
 import unittest
-import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -177,9 +176,11 @@ class FolderChoice(BenchTest):
              ["root.txt"], ["root.txt"]),
             ("CD writer's root", [("Computer", "Backup disc (D:)")], "Backup disc (D:)", "D:\\",
              ["disc.iso"], ["disc.iso"]),
+            ("folder below a CD writer's root",
+             [("Computer", "Backup disc (D:)"), ("Backup disc (D:)", "Burn")], "Burn", "D:\\Burn",
+             ["track.wav"], ["track.wav"]),
             ("network share", [("Network", "\\\\server\\share")], "\\\\server\\share",
-             "\\\\server\\share",
-             None, ["shared.doc"]),
+             "\\\\server\\share", None, ["shared.doc"]),
             ("class-identifier folder", [], "Samples", "Samples", None, ["sample.txt"]),
             ("folder on the desktop", [], "Projects", "C:\\Users\\tester\\Desktop\\Projects",
              ["plan.txt"], ["plan.txt"]),
@@ -203,7 +204,6 @@ class FolderChoice(BenchTest):
                 self.assertEqual(bench.selected_tree_items(), [item])
                 self.assertIsNone(bench.alert())
                 self.assertEqual(bench.close(), 0, bench.output())
-
 
     def test_same_folder_again(self):
         bench = self.open_main_window()
@@ -262,7 +262,8 @@ class FolderChoice(BenchTest):
         # The item, the caption, words of the error; the file list box keeps the drive
         # root's files, and the program goes on.
         cases = [
-            ("drive without a medium", "CD Drive (E:)", "E:\\", "no medium"),
+            ("CD drive without a medium", "CD Drive (E:)", "E:\\", "no medium"),
+            ("removable drive without a medium", "Removable Disk (F:)", "F:\\", "no medium"),
             ("name with a colon second", "Q:uestions", "Q:uestions", "Q:uestions"),
         ]
         for name, item, caption, words in cases:
@@ -301,14 +302,14 @@ def main():
 
     # ctest ends a test that overruns with SIGTERM: the desktop is still torn down.
     signal.signal(signal.SIGTERM, interrupted)
-    # The accessibility bindings' own deprecations say nothing about the program.
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-    warnings.filterwarnings("ignore", category=ImportWarning)
     with DesktopSession() as session:
         SESSION = session
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = session.env[name]
-        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+        # Python's warnings here come from the accessibility bindings (their own
+        # deprecations), never from the program under test.
+        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False,
+                                warnings="ignore")
     sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
