@@ -18,7 +18,7 @@
 // The program and the baseline take turns, run after run, so drift hits both alike. The
 // program reads a small namespace built in a temporary folder (SHELLBENCH_NAMESPACE).
 //
-// Usage: bench_startup [runs] (default 7).
+// Usage: bench_startup [runs] (default 11).
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -345,7 +345,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
     try {
         QTemporaryDir root, home, runtime;
@@ -375,10 +375,20 @@ int main(int argc, char** argv)
         const double windowProgram = median(window[0]), windowBaseline = median(window[1]);
         std::printf("startup-note ratio %.2f\n", noteProgram / noteBaseline);
         std::printf("startup-window ratio %.2f\n", windowProgram / windowBaseline);
-        std::printf("startup-note median over %d runs: shellbench %.1f ms, baseline %.1f ms\n",
-                    runs, noteProgram, noteBaseline);
-        std::printf("startup-window median over %d runs: shellbench %.1f ms, baseline %.1f ms\n",
-                    runs, windowProgram, windowBaseline);
+        const auto range = [](std::vector<double> values) {
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            return std::pair{*low, *high};
+        };
+        const char* names[2] = {"startup-note", "startup-window"};
+        const std::vector<double>* figures[2] = {note, window};
+        for (int figure = 0; figure < 2; ++figure) {
+            const auto [programLow, programHigh] = range(figures[figure][0]);
+            const auto [baseLow, baseHigh] = range(figures[figure][1]);
+            std::printf("%s median over %d runs: shellbench %.1f ms (%.1f to %.1f), "
+                        "baseline %.1f ms (%.1f to %.1f)\n",
+                        names[figure], runs, median(figures[figure][0]), programLow, programHigh,
+                        median(figures[figure][1]), baseLow, baseHigh);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_startup: %s\n", error.what());
         return 1;
