@@ -5,13 +5,14 @@ Everything is started in a session of its own and marked with an environment var
 naming this run, so that teardown can end each process by its id, including those that
 the D-Bus daemons start on demand, and nothing of a run outlives it.
 """
-import ctypes
 import os
 import signal
 import subprocess
 import tempfile
 import time
 import uuid
+
+from x_client import XClient
 
 DEADLINE = float(os.environ.get("E2E_DEADLINE", "20"))
 SCREEN = (1280, 1024)
@@ -204,38 +205,12 @@ class DesktopSession:
                 int(info["Width"]), int(info["Height"]))
 
     def close_window(self, window):
-        """Asks the window to close, as a window manager does for its close button: a
-        WM_DELETE_WINDOW message (no window manager runs here to send it)."""
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XInternAtom.restype = ctypes.c_ulong
-        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                    ctypes.c_long, ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
-        if not display:
-            raise RuntimeError("cannot open the display")
+        """Asks the window to close, as a window manager does for its close button (no
+        window manager runs here to do it)."""
+        with XClient(self.env["DISPLAY"]) as client:
+            client.close_window(window)
 
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                        ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
-
-        try:
-            event = ClientMessage()
-            event.type = 33  # ClientMessage
-            event.window = window
-            event.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-            event.format = 32
-            event.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-            event.data[1] = 0  # CurrentTime
-            if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-                raise RuntimeError("cannot send the close request")
-            xlib.XFlush(display)
-        finally:
-            xlib.XCloseDisplay(display)
+    def clipboard_text(self):
+        """The clipboard's text, or None when no one owns the clipboard."""
+        with XClient(self.env["DISPLAY"]) as client:
+            return client.clipboard_text(DEADLINE)

@@ -115,5 +115,20 @@ class FocusWatch:
             pass
         return self.focused
 
+    def latest(self, role):
+        """The object of this role that took the focus last, or None. Objects that have
+        gone since (a menu closed before) are passed over."""
+        for node in reversed(self.pump()):
+            try:
+                if node.role == role:
+                    return node
+            except Exception:  # gone from the bus
+                continue
+        return None
+
+    def clear(self):
+        self.pump()
+        self.focused.clear()
+
     def close(self):
         pyatspi.Registry.deregisterEventListener(self._on_event, self.EVENT)

@@ -238,21 +238,31 @@ class FolderChoice(BenchTest):
         wait_equal("C:'s files", lambda: bench.items("FileListBox1"), ["root.txt"])
         watch = bench.reader.FocusWatch()
         self.addCleanup(watch.close)
-        for item in ("Samples", "Backup disc (D:)"):
+        # The node right-clicked, and the path name its menu copies (None: the menu is left
+        # with Escape, and the clipboard keeps what it held).
+        cases = [("Samples", "Samples"), ("Backup disc (D:)", "D:\\"), ("Network", None)]
+        clipboard = None
+        for item, copied in cases:
             with self.subTest(item):
+                watch.clear()
                 bench.click(bench.tree_item(item), button=3)
                 popup = wait_for("a popup window", lambda: [
                     window for window, name in bench.windows().items()
                     if window != bench.main_window()])
                 bench.session.xdotool("key", "Down")
-                entry = wait_for("a menu item focused", lambda: next(
-                    (node for node in watch.pump() if node.role == "menu item"), None))
-                self.assertEqual(entry.parent().item_names(), MENU)
+                entry = wait_for("a menu item focused", lambda: watch.latest("menu item"))
+                menu = entry.parent()
+                self.assertEqual(menu.item_names(), MENU)
                 self.assertEqual(bench.caption(), "C:\\")
                 self.assertEqual(bench.selected_tree_items(), ["System (C:)"])
-                bench.session.xdotool("key", "Escape")
+                if copied is None:
+                    bench.session.xdotool("key", "Escape")
+                else:
+                    bench.click(next(node for node in menu.items()
+                                     if node.name == "Copy Path Name"))
+                    clipboard = copied
                 wait_for("the menu closed", lambda: not set(popup) & set(bench.windows()))
-                watch.focused.clear()
+                wait_equal("the clipboard", bench.session.clipboard_text, clipboard)
                 self.assertEqual(bench.caption(), "C:\\")
                 self.assertEqual(bench.selected_tree_items(), ["System (C:)"])
                 self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
