@@ -18,14 +18,15 @@ constexpr qsizetype MaxInsertRuns = 16;
 
 FolderListModel::FolderListModel(QObject* parent) : QAbstractListModel(parent)
 {
-    connect(&m_mergeWatcher, &QFutureWatcher<SortedMerge>::finished, this,
+    connect(&m_mergeWatcher, &QFutureWatcher<SortedBatch>::finished, this,
             &FolderListModel::mergeFinished);
 }
 
 FolderListModel::~FolderListModel()
 {
     // A running merge only reads its own copies; wait so that no worker outlives the model.
-    m_mergeWatcher.waitForFinished();
+    if (m_merging)
+        m_mergeWatcher.waitForFinished();
 }
 
 void FolderListModel::setShowIcons(bool show)
@@ -160,48 +161,54 @@ void FolderListModel::startMerge(shell::ChildItems batch)
 {
     m_merging = true;
     m_mergeGeneration = m_generation;
-    // The worker gets its own copies (implicitly shared) and never this model.
+    // The worker gets its own copies (implicitly shared) and never this model. It lets go of
+    // the list before it reports, so that the GUI thread's next change does not copy it.
     m_mergeWatcher.setFuture(QtConcurrent::run(
         [existing = m_rows, batch = std::move(batch), sorted = m_sorted]() mutable {
-            return SortedMerge::merge(existing, std::move(batch), sorted);
+            SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), sorted);
+            existing = {};
+            return prepared;
         }));
 }
 
 void FolderListModel::mergeFinished()
 {
     m_merging = false;
+    SortedBatch batch = m_mergeWatcher.future().takeResult();
     if (m_mergeGeneration == m_generation)
-        applyMerge(m_mergeWatcher.result());
+        applyBatch(std::move(batch));
     processQueue();
 }
 
-void FolderListModel::applyMerge(SortedMerge merged)
+void FolderListModel::applyBatch(SortedBatch batch)
 {
-    const qsizetype added = merged.inserted.size();
+    const qsizetype added = batch.items.size();
     if (added == 0)
         return;
     const qsizetype oldCount = m_rows.size();
-    if (oldCount == 0 || merged.inserted.first() == oldCount) {
+    if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-        m_rows = std::move(merged.rows);
+        if (m_rows.isEmpty())
+            m_rows = std::move(batch.items);
+        else
+            m_rows.append(batch.items);
         endInsertRows();
         return;
     }
 
     qsizetype runs = 1;
-    for (qsizetype i = 1; i < added && runs <= MaxInsertRuns; ++i) {
-        if (merged.inserted[i] != merged.inserted[i - 1] + 1)
-            ++runs;
-    }
+    for (qsizetype i = 1; i < added && runs <= MaxInsertRuns; ++i)
+        runs += batch.before[i] != batch.before[i - 1] ? 1 : 0;
     if (runs <= MaxInsertRuns) {
         for (qsizetype i = 0; i < added;) {
             qsizetype end = i + 1;
-            while (end < added && merged.inserted[end] == merged.inserted[end - 1] + 1)
+            while (end < added && batch.before[end] == batch.before[i])
                 ++end;
-            const qsizetype first = merged.inserted[i];
+            const qsizetype first = batch.newRowOfNew(i);
             beginInsertRows({}, int(first), int(first + (end - i) - 1));
+            m_rows.insert(first, end - i, shell::ChildItem());
             for (qsizetype k = i; k < end; ++k)
-                m_rows.insert(merged.inserted[k], merged.rows[merged.inserted[k]]);
+                m_rows[first + (k - i)] = std::move(batch.items[k]);
             endInsertRows();
             i = end;
         }
@@ -210,8 +217,7 @@ void FolderListModel::applyMerge(SortedMerge merged)
 
     // Many places: append the new rows, then move everything into order in one step.
     beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-    for (const qsizetype row : std::as_const(merged.inserted))
-        m_rows.append(merged.rows[row]);
+    m_rows.append(batch.items);
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -219,12 +225,12 @@ void FolderListModel::applyMerge(SortedMerge merged)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before) {
-        const qsizetype row =
-            old.row() < oldCount ? merged.newRow(old.row()) : merged.inserted[old.row() - oldCount];
+        const qsizetype row = old.row() < oldCount ? batch.newRowOfOld(old.row())
+                                                   : batch.newRowOfNew(old.row() - oldCount);
         after.append(index(int(row), old.column()));
     }
+    batch.mergeInto(m_rows, oldCount);
     changePersistentIndexList(before, after);
-    m_rows = std::move(merged.rows);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SortedMerge.h"
+#include "SortedBatch.h"
 
 #include <Folder.h>
 #include <ShellTypes.h>
@@ -77,7 +77,7 @@ private:
     void processQueue();
     void startMerge(shell::ChildItems batch);
     void mergeFinished();
-    void applyMerge(SortedMerge merged);
+    void applyBatch(SortedBatch batch);
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
@@ -96,7 +96,7 @@ private:
     bool m_filling = false;
 
     std::deque<Operation> m_pending;
-    QFutureWatcher<SortedMerge> m_mergeWatcher;
+    QFutureWatcher<SortedBatch> m_mergeWatcher;
     bool m_merging = false;
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
     quint64 m_mergeGeneration = 0; // the generation the running merge belongs to

@@ -1,8 +1,9 @@
-#include "SortedMerge.h"
+#include "SortedBatch.h"
 
 #include "NameOrder.h"
 
 #include <QSet>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
@@ -61,66 +62,60 @@ void sortByName(shell::ChildItems& items)
     }
 }
 
-SortedMerge SortedMerge::merge(const shell::ChildItems& existing, shell::ChildItems batch,
-                               bool sorted)
+SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::ChildItems batch,
+                                 bool sorted)
 {
-    SortedMerge result;
+    SortedBatch result;
     if (!sorted) {
         QSet<QByteArray> known;
-        known.reserve(existing.size());
+        known.reserve(existing.size() + batch.size());
         for (const auto& item : existing)
             known.insert(item.id);
-        result.rows = existing;
-        result.rows.reserve(existing.size() + batch.size());
+        result.items.reserve(batch.size());
         for (auto& item : batch) {
-            if (known.contains(item.id))
-                continue;
-            known.insert(item.id);
-            result.inserted.append(result.rows.size());
-            result.rows.append(std::move(item));
+            if (!known.contains(item.id)) {
+                known.insert(item.id);
+                result.items.append(std::move(item));
+            }
         }
         return result;
     }
-
     sortByName(batch);
-    result.rows.reserve(existing.size() + batch.size());
-    result.inserted.reserve(batch.size());
-    auto left = existing.cbegin();
-    auto right = batch.begin();
-    while (left != existing.cend() || right != batch.end()) {
-        if (right == batch.end() || (left != existing.cend() && !itemLess(*right, *left))) {
-            // An item that is already there sorts equal to its copy and comes first.
-            if (right != batch.end() && right->id == left->id) {
-                ++right;
-                continue;
-            }
-            result.rows.append(*left++);
-        } else {
-            if (!result.rows.isEmpty() && result.rows.last().id == right->id) {
-                ++right; // the batch named it twice
-                continue;
-            }
-            result.inserted.append(result.rows.size());
-            result.rows.append(std::move(*right++));
-        }
+    result.items.reserve(batch.size());
+    result.before.reserve(batch.size());
+    qsizetype old = 0;
+    for (auto& item : batch) {
+        while (old < existing.size() && itemLess(existing[old], item))
+            ++old;
+        // An item the list holds already sorts equal to it; one the batch names twice too.
+        if (old < existing.size() && existing[old].id == item.id)
+            continue;
+        if (!result.items.isEmpty() && result.items.last().id == item.id)
+            continue;
+        result.items.append(std::move(item));
+        result.before.append(old);
     }
     return result;
 }
 
-qsizetype SortedMerge::newRow(qsizetype oldRow) const
+qsizetype SortedBatch::newRowOfOld(qsizetype oldRow) const
 {
-    // inserted[k] - k is non-decreasing: the number of new rows before the old row is the
-    // number of k with inserted[k] - k <= oldRow.
-    qsizetype low = 0;
-    qsizetype high = inserted.size();
-    while (low < high) {
-        const qsizetype mid = (low + high) / 2;
-        if (inserted[mid] - mid <= oldRow)
-            low = mid + 1;
-        else
-            high = mid;
+    // The batch's items that go before an old row are those with before[i] <= oldRow.
+    return oldRow + (std::upper_bound(before.cbegin(), before.cend(), oldRow) - before.cbegin());
+}
+
+void SortedBatch::mergeInto(shell::ChildItems& rows, qsizetype oldCount)
+{
+    // From the back: each slot takes the last old item or the last batch item, whichever
+    // goes there, so every item moves once and nothing is compared again.
+    qsizetype slot = rows.size();
+    qsizetype old = oldCount;
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const qsizetype target = before[i] + i;
+        while (--slot > target)
+            rows[slot] = std::move(rows[--old]);
+        rows[slot] = std::move(items[i]);
     }
-    return oldRow + low;
 }
 
 } // namespace controls
