@@ -1,8 +1,8 @@
 #include "NamespaceMap.h"
 
 #include "HostNames.h"
-
-#include <QMimeDatabase>
+#include "ParsingNameReader.h"
+#include "ShellIcons.h"
 
 namespace shell {
 
@@ -51,27 +51,6 @@ QString joinNames(QString base, const QList<QByteArray>& segments)
         base += nameFromHost(segment);
     }
     return base;
-}
-
-// Splits the part of a parsing name below its root into host names, reading "." and ".."
-// as the shell does; nothing when a segment cannot be a host name.
-std::optional<QList<QByteArray>> parseSegments(QStringView rest)
-{
-    QList<QByteArray> segments;
-    for (QStringView part : rest.split(u'\\', Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (!segments.isEmpty())
-                segments.removeLast();
-            continue;
-        }
-        QByteArray host = nameToHost(part);
-        if (host.isEmpty() || host.contains('/') || host.contains('\0'))
-            return std::nullopt;
-        segments.append(std::move(host));
-    }
-    return segments;
 }
 
 } // namespace
@@ -196,75 +175,7 @@ ItemIdList NamespaceMap::idList(const ItemLocation& location) const
 
 std::optional<ItemLocation> NamespaceMap::parse(const QString& parsingName) const
 {
-    ItemLocation location;
-    QStringView rest;
-    const QStringView name(parsingName);
-    if (name.startsWith(u"::{")) {
-        const qsizetype close = name.indexOf(u'}');
-        if (close < 0)
-            return std::nullopt;
-        const QString clsid = name.mid(2, close - 1).toString();
-        rest = name.mid(close + 1);
-        if (clsid.compare(computerClsid, Qt::CaseInsensitive) == 0) {
-            location.root = Root::Computer;
-            if (rest.startsWith(u"\\::{")) {
-                const auto inner = parse(rest.mid(1).toString());
-                if (!inner || inner->root != Root::ClassFolder ||
-                    m_description.folders.at(inner->index).parent !=
-                        ClassFolderDescription::Parent::Computer)
-                    return std::nullopt;
-                return inner;
-            }
-        } else if (clsid.compare(networkClsid, Qt::CaseInsensitive) == 0) {
-            location.root = Root::Network;
-        } else if (clsid.compare(desktopClsid, Qt::CaseInsensitive) == 0) {
-            location.root = Root::Desktop;
-        } else if (clsid.compare(homeClsid, Qt::CaseInsensitive) == 0) {
-            location.root = Root::Home;
-        } else {
-            location.root = Root::ClassFolder;
-            location.index = classFolder(clsid);
-            if (location.index < 0)
-                return std::nullopt;
-        }
-    } else if (name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter()) {
-        location.root = Root::Drive;
-        const QChar letter = name.at(0).toUpper();
-        for (int i = 0; i < m_description.drives.size(); ++i) {
-            if (m_description.drives.at(i).letter == letter)
-                location.index = i;
-        }
-        if (location.index < 0)
-            return std::nullopt;
-        rest = name.mid(2);
-    } else if (name.startsWith(u"\\\\")) {
-        // Share names may have more than two parts ("\\nas\export\photos"): the longest
-        // share name that the parsing name begins with wins.
-        location.root = Root::Share;
-        qsizetype matched = 0;
-        for (int i = 0; i < m_description.shares.size(); ++i) {
-            const QString& share = m_description.shares.at(i).name;
-            if (share.size() > matched && name.startsWith(share, Qt::CaseInsensitive) &&
-                (name.size() == share.size() || name.at(share.size()) == u'\\')) {
-                location.index = i;
-                matched = share.size();
-            }
-        }
-        if (location.index < 0)
-            return std::nullopt;
-        rest = name.mid(matched);
-    } else {
-        return std::nullopt;
-    }
-    if (!rest.isEmpty() && !rest.startsWith(u'\\'))
-        return std::nullopt;
-    auto segments = parseSegments(rest);
-    if (!segments)
-        return std::nullopt;
-    location.segments = std::move(*segments);
-    if (!location.segments.isEmpty() && !rootDirectory(location) && location.root != Root::Drive)
-        return std::nullopt;
-    return location;
+    return ParsingNameReader(*this).read(parsingName);
 }
 
 QString NamespaceMap::rootName(const ItemLocation& location) const
@@ -509,43 +420,7 @@ NamespaceMap::virtualChildDirectories(const ItemLocation& folder) const
 
 QString NamespaceMap::iconName(const ItemLocation& location, Attributes attributes) const
 {
-    if (location.segments.isEmpty()) {
-        switch (location.root) {
-        case Root::Desktop:
-            return QStringLiteral("user-desktop");
-        case Root::Home:
-            return QStringLiteral("user-home");
-        case Root::Computer:
-            return QStringLiteral("computer");
-        case Root::Network:
-            return QStringLiteral("network-workgroup");
-        case Root::Share:
-            return QStringLiteral("folder-remote");
-        case Root::ClassFolder:
-            return QStringLiteral("folder");
-        case Root::Drive:
-            switch (m_description.drives.at(location.index).kind) {
-            case DriveKind::Fixed:
-                return QStringLiteral("drive-harddisk");
-            case DriveKind::Removable:
-                return QStringLiteral("drive-removable-media");
-            case DriveKind::CdRom:
-                return QStringLiteral("drive-optical");
-            case DriveKind::CdWriter:
-                return QStringLiteral("media-optical");
-            }
-        }
-    }
-    if (attributes.testFlag(Attribute::Folder))
-        return QStringLiteral("folder");
-    // By name only: the file's content is never read.
-    static const QMimeDatabase database;
-    const QList<QMimeType> types =
-        database.mimeTypesForFileName(nameFromHost(location.segments.last()));
-    const QMimeType type =
-        types.isEmpty() ? database.mimeTypeForName(QStringLiteral("application/octet-stream"))
-                        : types.first();
-    return type.iconName();
+    return ShellIcons::iconName(*this, location, attributes);
 }
 
 } // namespace shell

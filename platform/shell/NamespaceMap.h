@@ -61,10 +61,12 @@ public:
 
     QString iconName(const ItemLocation& location, Attributes attributes) const;
 
+    // The index of the described class folder with this identifier (any case), or -1.
+    int classFolder(const QString& clsid) const;
+
 private:
     QString rootParsingName(const ItemLocation& location) const;
     QString rootName(const ItemLocation& location) const;
-    int classFolder(const QString& clsid) const;
 
     NamespaceDescription m_description;
 };

@@ -165,6 +165,7 @@ void TestNamespace::namesThatNameNothing_data()
     QTest::newRow("empty") << "";
     QTest::newRow("below a file") << "C:\\file.txt\\x";
     QTest::newRow("below no medium") << "E:\\x";
+    QTest::newRow("slash in a segment") << "C:\\a/b";
 }
 
 void TestNamespace::namesThatNameNothing()

@@ -1,0 +1,162 @@
+#include "ShellError.h"
+#include "ShellFixture.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace shell;
+
+// Watching through Folder::watch tokens (FolderWatch), and the drive changes that refresh
+// Computer.
+class TestFolderWatch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void watchSeesChanges_data();
+    void watchSeesChanges();
+    void stormIsCoalesced();
+    void watchLimit();
+    void drivesChanged();
+
+private:
+    QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+    std::shared_ptr<Folder> folderAt(const QString& parsingName)
+    {
+        return m_space->folder(m_space->parseDisplayName(parsingName));
+    }
+
+    std::unique_ptr<fixture::TemporaryTree> m_dir;
+    QByteArray m_root;
+    std::unique_ptr<Namespace> m_space;
+};
+
+void TestFolderWatch::init()
+{
+    m_dir = std::make_unique<fixture::TemporaryTree>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path();
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    fixture::make(path("c/kinds/"));
+    fixture::make(path("c/kinds/f.txt"));
+}
+
+void TestFolderWatch::cleanup()
+{
+    m_space.reset();
+    m_dir.reset();
+}
+
+void TestFolderWatch::watchSeesChanges_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<QByteArray>>("removed");
+    QTest::newRow("create") << QByteArray("create") << QStringList{"born"} << QList<QByteArray>{};
+    QTest::newRow("delete") << QByteArray("delete") << QStringList{} << QList<QByteArray>{"f.txt"};
+    QTest::newRow("rename") << QByteArray("rename") << QStringList{"g.txt"}
+                            << QList<QByteArray>{"f.txt"};
+}
+
+void TestFolderWatch::watchSeesChanges()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QStringList, added);
+    QFETCH(QList<QByteArray>, removed);
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    const Folder::WatchToken token = folder->watch();
+    QVERIFY(folder->isWatched());
+    // Once a first change has been seen, the watch is surely in place (a folder also
+    // refreshes once when its watch begins), so the change below is seen through it.
+    fixture::make(path("c/kinds/first"));
+    QTRY_VERIFY(folder->indexOf("first") >= 0);
+    QSignalSpy addedSpy(folder.get(), &Folder::childrenAdded);
+    QSignalSpy removedSpy(folder.get(), &Folder::childrenRemoved);
+    if (change == "create")
+        fixture::make(path("c/kinds/born"));
+    else if (change == "delete")
+        QCOMPARE(::unlink(path("c/kinds/f.txt").constData()), 0);
+    else
+        QCOMPARE(::rename(path("c/kinds/f.txt").constData(), path("c/kinds/g.txt").constData()), 0);
+    QTRY_VERIFY(addedSpy.size() + removedSpy.size() >=
+                (added.isEmpty() ? 0 : 1) + (removed.isEmpty() ? 0 : 1));
+    QCOMPARE(addedSpy.isEmpty() ? QStringList()
+                                : fixture::names(addedSpy.first().first().value<ChildItems>()),
+             added);
+    QCOMPARE(removedSpy.isEmpty() ? QList<QByteArray>()
+                                  : removedSpy.first().first().value<QList<QByteArray>>(),
+             removed);
+}
+
+void TestFolderWatch::stormIsCoalesced()
+{
+    fixture::make(path("c/storm/"));
+    const auto folder = folderAt("C:\\storm");
+    QVERIFY(fixture::list(*folder));
+    const Folder::WatchToken token = folder->watch();
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QElapsedTimer storm;
+    storm.start();
+    for (int i = 0; i < 3000; ++i)
+        fixture::make(path("c/storm/") + QByteArray::number(i));
+    const qint64 stormTime = storm.elapsed();
+    QTRY_COMPARE(folder->children().size(), 3000);
+    // At most one re-list per 200 ms while the storm lasts, plus the one after the watch
+    // is in place and the trailing one.
+    QVERIFY2(added.size() <= stormTime / 200 + 3,
+             qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(added.size()).arg(stormTime)));
+}
+
+void TestFolderWatch::watchLimit()
+{
+    m_space->setWatchLimit(1);
+    const auto kinds = folderAt("C:\\kinds");
+    const auto root = folderAt("C:\\");
+    QVERIFY(fixture::list(*kinds));
+    QVERIFY(fixture::list(*root));
+    QSignalSpy unavailable(root.get(), &Folder::watchUnavailable);
+    const Folder::WatchToken first = kinds->watch();
+    const Folder::WatchToken second = root->watch();
+    const Folder::WatchToken third = root->watch();
+    QCOMPARE(unavailable.size(), 1); // said once
+    QVERIFY(unavailable.first().first().toString().contains("\"C:\\\""));
+    // Without a watch the folder is still right on a manual refresh.
+    fixture::make(path("c/later"));
+    QSignalSpy added(root.get(), &Folder::childrenAdded);
+    root->refresh();
+    QVERIFY(added.wait());
+    QVERIFY(root->indexOf("later") >= 0);
+}
+
+void TestFolderWatch::drivesChanged()
+{
+    const auto computer = m_space->folder(
+        m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+    QVERIFY(fixture::list(*computer));
+    QSignalSpy changed(m_space.get(), &Namespace::drivesChanged);
+    QSignalSpy added(computer.get(), &Folder::childrenAdded);
+    QSignalSpy removed(computer.get(), &Folder::childrenRemoved);
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription f;
+    f.letter = u'F';
+    f.kind = DriveKind::Removable;
+    f.hostPath = path("share");
+    description.drives.append(f);
+    m_space->updateDrives(description.drives, description.shares);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(added.wait());
+    QCOMPARE(fixture::names(added.first().first().value<ChildItems>()),
+             QStringList{"Removable Disk (F:)"});
+    QCOMPARE(m_space->displayName(m_space->parseDisplayName("F:\\"), DisplayNameFlag::Normal),
+             "Removable Disk (F:)");
+    description.drives.removeFirst(); // C: goes away
+    m_space->updateDrives(description.drives, description.shares);
+    QVERIFY(removed.wait());
+    QCOMPARE(removed.first().first().value<QList<QByteArray>>(),
+             QList<QByteArray>{QByteArray("\0C", 2)});
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+}
+
+QTEST_GUILESS_MAIN(TestFolderWatch)
+#include "tst_folderwatch.moc"
