@@ -167,9 +167,20 @@ int sign(qsizetype value)
 
 int compareNames(QStringView a, QStringView b)
 {
+    // Names in one folder often share a long prefix ("Data 00001..."): equal code units give
+    // equal elements, so the comparison starts where they differ, backed up to the start of
+    // a run of digits or of a surrogate pair that the difference cuts.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype start = 0;
+    while (start < shorter && a[start] == b[start])
+        ++start;
+    if (start == a.size() && start == b.size())
+        return 0;
+    while (start > 0 && (isAsciiDigit(a[start - 1].unicode()) || a[start - 1].isHighSurrogate()))
+        --start;
     const AsciiTable& table = asciiTable();
-    Elements left(a, table);
-    Elements right(b, table);
+    Elements left(a.sliced(start), table);
+    Elements right(b.sliced(start), table);
     for (;;) {
         const bool hasLeft = left.next();
         const bool hasRight = right.next();
