@@ -8,11 +8,13 @@
 #include <NamespaceDescription.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,3 +86,14 @@ private:
     QTimer m_timer;
     QStringList m_texts;
 };
+
+// Renames the view's current item in place as a user does: F2, the new name, Enter.
+inline void typeNewName(QAbstractItemView* view, const QString& newName)
+{
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, newName);
+    QTest::keyClick(editor, Qt::Key_Return);
+}

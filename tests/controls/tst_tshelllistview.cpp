@@ -155,13 +155,8 @@ void tst_TShellListView::renameInPlace()
     showDir(QStringLiteral("C:\\dir"));
     auto* view = m_list->view();
     view->setCurrentIndex(m_list->model()->index(0)); // "A.txt"
-    QTest::keyClick(view, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, newName);
     ModalAnswer answer;
-    QTest::keyClick(editor, Qt::Key_Return);
+    typeNewName(view, newName);
     const QDir dir(m_fixture->host(QStringLiteral("c/dir")));
     if (succeeds) {
         QTRY_COMPARE(shown(), (QStringList{"b 9.txt", "b 10.txt", "C.txt"}));

@@ -259,13 +259,8 @@ void tst_TShellTreeView::renameInPlace()
     click(beta);
     m_changes.clear();
     auto* view = m_tree->view();
-    QTest::keyClick(view, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, newName);
     ModalAnswer answer;
-    QTest::keyClick(editor, Qt::Key_Return);
+    typeNewName(view, newName);
     const QDir c(m_fixture->host(QStringLiteral("c")));
     if (succeeds) {
         QTRY_VERIFY(c.exists(newName));
