@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <iterator>
 
 namespace controls {
 namespace {
@@ -188,10 +189,12 @@ void FolderListModel::applyBatch(SortedBatch batch)
     const qsizetype oldCount = m_rows.size();
     if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-        if (m_rows.isEmpty())
+        if (m_rows.isEmpty()) {
             m_rows = std::move(batch.items);
-        else
-            m_rows.append(batch.items);
+        } else {
+            m_rows.reserve(oldCount + added);
+            std::move(batch.items.begin(), batch.items.end(), std::back_inserter(m_rows));
+        }
         endInsertRows();
         return;
     }
@@ -216,8 +219,11 @@ void FolderListModel::applyBatch(SortedBatch batch)
     }
 
     // Many places: append the new rows, then move everything into order in one step.
+    // The new rows are moved in and, for the merge, back out into the batch's own storage,
+    // so the list is never held twice.
     beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-    m_rows.append(batch.items);
+    m_rows.reserve(oldCount + added);
+    std::move(batch.items.begin(), batch.items.end(), std::back_inserter(m_rows));
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -229,6 +235,7 @@ void FolderListModel::applyBatch(SortedBatch batch)
                                                    : batch.newRowOfNew(old.row() - oldCount);
         after.append(index(int(row), old.column()));
     }
+    std::move(m_rows.begin() + oldCount, m_rows.end(), batch.items.begin());
     batch.mergeInto(m_rows, oldCount);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
