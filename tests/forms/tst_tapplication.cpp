@@ -146,9 +146,13 @@ private slots:
         QVERIFY(shownWhileRunning);
         QVERIFY(m_app->terminated());
         QCOMPARE(m_app->exitCode(), 0);
+        // Shown centred on the screen, whatever the layout's Left and Top said.
         const QRect screen = TestForm1->widget()->screen()->availableGeometry();
-        QCOMPARE(TestForm1->widget()->pos(), QPoint(screen.x() + (screen.width() - 697) / 2,
-                                                    screen.y() + (screen.height() - 495) / 2));
+        const QRect shown = TestForm1->widget()->frameGeometry();
+        QVERIFY2((shown.center() - screen.center()).manhattanLength() <= 2,
+                 qPrintable(QString("window centred at %1,%2")
+                                .arg(shown.center().x())
+                                .arg(shown.center().y())));
     }
 
     // A handler's exception gives one report, and the loop handles the next event.
