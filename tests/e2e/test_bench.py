@@ -6,6 +6,7 @@ import argparse
 import os
 import signal
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,9 +49,9 @@ class BenchTest(unittest.TestCase):
         self.disk_before = self.fixture.snapshot()
         self.addCleanup(self.check_nothing_written)
 
-    def start(self):
+    def start(self, program=None):
         """Starts the program and waits for its start-up note."""
-        bench = Bench(SESSION, PROGRAM, self.fixture)
+        bench = Bench(SESSION, program or PROGRAM, self.fixture)
         self.addCleanup(self.check_output, bench)
         self.addCleanup(bench.stop)
         bench.note = bench.wait_alert("the start-up note")
@@ -120,6 +121,20 @@ class StartUp(BenchTest):
         bench.session.xdotool("key", "Return")
         wait_for("the note gone", lambda: bench.alert() is None)
         self.assertEqual(list(bench.windows().values()), ["Form1"])
+
+    def test_title_from_program_file_name(self):
+        # The program started under another file name: the title is the name up to its
+        # first ".", with all but its first character in lower case.
+        for name, title in (("FOO.BAR.EXE", "Foo"), ("MyBench.v2", "Mybench")):
+            with self.subTest(name):
+                folder = tempfile.TemporaryDirectory(prefix="e2e-program-")
+                self.addCleanup(folder.cleanup)
+                link = os.path.join(folder.name, name)
+                os.symlink(PROGRAM, link)
+                bench = self.start(link)
+                self.assertEqual(bench.note.name, title)
+                self.assertEqual(list(bench.windows().values()), [title])
+                bench.stop()
 
     def test_main_window_at_start(self):
         bench = self.open_main_window()
@@ -204,6 +219,20 @@ class FolderChoice(BenchTest):
                 self.assertEqual(bench.selected_tree_items(), [item])
                 self.assertIsNone(bench.alert())
                 self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_keyboard_moves_selection(self):
+        bench = self.open_main_window()
+        self.choose(bench, "Samples", "Samples")
+        # The tree has the focus from the click; the arrow keys move its selection.
+        for key, item, caption, files in (
+                ("Up", "Network", "Network", START_FILES),
+                ("Up", "Computer", "Computer", START_FILES),
+                ("Up", "tester", "C:\\Users\\tester", ["profile.txt"])):
+            with self.subTest(key + " to " + item):
+                bench.session.xdotool("key", key)
+                wait_equal("the caption", bench.caption, caption)
+                wait_equal("the tree's selection", bench.selected_tree_items, [item])
+                wait_equal("the file list box", lambda: bench.items("FileListBox1"), files)
 
     def test_same_folder_again(self):
         bench = self.open_main_window()
