@@ -14,36 +14,10 @@
 
 namespace controls {
 
-struct ShellTreeModel::Node {
-    enum class Fetch { NotFetched, Listing, Listed, Failed };
-
-    Node* parent = nullptr;
-    int row = 0;
-    shell::ChildItem item;
-    shell::ItemIdList idList;
-    std::vector<std::unique_ptr<Node>> children;
-    QHash<QByteArray, Node*> byId;
-    std::shared_ptr<shell::Folder> folder;
-    shell::Folder::WatchToken watch;
-    QList<QMetaObject::Connection> connections;
-    Fetch fetch = Fetch::NotFetched;
-    QString error;
-    bool settledReported = false;
-
-    ~Node()
-    {
-        for (const auto& connection : std::as_const(connections))
-            QObject::disconnect(connection);
-    }
-};
-
 namespace {
 
-bool childLess(const shell::ChildItem& a, const shell::ChildItem& b)
-{
-    return nameLess(a.name, b.name);
-}
-
+// Inserts in a few places are told to the views as they are; past this many runs the new
+// rows are appended and then put in place by one layout change.
 constexpr qsizetype MaxInsertRuns = 16;
 
 } // namespace
@@ -81,11 +55,7 @@ void ShellTreeModel::setRoot(const shell::ItemIdList& root)
 std::unique_ptr<ShellTreeModel::Node> ShellTreeModel::makeNode(Node* parent,
                                                                const shell::ChildItem& item)
 {
-    auto node = std::make_unique<Node>();
-    node->parent = parent;
-    node->item = item;
-    node->idList = parent->idList.child(item.id);
-    return node;
+    return std::make_unique<Node>(parent, item);
 }
 
 ShellTreeModel::Node* ShellTreeModel::nodeOf(const QModelIndex& index) const
@@ -191,11 +161,7 @@ void ShellTreeModel::stopListing(Node* node)
         node->byId.clear();
         endRemoveRows();
     }
-    for (const auto& connection : std::as_const(node->connections))
-        disconnect(connection);
-    node->connections.clear();
-    node->watch.reset();
-    node->folder.reset();
+    node->disconnectFolder();
     node->fetch = Node::Fetch::NotFetched;
     node->settledReported = false;
 }
@@ -211,22 +177,11 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
         return;
     const bool sorted = sortsChildren(node);
     if (sorted)
-        std::sort(batch.begin(), batch.end(), childLess);
+        std::sort(batch.begin(), batch.end(), Node::less);
 
     // Where each new child goes among the old ones, in the final numbering.
-    QList<qsizetype> places;
-    places.reserve(batch.size());
+    const QList<qsizetype> places = node->placesFor(batch, sorted);
     auto& children = node->children;
-    qsizetype old = 0;
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        if (sorted) {
-            while (old < qsizetype(children.size()) && !childLess(batch[i], children[old]->item))
-                ++old;
-        } else {
-            old = qsizetype(children.size());
-        }
-        places.append(old + i);
-    }
     qsizetype runs = 1;
     for (qsizetype i = 1; i < places.size(); ++i)
         runs += places[i] != places[i - 1] + 1 ? 1 : 0;
@@ -244,7 +199,7 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
                 node->byId.insert(child->item.id, child.get());
                 children.insert(children.begin() + places[k], std::move(child));
             }
-            renumber(node, int(places[i]));
+            node->renumber(int(places[i]));
             endInsertRows();
             i = end;
         }
@@ -258,15 +213,15 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
         node->byId.insert(child->item.id, child.get());
         children.push_back(std::move(child));
     }
-    renumber(node, int(oldCount));
+    node->renumber(int(oldCount));
     endInsertRows();
 
     emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)},
                                 QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return childLess(a->item, b->item); });
-    renumber(node, 0);
+                     [](const auto& a, const auto& b) { return Node::less(a->item, b->item); });
+    node->renumber(0);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& index : before) {
@@ -275,12 +230,6 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
-}
-
-void ShellTreeModel::renumber(Node* node, int from)
-{
-    for (int row = from; row < int(node->children.size()); ++row)
-        node->children[row]->row = row;
 }
 
 void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
@@ -301,7 +250,7 @@ void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
         for (int k = first; k <= row; ++k)
             node->byId.remove(children[k]->item.id);
         children.erase(children.begin() + first, children.begin() + row + 1);
-        renumber(node, first);
+        node->renumber(first);
         endRemoveRows();
         row = first - 1;
     }
@@ -359,12 +308,7 @@ void ShellTreeModel::placeChild(Node* node, int row)
     if (!sortsChildren(node))
         return;
     auto& children = node->children;
-    const shell::ChildItem& item = children[row]->item;
-    int to = 0;
-    for (int i = 0; i < int(children.size()); ++i) {
-        if (i != row && childLess(children[i]->item, item))
-            ++to;
-    }
+    const int to = node->sortedRowOf(row);
     if (to == row)
         return;
     const QModelIndex parentIndex = indexOfNode(node);
@@ -372,7 +316,7 @@ void ShellTreeModel::placeChild(Node* node, int row)
     auto moving = std::move(children[row]);
     children.erase(children.begin() + row);
     children.insert(children.begin() + to, std::move(moving));
-    renumber(node, std::min(row, to));
+    node->renumber(std::min(row, to));
     endMoveRows();
 }
 
@@ -385,13 +329,8 @@ void ShellTreeModel::listed(Node* node)
 
 void ShellTreeModel::checkSettled(Node* node)
 {
-    if (node->fetch != Node::Fetch::Listed || node->settledReported)
+    if (node->settledReported || !node->isSettled())
         return;
-    for (const auto& child : node->children) {
-        if (child->item.attributes.testFlag(shell::Attribute::Folder) &&
-            !child->item.attributes.testFlag(shell::Attribute::SubfoldersSettled))
-            return;
-    }
     node->settledReported = true;
     emit subfoldersSettled(indexOfNode(node));
 }
@@ -467,27 +406,7 @@ int ShellTreeModel::columnCount(const QModelIndex&) const
 
 bool ShellTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    if (parent.column() > 0)
-        return false;
-    const Node* node = nodeOf(parent);
-    switch (node->fetch) {
-    case Node::Fetch::Listed:
-        return !node->children.empty();
-    case Node::Fetch::Failed:
-        return false;
-    case Node::Fetch::Listing:
-        if (!node->children.empty())
-            return true;
-        break;
-    case Node::Fetch::NotFetched:
-        break;
-    }
-    const shell::Attributes attributes = node->item.attributes;
-    if (!attributes.testFlag(shell::Attribute::Folder))
-        return false;
-    if (m_types.testFlag(shell::ObjectType::NonFolders))
-        return true;
-    return attributes.testFlag(shell::Attribute::HasSubfolders);
+    return parent.column() <= 0 && nodeOf(parent)->hasChildren(m_types);
 }
 
 bool ShellTreeModel::canFetchMore(const QModelIndex& parent) const

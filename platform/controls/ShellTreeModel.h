@@ -4,6 +4,8 @@
 #include <ItemIdList.h>
 #include <ShellTypes.h>
 
+#include "ShellTreeNode.h"
+
 #include <QAbstractItemModel>
 #include <memory>
 #include <vector>
@@ -59,7 +61,7 @@ signals:
     void subfoldersSettled(const QModelIndex& index);
 
 private:
-    struct Node;
+    using Node = ShellTreeNode;
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node) const;
@@ -72,7 +74,6 @@ private:
     void listed(Node* node);
     void failed(Node* node, const QString& message);
     void placeChild(Node* node, int row);
-    void renumber(Node* node, int from);
     void relayoutArrows(Node* node);
     void checkSettled(Node* node);
     bool sortsChildren(const Node* node) const;

@@ -20,7 +20,7 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
 
 void ShellTreeWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
+    if (event->button() == Qt::RightButton && m_rightClickKeepsSelection) {
         event->accept();
         return;
     }

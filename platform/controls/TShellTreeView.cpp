@@ -115,6 +115,12 @@ void TShellTreeView::setIndent(int pixels)
     m_view->setIndentation(pixels);
 }
 
+void TShellTreeView::setRightClickSelect(bool rightClickSelect)
+{
+    m_rightClickSelect = rightClickSelect;
+    m_view->setRightClickKeepsSelection(rightClickSelect);
+}
+
 bool TShellTreeView::showRoot() const
 {
     return m_view->rootIsDecorated();

@@ -46,7 +46,9 @@ public:
     int indent() const;
     void setIndent(int pixels);
     bool rightClickSelect() const { return m_rightClickSelect; }
-    void setRightClickSelect(bool rightClickSelect) { m_rightClickSelect = rightClickSelect; }
+    // True: a right click opens the menu of the node under the mouse and leaves the
+    // selection (and so the change event) alone. False: the click selects the node first.
+    void setRightClickSelect(bool rightClickSelect);
     bool showRoot() const;
     void setShowRoot(bool show);
 

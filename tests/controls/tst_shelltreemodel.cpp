@@ -112,12 +112,26 @@ void tst_ShellTreeModel::arrowsSettle()
     m_fixture->makeDir(QStringLiteral("c/top/full/inner"));
     m_fixture->makeDir(QStringLiteral("c/top/empty"));
     m_fixture->makeFile(QStringLiteral("c/top/filesonly/a.txt"));
+    QSignalSpy settled(m_model.get(), &ShellTreeModel::subfoldersSettled);
     const QModelIndex c = expandPath(QStringLiteral("C:\\"));
     QVERIFY(c.isValid());
     const QModelIndex top = m_model->index(0, 0, c);
-    QSignalSpy settled(m_model.get(), &ShellTreeModel::subfoldersSettled);
-    m_model->fetchMore(top);
-    QTRY_VERIFY(!settled.isEmpty());
+    // The model tester may have listed it already, in which case the signal has been said.
+    if (m_model->canFetchMore(top))
+        m_model->fetchMore(top);
+    const auto allSettled = [&] {
+        for (int row = 0; row < m_model->rowCount(top); ++row) {
+            const auto attributes = shell::Attributes::fromInt(
+                m_model->index(row, 0, top).data(ShellTreeModel::AttributesRole).toUInt());
+            if (!attributes.testFlag(shell::Attribute::SubfoldersSettled))
+                return false;
+        }
+        return m_model->isListed(top);
+    };
+    QTRY_VERIFY(allSettled());
+    QTRY_VERIFY(std::any_of(settled.cbegin(), settled.cend(), [&](const QList<QVariant>& args) {
+        return args.first().toModelIndex() == top;
+    }));
     QCOMPARE(childNames(top), (QStringList{"empty", "filesonly", "full"}));
     QCOMPARE(m_model->hasChildren(m_model->index(0, 0, top)), false);
     QCOMPARE(m_model->hasChildren(m_model->index(1, 0, top)), false);

@@ -34,7 +34,8 @@ private slots:
     void listSwitchesBeforeChange();
     void oneChangePerChange_data();
     void oneChangePerChange();
-    void rightClickKeepsSelection();
+    void rightClick_data();
+    void rightClick();
     void selectedFolderDeletedMovesToParent();
     void renameInPlace_data();
     void renameInPlace();
@@ -206,8 +207,21 @@ void tst_TShellTreeView::oneChangePerChange()
     }
 }
 
-void tst_TShellTreeView::rightClickKeepsSelection()
+void tst_TShellTreeView::rightClick_data()
 {
+    QTest::addColumn<bool>("rightClickSelect");
+    QTest::addColumn<QString>("pathAfter");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("keeps the selection") << true << "C:\\alpha" << 0;
+    QTest::newRow("selects first") << false << "C:\\gamma" << 1;
+}
+
+void tst_TShellTreeView::rightClick()
+{
+    QFETCH(bool, rightClickSelect);
+    QFETCH(QString, pathAfter);
+    QFETCH(int, changes);
+    m_tree->setRightClickSelect(rightClickSelect);
     click(reveal(QStringLiteral("C:\\alpha")));
     m_changes.clear();
     const QModelIndex gamma = reveal(QStringLiteral("C:\\gamma"));
@@ -225,10 +239,10 @@ void tst_TShellTreeView::rightClickKeepsSelection()
         QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
     copy->trigger();
     menu->close();
-    // The menu was for the node under the mouse, the selection stayed, nothing was raised.
+    // The menu was for the node under the mouse, whatever the selection did.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\gamma"));
-    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
-    QVERIFY(m_changes.isEmpty());
+    QCOMPARE(m_tree->Path(), pathAfter);
+    QCOMPARE(m_changes.size(), changes);
 }
 
 void tst_TShellTreeView::selectedFolderDeletedMovesToParent()
