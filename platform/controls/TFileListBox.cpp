@@ -55,14 +55,20 @@ void TFileListBox::loaded()
         candidates << *current;
     for (char16_t letter = u'C'; letter <= u'Z'; ++letter)
         candidates << QString(QChar(letter)) + QStringLiteral(":\\");
+    QString firstError;
     for (const QString& candidate : std::as_const(candidates)) {
         try {
             ApplyFilePath(candidate);
             return;
-        } catch (const shell::ShellError&) {
-            // Not enterable now: the next candidate is tried, the list stays empty otherwise.
+        } catch (const shell::ShellError& error) {
+            // Not enterable now: the next candidate is tried.
+            if (firstError.isEmpty() && candidate == candidates.first())
+                firstError = error.message();
         }
     }
+    // Nothing to show: the list says why instead.
+    m_view->setEmptyNote(firstError.isEmpty() ? QStringLiteral("No drive can be entered.")
+                                              : firstError);
 }
 
 void TFileListBox::setDirectory(const QString& directory)
