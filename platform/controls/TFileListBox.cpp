@@ -3,6 +3,8 @@
 #include "FolderListModel.h"
 #include "ItemListView.h"
 
+#include "ViewColors.h"
+
 #include <ClassInfo.h>
 #include <Namespace.h>
 #include <Properties.h>
@@ -26,6 +28,8 @@ TFileListBox::TFileListBox(forms::Component* owner)
                      [this] { selectPending(); });
     QObject::connect(m_model, &controls::FolderListModel::listingFailed, m_view,
                      [this](const QString& message) { m_view->setEmptyNote(message); });
+    // A view's own colour, not the form's, unless the layout says otherwise.
+    setColor(clWindow);
 }
 
 const forms::ClassInfo& TFileListBox::classInfo()
@@ -180,4 +184,9 @@ void TFileListBox::selectPending()
             return;
         }
     }
+}
+
+void TFileListBox::applyColor(const QColor& color)
+{
+    controls::setViewBackground(widget(), color);
 }

@@ -43,6 +43,9 @@ public:
 
     void loaded() override;
 
+protected:
+    void applyColor(const QColor& color) override;
+
 private:
     void show(const shell::ItemIdList& directory);
     void selectPending();

@@ -5,6 +5,8 @@
 #include "ShellMenu.h"
 #include "TShellTreeView.h"
 
+#include "ViewColors.h"
+
 #include <ClassInfo.h>
 #include <Guard.h>
 #include <Namespace.h>
@@ -31,6 +33,8 @@ TShellListView::TShellListView(forms::Component* owner)
     setViewStyle(m_viewStyle);
     setReadOnly(m_readOnly);
     setHideSelection(m_hideSelection);
+    // A view's own colour, not the form's, unless the layout says otherwise.
+    setColor(clWindow);
 }
 
 TShellListView::~TShellListView()
@@ -194,4 +198,9 @@ void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
     menu.popup(m_view, globalPos);
+}
+
+void TShellListView::applyColor(const QColor& color)
+{
+    controls::setViewBackground(widget(), color);
 }

@@ -50,6 +50,9 @@ public:
 
     void loaded() override;
 
+protected:
+    void applyColor(const QColor& color) override;
+
 private:
     friend class TShellTreeView;
     void reload();

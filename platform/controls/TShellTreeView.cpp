@@ -5,6 +5,8 @@
 #include "ShellTreeWidget.h"
 #include "TShellListView.h"
 
+#include "ViewColors.h"
+
 #include <ClassInfo.h>
 #include <Guard.h>
 #include <Namespace.h>
@@ -32,6 +34,8 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
                      [this] { selectionChanged(); });
     m_view->setRootIsDecorated(true);
+    // A view's own colour, not the form's, unless the layout says otherwise.
+    setColor(clWindow);
 }
 
 TShellTreeView::~TShellTreeView()
@@ -240,4 +244,9 @@ void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
             m_model->refresh(target.parent());
     };
     menu.popup(m_view, globalPos);
+}
+
+void TShellTreeView::applyColor(const QColor& color)
+{
+    controls::setViewBackground(widget(), color);
 }

@@ -62,6 +62,9 @@ public:
 
     void loaded() override;
 
+protected:
+    void applyColor(const QColor& color) override;
+
 private:
     friend class TShellListView;
     void rebuild();

@@ -141,6 +141,11 @@ void tst_TShellTreeView::startsWithDesktopExpandedAndNothingSelected()
     QVERIFY(!m_tree->view()->selectionModel()->hasSelection());
     QVERIFY(!m_tree->view()->currentIndex().isValid());
     QCOMPARE(m_tree->widget()->objectName(), QStringLiteral("ShellTreeView1"));
+    // Its own window colour, on the view's item background, whatever its parent's is.
+    QCOMPARE(m_tree->color(), clWindow);
+    QVERIFY(!m_tree->parentColor());
+    QCOMPARE(m_tree->view()->palette().color(QPalette::Base),
+             forms::toQColor(clWindow, QApplication::palette()));
     QVERIFY(m_changes.isEmpty());
 }
 
