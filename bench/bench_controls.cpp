@@ -23,6 +23,7 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
@@ -170,13 +171,29 @@ long peakResidentKb()
     return -1;
 }
 
+// The longest time the GUI thread did not turn its event loop during the last fill.
+double g_longestStall = 0;
+
 // The file list box from apply-path until the last item is in and painted.
 double fileListBoxRun(TFileListBox* box, const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
+    // A timer that should fire every millisecond tells how long the loop was held up.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
     box->ApplyFilePath(path);
     waitFor([box] { return !box->model()->isFilling(); });
+    ticker.stop();
+    g_longestStall = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
     box->view()->viewport()->repaint();
     return timer.nsecsElapsed() / 1e6;
 }
@@ -272,9 +289,11 @@ int main(int argc, char** argv)
     const auto leave = [box] { fileListBoxRun(box, QStringLiteral("C:\\small")); };
     const double boxBig =
         measure(Runs, leave, [box] { return fileListBoxRun(box, QStringLiteral("C:\\big")); });
+    const double boxStallBig = g_longestStall;
     const double boxHuge = quick ? 0 : measure(3, leave, [box] {
         return fileListBoxRun(box, QStringLiteral("C:\\huge"));
     });
+    const double boxStallHuge = g_longestStall;
 
     auto* tree = new TShellTreeView(owner.get());
     auto* list = new TShellListView(owner.get());
@@ -349,6 +368,8 @@ int main(int argc, char** argv)
     out << "raw read and sort, 100k: " << rawBig << " ms" << Qt::endl;
     out << "raw read with subfolder look, mixed: " << rawMixed << " ms" << Qt::endl;
     out << "file list box, 100k: " << boxBig << " ms" << Qt::endl;
+    out << "longest event-loop stall while the file list box fills, 100k: " << boxStallBig << " ms"
+        << Qt::endl;
     out << "shell list view by the tree's link, 100k: " << listBig << " ms" << Qt::endl;
     out << "tree expand until settled, mixed: " << treeMixed << " ms" << Qt::endl;
     out << "peak resident, bare list view of 100k names: " << memoryBaseline << " kB" << Qt::endl;
@@ -357,6 +378,8 @@ int main(int argc, char** argv)
     if (!quick) {
         out << "raw read and sort, 1m: " << rawHuge << " ms" << Qt::endl;
         out << "file list box, 1m: " << boxHuge << " ms" << Qt::endl;
+        out << "longest event-loop stall while the file list box fills, 1m: " << boxStallHuge
+            << " ms" << Qt::endl;
     }
     return 0;
 }
