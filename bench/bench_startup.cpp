@@ -10,10 +10,9 @@
 // manager) and watches it over xcb as one more client; the programs measured carry no
 // hook. "Painted" is read from the screen's pixels: from the moment a new top-level window
 // is mapped, its picture is fetched (GetImage) as fast as the server answers, and each
-// picture is kept as a hash with the time it was seen (about every 1.5 ms). Once the
-// picture has stayed the same for a quiet second, it is the window's complete paint, and
-// the figure's end is the first moment of that last unchanged stretch: the first time the
-// screen showed it. A final picture of one colour (nothing painted) fails the run. The
+// picture is kept as a hash with the time it was seen. Once the picture has stayed the
+// same for a quiet second, it is the window's complete paint, and the figure's end is the
+// first moment of that last unchanged stretch: the first time the screen showed it. A final picture of one colour (nothing painted) fails the run. The
 // note is dismissed with a Return key press and release sent to it (SendEvent, after
 // giving it the input focus); the moment of sending is the second figure's start. Both
 // programs start from the same process start (fork and exec) and see the same display,
