@@ -12,13 +12,14 @@
 // is mapped, its picture is fetched (GetImage) as fast as the server answers, and each
 // picture is kept as a hash with the time it was seen. Once the picture has stayed the
 // same for a quiet second, it is the window's complete paint, and the figure's end is the
-// first moment of that last unchanged stretch: the first time the screen showed it. A final picture of one colour (nothing painted) fails the run. The
-// note is dismissed with a Return key press and release sent to it (SendEvent, after
-// giving it the input focus); the moment of sending is the second figure's start. Both
-// programs start from the same process start (fork and exec) and see the same display,
-// environment and empty home. The program and the baseline take turns, run after run, so
-// drift hits both alike; the ranges printed beside the medians show the spread. The bench
-// reads a small namespace built in a temporary folder (SHELLBENCH_NAMESPACE).
+// first moment of that last unchanged stretch: the first time the screen showed it. A
+// final picture of one colour (nothing painted) fails the run. The note is dismissed with
+// a Return key press and release sent to it (SendEvent, after giving it the input focus);
+// the moment of sending is the second figure's start. Both programs are started alike
+// (fork and exec) and see the same display, environment and empty home. The program and
+// the baseline take turns, run after run, so drift hits both alike; the ranges printed
+// beside the medians show the spread. The bench reads a small namespace built in a
+// temporary folder (SHELLBENCH_NAMESPACE).
 //
 // Usage: bench_startup [runs] (default 11).
 #include <QByteArray>
