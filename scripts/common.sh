@@ -5,7 +5,7 @@
 # screenshots use, the accessibility stack, FUSE for the hung-mount fixtures, an icon
 # theme and a font, and clang's sanitizer runtime.
 SHELLBENCH_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config libxcb1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi

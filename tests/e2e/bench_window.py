@@ -14,7 +14,9 @@ NOTE_LINES = [
     "directories than those in the root, you'll notice that the FileListBox",
     "and the path displayed on the form's caption will not change!",
 ]
-TITLE = "Shellbench"
+# The application's title: the program file's name cut at its first ".", all but its
+# first character in lower case.
+TITLE = "shellbench"
 
 SAMPLES_CLSID = "{4F0B6C9A-0000-4000-8000-000000000001}"
 QUESTIONS_CLSID = "{4F0B6C9A-0000-4000-8000-000000000002}"
