@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostDrives.h"
 #include "ShellTypes.h"
 
 #include <QList>
@@ -29,6 +30,13 @@ struct JobReport {
     int value = 0;
 };
 
+// What a worker tells the GUI thread about one reading of the host's drives.
+struct DriveReport {
+    quint64 reading = 0;
+    HostDrives drives; // when message is empty
+    QString message;   // the reading failed: what and why
+};
+
 // Carries reports from the workers to the namespace as a queued signal. The workers
 // co-own it; emitting is safe while the receiver is being destroyed because Qt drops the
 // connection with the receiver. It has no timers, events or children of its own.
@@ -36,8 +44,10 @@ class ReportRelay : public QObject {
     Q_OBJECT
 signals:
     void report(const shell::JobReport& report);
+    void drivesRead(const shell::DriveReport& report);
 };
 
 } // namespace shell
 
 Q_DECLARE_METATYPE(shell::JobReport)
+Q_DECLARE_METATYPE(shell::DriveReport)

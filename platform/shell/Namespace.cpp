@@ -1,6 +1,7 @@
 #include "Namespace.h"
 
 #include "BoundedCall.h"
+#include "DriveReader.h"
 #include "HostDrives.h"
 #include "HostNames.h"
 #include "MountWatcher.h"
@@ -63,17 +64,21 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
     connect(&d->rebalanceTimer, &QTimer::timeout, this, [this] { d->pool.rebalance(); });
     d->rebalanceTimer.start(250);
     if (!description.drivesGiven) {
+        // Read with the assignment on the worker: both only touch /proc, /sys and /dev.
+        // Described shares stand in for the host's, now as at start-up.
+        std::optional<QVector<ShareDescription>> shares;
+        if (description.sharesGiven)
+            shares = description.shares;
+        setDriveReader(
+            [shares] {
+                HostDrives host = assignDriveLetters(readHostStorage());
+                if (shares)
+                    host.shares = *shares;
+                return host;
+            },
+            std::chrono::seconds(5));
         d->mountWatcher = new MountWatcher(this);
-        connect(d->mountWatcher, &MountWatcher::mountsChanged, this, [this] {
-            // No exception may cross the event loop: a host that cannot be read now keeps
-            // the drives it had, and says why.
-            try {
-                const NamespaceDescription host = hostNamespaceDescription();
-                updateDrives(host.drives, host.shares);
-            } catch (const ShellError& error) {
-                qWarning("%s", qPrintable(error.message()));
-            }
-        });
+        connect(d->mountWatcher, &MountWatcher::mountsChanged, this, &Namespace::rereadDrives);
     }
 }
 
@@ -86,6 +91,8 @@ Namespace::~Namespace()
     }
     delete d->watch;
     d->watch = nullptr;
+    delete d->driveReader;
+    d->driveReader = nullptr;
     d.reset();
 }
 
@@ -351,6 +358,21 @@ void Namespace::updateDrives(const QVector<DriveDescription>& drives,
         }
     }
     emit drivesChanged();
+}
+
+void Namespace::rereadDrives()
+{
+    if (d->driveReader)
+        d->driveReader->request();
+}
+
+void Namespace::setDriveReader(std::function<HostDrives()> read, std::chrono::milliseconds bound)
+{
+    delete d->driveReader;
+    d->driveReader = new DriveReader(d->pool, d->relay, std::move(read), bound, this);
+    connect(d->driveReader, &DriveReader::drivesRead, this,
+            [this](const HostDrives& host) { updateDrives(host.drives, host.shares); });
+    connect(d->driveReader, &DriveReader::readFailed, this, &Namespace::drivesUnreadable);
 }
 
 void Namespace::setWatchLimit(int limit)

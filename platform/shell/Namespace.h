@@ -12,6 +12,7 @@
 namespace shell {
 
 class Folder;
+struct HostDrives;
 struct NamespaceDescription;
 
 // The shell namespace over the host: the desktop and everything below it, display names
@@ -64,19 +65,32 @@ public:
     void moveToTrash(const ItemIdList& item);
 
     // Replaces the drives and shares (the mount table changed): Computer and Network
-    // refresh and drivesChanged() is emitted. Called on a mount change with the host's
-    // drives; tests call it with described ones.
+    // refresh and drivesChanged() is emitted. Called with the host's drives when a reading
+    // lands; tests call it with described ones.
     void updateDrives(const QVector<struct DriveDescription>& drives,
                       const QVector<struct ShareDescription>& shares);
+    // Reads the host's drives and shares again on a worker, as a change of the mount table
+    // does (also for a medium put in a drive that nothing mounts), and never waits: the
+    // result goes through updateDrives(), a failure through drivesUnreadable(). Asks that
+    // come while a reading runs give one more reading after it. Nothing happens with
+    // described drives, which are not read from the host.
+    void rereadDrives();
     // Watches at most this many folders at once (-1, the default: as many as the host
     // allows); a folder past the limit says watchUnavailable.
     void setWatchLimit(int limit);
     // Tests only: runs on the worker right after the first batch of every listing.
     void setFirstBatchHook(std::function<void()> hook);
+    // What rereadDrives() (and so a mount change) reads the drives with, on a worker,
+    // giving up after bound: the host's by default, unless drives are described; tests
+    // give their own. read throws ShellError to fail.
+    void setDriveReader(std::function<HostDrives()> read, std::chrono::milliseconds bound);
 
 signals:
     // The set of drives or shares changed (a mount came or went, a medium came or went).
     void drivesChanged();
+    // Reading the host's drives again failed or did not answer in time; the drives and
+    // shares stay as they were. The message says what failed and why, fit for the user.
+    void drivesUnreadable(const QString& message);
 
 private:
     struct Private;

@@ -299,6 +299,7 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
     description.shares = list<ShareDescription>(
         top, QLatin1String("shares"), QLatin1String("name"), &DescriptionReader::share,
         [](const ShareDescription& share) { return share.name.toCaseFolded(); });
+    description.sharesGiven = top.contains(QLatin1String("shares"));
     description.folders = list<ClassFolderDescription>(
         top, QLatin1String("folders"), QLatin1String("clsid"), &DescriptionReader::folder,
         [](const ClassFolderDescription& folder) { return folder.clsid.toUpper(); });
@@ -313,7 +314,7 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
     if (!description.drivesGiven) {
         HostDrives host = assignDriveLetters(readHostStorage());
         description.drives = std::move(host.drives);
-        if (!top.contains(QLatin1String("shares")))
+        if (!description.sharesGiven)
             description.shares = std::move(host.shares);
     }
     return description;

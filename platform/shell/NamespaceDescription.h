@@ -44,6 +44,7 @@ struct NamespaceDescription {
     QVector<ShareDescription> shares;
     QVector<ClassFolderDescription> folders;
     bool drivesGiven = false; // drives came from a description: no host drive is read
+    bool sharesGiven = false; // shares came from a description: they replace the host's
 };
 
 // Reads a namespace description file. Throws ShellError naming the file, the key and what

@@ -14,6 +14,7 @@
 
 namespace shell {
 
+class DriveReader;
 class MountWatcher;
 
 // The namespace's state, shared by Namespace and Folder. GUI thread only.
@@ -26,6 +27,7 @@ struct Namespace::Private {
     std::shared_ptr<ReportRelay> relay = std::make_shared<ReportRelay>();
     FolderWatch* watch = nullptr;
     MountWatcher* mountWatcher = nullptr;
+    DriveReader* driveReader = nullptr; // reads the drives again; none for described drives
     QTimer rebalanceTimer;
     QHash<ItemIdList, std::weak_ptr<Folder>> folders; // one object per list while it lives
     QHash<quint64, QPointer<Folder>> jobs;            // listing jobs under way

@@ -1,7 +1,10 @@
+#include "HostDrives.h"
 #include "ShellError.h"
 #include "ShellFixture.h"
 
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <climits>
 
 using namespace shell;
@@ -26,6 +29,9 @@ private slots:
     void moveToTrash();
     void virtualItemsRefuseVerbs_data();
     void virtualItemsRefuseVerbs();
+    void drivesReadAgain_data();
+    void drivesReadAgain();
+    void describedSharesOutliveHostReadings();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -344,6 +350,72 @@ void TestNamespace::virtualItemsRefuseVerbs()
     QCOMPARE(
         m_space->displayName(m_space->parseDisplayName(parsingName), DisplayNameFlag::ForParsing),
         parsingName);
+}
+
+void TestNamespace::drivesReadAgain_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a reading lands") << false;
+    QTest::newRow("a failed reading keeps the drives") << true;
+}
+
+void TestNamespace::drivesReadAgain()
+{
+    QFETCH(bool, fails);
+    const QString reason =
+        QStringLiteral("Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
+    auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    m_space->setDriveReader(
+        [readOn, fails, reason, share = path("share")] {
+            *readOn = QThread::currentThread();
+            if (fails)
+                throw ShellError(reason);
+            HostDrives host;
+            DriveDescription f;
+            f.letter = u'F';
+            f.kind = DriveKind::Removable;
+            f.hostPath = share;
+            host.drives = {f};
+            return host;
+        },
+        std::chrono::seconds(5));
+    QSignalSpy changed(m_space.get(), &Namespace::drivesChanged);
+    QSignalSpy unreadable(m_space.get(), &Namespace::drivesUnreadable);
+    m_space->rereadDrives();
+    QVERIFY(changed.isEmpty()); // the reading is under way, not done on this thread
+    if (fails) {
+        QVERIFY(unreadable.wait());
+        QCOMPARE(unreadable.count(), 1);
+        QCOMPARE(unreadable.first().first().toString(),
+                 reason +
+                     QStringLiteral(". The drives and network shares shown may be out of date."));
+        QVERIFY(changed.isEmpty());
+        QCOMPARE(m_space->displayName(m_space->parseDisplayName("C:\\"), DisplayNameFlag::Normal),
+                 "Local Disk (C:)");
+    } else {
+        QVERIFY(changed.wait());
+        QCOMPARE(m_space->displayName(m_space->parseDisplayName("F:\\"), DisplayNameFlag::Normal),
+                 "Removable Disk (F:)");
+        QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+        QVERIFY(unreadable.isEmpty());
+    }
+    QVERIFY(readOn->load() && readOn->load() != QThread::currentThread());
+}
+
+void TestNamespace::describedSharesOutliveHostReadings()
+{
+    // Host drives with described shares: a reading of the host replaces the drives only.
+    NamespaceDescription description = fixture::description(m_root);
+    description.drivesGiven = false;
+    description.sharesGiven = true;
+    Namespace space(description);
+    QSignalSpy changed(&space, &Namespace::drivesChanged);
+    QSignalSpy unreadable(&space, &Namespace::drivesUnreadable);
+    space.rereadDrives();
+    QVERIFY(changed.wait());
+    QVERIFY(unreadable.isEmpty());
+    QCOMPARE(space.hostPath(space.parseDisplayName("\\\\server\\share")), path("share"));
+    QCOMPARE(space.hostPath(space.parseDisplayName("C:\\")), QByteArray("/"));
 }
 
 QTEST_GUILESS_MAIN(TestNamespace)

@@ -1,0 +1,95 @@
+#include "DriveReader.h"
+
+#include "JobReport.h"
+#include "ShellError.h"
+#include "WorkerPool.h"
+
+namespace shell {
+
+namespace {
+
+const QString outOfDate = QStringLiteral("The drives and network shares shown may be out of date.");
+
+} // namespace
+
+DriveReader::DriveReader(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Read read,
+                         std::chrono::milliseconds bound, QObject* parent)
+    : QObject(parent), m_pool(pool), m_relay(std::move(relay)), m_read(std::move(read)),
+      m_bound(bound)
+{
+    qRegisterMetaType<DriveReport>();
+    m_boundTimer.setSingleShot(true);
+    connect(&m_boundTimer, &QTimer::timeout, this, &DriveReader::giveUp);
+    connect(m_relay.get(), &ReportRelay::drivesRead, this, &DriveReader::deliver,
+            Qt::QueuedConnection);
+}
+
+void DriveReader::request()
+{
+    if (m_inFlight)
+        m_again = true;
+    else
+        start();
+}
+
+void DriveReader::start()
+{
+    m_again = false;
+    m_inFlight = ++m_started;
+    m_boundTimer.start(m_bound);
+    m_pool.run([reading = m_inFlight, read = m_read, relay = m_relay] {
+        DriveReport report;
+        report.reading = reading;
+        // Nothing may leave a worker's task: a failure travels as the report's message.
+        try {
+            report.drives = read();
+        } catch (const ShellError& error) {
+            report.message = error.message();
+        } catch (const std::exception& error) {
+            report.message = QStringLiteral("Cannot read the drives: %1")
+                                 .arg(QString::fromLocal8Bit(error.what()));
+        }
+        emit relay->drivesRead(report);
+    });
+}
+
+void DriveReader::deliver(const DriveReport& report)
+{
+    const bool current = report.reading == m_inFlight;
+    // A reading given up on may still answer: it is newer than what is shown unless a
+    // later reading has landed meanwhile. Its failure has been told already.
+    const bool apply = report.message.isEmpty() && report.reading > m_applied;
+    const bool fail = !report.message.isEmpty() && current;
+    if (apply)
+        m_applied = report.reading;
+    if (current) {
+        readingEnded();
+        if (m_again)
+            start();
+    }
+    // Last: a handler may end this object.
+    if (apply)
+        emit drivesRead(report.drives);
+    else if (fail)
+        emit readFailed(QStringLiteral("%1. %2").arg(report.message, outOfDate));
+}
+
+void DriveReader::giveUp()
+{
+    if (!m_inFlight)
+        return;
+    readingEnded();
+    if (m_again)
+        start();
+    emit readFailed(QStringLiteral("Cannot read the drives: the host has not answered within %1 "
+                                   "seconds. %2")
+                        .arg(QString::number(double(m_bound.count()) / 1000.0), outOfDate));
+}
+
+void DriveReader::readingEnded()
+{
+    m_inFlight = 0;
+    m_boundTimer.stop();
+}
+
+} // namespace shell

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "HostDrives.h"
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace shell {
+
+class ReportRelay;
+class WorkerPool;
+struct DriveReport;
+
+// Reads the host's drives and shares again, on the namespace's workers, whenever asked
+// (the mount table changed). One reading runs at a time; asks that come while it runs are
+// folded into one more reading after it, so a burst of mount events costs two readings.
+// A reading that has not answered within its bound (an optical drive that takes long to
+// say whether a disc is in) is given up: readFailed() says so and the next one may start;
+// its late result is still used unless a later reading has landed already.
+// GUI thread only; the reading itself gets plain values and answers through the relay.
+class DriveReader : public QObject {
+    Q_OBJECT
+public:
+    // Runs on a worker; throws ShellError when the host cannot be read.
+    using Read = std::function<HostDrives()>;
+
+    DriveReader(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Read read,
+                std::chrono::milliseconds bound = std::chrono::seconds(5),
+                QObject* parent = nullptr);
+
+    // Reads the drives again soon; never waits.
+    void request();
+    bool isReading() const { return m_inFlight != 0; }
+
+signals:
+    void drivesRead(const shell::HostDrives& drives);
+    // A reading failed or did not answer: the drives shown stay as they were. The message
+    // says what failed and why, for the user.
+    void readFailed(const QString& message);
+
+private:
+    void start();
+    void deliver(const DriveReport& report);
+    void giveUp();
+    void readingEnded();
+
+    // Everything below: GUI thread only.
+    WorkerPool& m_pool;
+    std::shared_ptr<ReportRelay> m_relay;
+    Read m_read;
+    std::chrono::milliseconds m_bound;
+    QTimer m_boundTimer;
+    quint64 m_started = 0;  // the latest reading started
+    quint64 m_inFlight = 0; // the reading under way, 0 when none
+    quint64 m_applied = 0;  // the latest reading whose drives were handed on
+    bool m_again = false;   // asked again while a reading was under way
+};
+
+} // namespace shell

@@ -1,0 +1,218 @@
+#include "DriveReader.h"
+
+#include "JobReport.h"
+#include "ShellError.h"
+#include "WorkerPool.h"
+
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <stdexcept>
+
+using namespace shell;
+
+namespace {
+
+// What the readings of one test do: reading n (from 1) answers drive letter 'C' + n,
+// waits at the gate first when it is in blocking, and fails with failure when it is
+// reading 1 and failure is set. Set up before the first reading, read-only after.
+struct Script {
+    QSet<int> blocking;
+    std::function<void()> failure;
+    QThread* guiThread = QThread::currentThread();
+
+    QSemaphore gate;
+    std::atomic<int> calls{0};
+    std::atomic<bool> ranOnGuiThread{false};
+    std::atomic<bool> gateTimedOut{false};
+};
+
+DriveReader::Read readerOf(const std::shared_ptr<Script>& script)
+{
+    return [script] {
+        const int call = ++script->calls;
+        if (QThread::currentThread() == script->guiThread)
+            script->ranOnGuiThread = true;
+        if (script->blocking.contains(call) && !script->gate.tryAcquire(1, 10000))
+            script->gateTimedOut = true;
+        if (call == 1 && script->failure)
+            script->failure();
+        HostDrives drives;
+        DriveDescription drive;
+        drive.letter = QChar(u'C' + call);
+        drives.drives = {drive};
+        return drives;
+    };
+}
+
+QChar letterOf(const QSignalSpy& spy, qsizetype index)
+{
+    return spy.at(index).at(0).value<HostDrives>().drives.value(0).letter;
+}
+
+} // namespace
+
+class TestDriveReader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void readsOnAWorkerWithoutWaiting();
+    void burstsGiveOneMoreReading_data();
+    void burstsGiveOneMoreReading();
+    void failureIsToldOnce_data();
+    void failureIsToldOnce();
+    void hungReadingIsGivenUp_data();
+    void hungReadingIsGivenUp();
+
+private:
+    void makeReader(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+    std::shared_ptr<Script> m_script;
+    std::unique_ptr<WorkerPool> m_pool;
+    std::shared_ptr<ReportRelay> m_relay;
+    std::unique_ptr<DriveReader> m_reader;
+    QList<quint64> m_delivered; // readings whose report the reader has handled
+};
+
+void TestDriveReader::init()
+{
+    m_script = std::make_shared<Script>();
+    m_pool = std::make_unique<WorkerPool>();
+    m_relay = std::make_shared<ReportRelay>();
+    m_delivered.clear();
+}
+
+void TestDriveReader::cleanup()
+{
+    // Frees a reading that is still waiting, so that the pool joins its thread.
+    m_script->gate.release(100);
+    m_reader.reset();
+    m_pool.reset();
+}
+
+void TestDriveReader::makeReader(std::chrono::milliseconds bound)
+{
+    m_reader = std::make_unique<DriveReader>(*m_pool, m_relay, readerOf(m_script), bound);
+    // Connected after the reader: each report reaches this once the reader has handled it.
+    connect(
+        m_relay.get(), &ReportRelay::drivesRead, m_reader.get(),
+        [this](const DriveReport& report) { m_delivered.append(report.reading); },
+        Qt::QueuedConnection);
+}
+
+void TestDriveReader::readsOnAWorkerWithoutWaiting()
+{
+    m_script->blocking = {1};
+    makeReader();
+    QSignalSpy read(m_reader.get(), &DriveReader::drivesRead);
+    // The reading waits at the gate, which only this thread opens: had request() waited
+    // for it, the gate would have timed out.
+    m_reader->request();
+    QVERIFY(m_reader->isReading());
+    m_script->gate.release();
+    QVERIFY(read.wait());
+    QCOMPARE(letterOf(read, 0), QChar(u'D'));
+    QVERIFY(!m_script->ranOnGuiThread);
+    QVERIFY(!m_script->gateTimedOut);
+    QVERIFY(!m_reader->isReading());
+}
+
+void TestDriveReader::burstsGiveOneMoreReading_data()
+{
+    QTest::addColumn<int>("asksWhileReading");
+    QTest::addColumn<int>("readings");
+    QTest::newRow("no ask while reading") << 0 << 1;
+    QTest::newRow("one ask while reading") << 1 << 2;
+    QTest::newRow("a burst of fifty asks") << 50 << 2;
+}
+
+void TestDriveReader::burstsGiveOneMoreReading()
+{
+    QFETCH(int, asksWhileReading);
+    QFETCH(int, readings);
+    m_script->blocking = {1};
+    makeReader();
+    QSignalSpy read(m_reader.get(), &DriveReader::drivesRead);
+    m_reader->request();
+    for (int i = 0; i < asksWhileReading; ++i)
+        m_reader->request();
+    m_script->gate.release();
+    QTRY_COMPARE(read.count(), readings);
+    // Nothing more is under way: the burst cost exactly these readings, the last one's
+    // drives being what was handed on last.
+    QVERIFY(!m_reader->isReading());
+    QCOMPARE(m_script->calls.load(), readings);
+    QCOMPARE(letterOf(read, readings - 1), QChar(u'C' + readings));
+}
+
+void TestDriveReader::failureIsToldOnce_data()
+{
+    QTest::addColumn<std::function<void()>>("failure");
+    QTest::addColumn<QString>("reason");
+    const QString mountTable =
+        QStringLiteral("Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
+    QTest::newRow("platform error")
+        << std::function<void()>([mountTable] { throw ShellError(mountTable); }) << mountTable;
+    QTest::newRow("other exception")
+        << std::function<void()>([] { throw std::runtime_error("out of memory"); })
+        << QStringLiteral("Cannot read the drives: out of memory");
+}
+
+void TestDriveReader::failureIsToldOnce()
+{
+    QFETCH(std::function<void()>, failure);
+    QFETCH(QString, reason);
+    m_script->failure = failure;
+    makeReader();
+    QSignalSpy read(m_reader.get(), &DriveReader::drivesRead);
+    QSignalSpy failed(m_reader.get(), &DriveReader::readFailed);
+    m_reader->request();
+    QVERIFY(failed.wait());
+    QCOMPARE(failed.at(0).at(0).toString(),
+             reason + QStringLiteral(". The drives and network shares shown may be out of date."));
+    QVERIFY(read.isEmpty());
+    // The next reading works again, and the failure has not been told a second time.
+    m_reader->request();
+    QVERIFY(read.wait());
+    QCOMPARE(letterOf(read, 0), QChar(u'E'));
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestDriveReader::hungReadingIsGivenUp_data()
+{
+    QTest::addColumn<bool>("newerLandsFirst");
+    QTest::newRow("late answer is used while nothing newer landed") << false;
+    QTest::newRow("late answer is dropped after a newer one landed") << true;
+}
+
+void TestDriveReader::hungReadingIsGivenUp()
+{
+    QFETCH(bool, newerLandsFirst);
+    m_script->blocking = {1};
+    makeReader(std::chrono::milliseconds(50));
+    QSignalSpy read(m_reader.get(), &DriveReader::drivesRead);
+    QSignalSpy failed(m_reader.get(), &DriveReader::readFailed);
+    m_reader->request();
+    QVERIFY(failed.wait());
+    QVERIFY2(failed.at(0).at(0).toString().contains(
+                 QStringLiteral("the host has not answered within 0.05 seconds")),
+             qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY(!m_reader->isReading());
+    if (newerLandsFirst) {
+        // The hung reading does not hold back the next one.
+        m_reader->request();
+        QVERIFY(read.wait());
+        QCOMPARE(letterOf(read, 0), QChar(u'E'));
+    }
+    m_script->gate.release();
+    QTRY_VERIFY(m_delivered.contains(1));
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(letterOf(read, 0), newerLandsFirst ? QChar(u'E') : QChar(u'D'));
+    QCOMPARE(failed.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDriveReader)
+#include "tst_drivereader.moc"
