@@ -5,6 +5,7 @@
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "PeakMemory.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
 #include "TFileListBox.h"
@@ -157,18 +158,6 @@ void waitFor(const std::function<bool()>& done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // The longest time the GUI thread did not turn its event loop during the last fill.

@@ -8,6 +8,7 @@
 #include "Folder.h"
 #include "Namespace.h"
 #include "NamespaceDescription.h"
+#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -177,18 +178,6 @@ template <typename A, typename B> std::pair<double, double> medians(A a, B b)
     return {as[as.size() / 2], bs[bs.size() / 2]};
 }
 
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 long childPeak(const QString& mode, const QByteArray& root)
 {
     QProcess child;
@@ -214,14 +203,14 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args.at(1) == "memory-raw") {
         std::vector<std::string> names;
         rawList((QFile::encodeName(args.at(2)) + "/big").constData(), false, &names);
-        std::printf("%ld\n", peakKb());
+        std::printf("%ld\n", peakResidentKb());
         return names.empty() ? 1 : 0;
     }
     if (args.size() == 3 && args.at(1) == "memory-namespace") {
         shell::Namespace space(description(QFile::encodeName(args.at(2))));
         std::shared_ptr<shell::Folder> held;
         namespaceList(space, QStringLiteral("C:\\big"), false, &held);
-        std::printf("%ld\n", peakKb());
+        std::printf("%ld\n", peakResidentKb());
         return held->children().isEmpty() ? 1 : 0;
     }
 
