@@ -16,9 +16,10 @@ constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 
-ChildItem makeItem(const char* name, size_t length, EntryKind kind)
+// Fills a child in place from a directory entry: one allocation for the raw name, one for
+// the display name, nothing copied after.
+void fillItem(ChildItem& item, const char* name, size_t length, EntryKind kind)
 {
-    ChildItem item;
     item.id = QByteArray(name, qsizetype(length));
     item.name = nameFromHost(item.id);
     item.type = kind.type;
@@ -30,7 +31,6 @@ ChildItem makeItem(const char* name, size_t length, EntryKind kind)
     if (name[0] == '.')
         attributes |= Attribute::Hidden;
     item.attributes = attributes;
-    return item;
 }
 
 bool needsSettling(const ChildItem& item)
@@ -99,6 +99,8 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     if (!openDirectory())
         return false;
     ChildItems batch;
+    if (batches)
+        batch.reserve(firstBatchSize);
     qsizetype count = 0;
     bool firstSent = false;
     auto lastSend = Clock::now();
@@ -118,29 +120,35 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
                 m_request.afterFirstBatch();
         }
     };
-    auto add = [&](ChildItem item) {
-        if (!batches) {
-            folders->append(std::move(item));
+    // Children are made where they stay: in the batch, or without batches in folders.
+    auto place = [&]() -> ChildItem& {
+        return batches ? batch.emplaceBack() : folders->emplaceBack();
+    };
+    auto placed = [&](const ChildItem& item) {
+        if (!batches)
             return;
-        }
         if (item.attributes.testFlag(Attribute::Folder)) {
             folders->append(item);
             folderIndexes->append(count);
         }
         ++count;
-        batch.append(std::move(item));
         const bool due = (count & 15) == 0 && Clock::now() - lastSend >= batchInterval;
         if (due || batch.size() >= (firstSent ? maxBatchSize : firstBatchSize))
             flush();
     };
-    for (const ChildItem& item : m_request.virtualItems)
-        add(item);
+    for (const ChildItem& item : m_request.virtualItems) {
+        ChildItem& child = place();
+        child = item;
+        placed(child);
+    }
     if (m_directory.isOpen()) {
         const int fd = m_directory.fd();
         const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
             if (cancelled())
                 return false;
-            add(makeItem(name, length, classifyEntry(fd, name, d)));
+            ChildItem& item = place();
+            fillItem(item, name, length, classifyEntry(fd, name, d));
+            placed(item);
             return true;
         });
         if (cancelled())

@@ -67,9 +67,14 @@ int decodeSequence(const unsigned char* p, qsizetype available, char32_t& codePo
     return length;
 }
 
-// The length of the leading run of bytes that stand for themselves (0x20-0x7F but
-// backslash), eight at a time while it lasts.
-qsizetype plainPrefix(const unsigned char* bytes, qsizetype size)
+constexpr bool isPlainByte(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x80 && byte != '\\';
+}
+
+// Copies the leading run of bytes that stand for themselves (0x20-0x7F but backslash)
+// into out, widened, eight at a time while it lasts; returns its length.
+qsizetype widenPlainPrefix(const unsigned char* bytes, qsizetype size, char16_t* out)
 {
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 highs = 0x8080808080808080ULL;
@@ -81,9 +86,21 @@ qsizetype plainPrefix(const unsigned char* bytes, qsizetype size)
         // A byte's high bit ends up set when it is >= 0x80, below 0x20, or a backslash.
         if ((word | ((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
             break;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // Spreads each half of the word into four 16-bit units, in place.
+            for (int half = 0; half < 2; ++half) {
+                quint64 units = (word >> (32 * half)) & 0xFFFFFFFFULL;
+                units = (units | (units << 16)) & 0x0000FFFF0000FFFFULL;
+                units = (units | (units << 8)) & 0x00FF00FF00FF00FFULL;
+                std::memcpy(out + i + 4 * half, &units, 8);
+            }
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = bytes[i + k];
+        }
     }
-    while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80 && bytes[i] != '\\')
-        ++i;
+    for (; i < size && isPlainByte(bytes[i]); ++i)
+        out[i] = bytes[i];
     return i;
 }
 
@@ -100,16 +117,15 @@ QString nameFromHost(QByteArrayView hostName)
     const auto* bytes = reinterpret_cast<const unsigned char*>(hostName.data());
     const qsizetype size = hostName.size();
 
-    // Almost every name is printable ASCII without a backslash: one scan, one copy.
-    qsizetype plain = plainPrefix(bytes, size);
-    if (plain == size)
-        return QString::fromLatin1(hostName.data(), size);
-
-    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two.
+    // No byte gives more than one UTF-16 unit: a four-byte sequence gives two. Almost
+    // every name is printable ASCII without a backslash, widened in the same pass that
+    // checks it, into a string that already has its final size.
     QString segment(size, Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(segment.data());
-    for (qsizetype i = 0; i < plain; ++i)
-        *out++ = bytes[i];
+    const qsizetype plain = widenPlainPrefix(bytes, size, out);
+    if (plain == size)
+        return segment;
+    out += plain;
 
     qsizetype i = plain;
     while (i < size) {

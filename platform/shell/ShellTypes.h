@@ -10,23 +10,23 @@ namespace shell {
 
 // The display-name flags of the shell, with their values.
 enum class DisplayNameFlag : unsigned {
-    Normal = 0,           // the name in the desktop's context ("Local Disk (C:)")
-    InFolder = 0x1,       // the name relative to its parent folder
-    ForEditing = 0x1000,  // the name to put in an in-place editor
-    ForParsing = 0x8000,  // "C:\a\b", "\\server\share\a", "::{CLSID}", "::{CLSID}\name"
+    Normal = 0,          // the name in the desktop's context ("Local Disk (C:)")
+    InFolder = 0x1,      // the name relative to its parent folder
+    ForEditing = 0x1000, // the name to put in an in-place editor
+    ForParsing = 0x8000, // "C:\a\b", "\\server\share\a", "::{CLSID}", "::{CLSID}\name"
 };
 Q_DECLARE_FLAGS(DisplayNameFlags, DisplayNameFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DisplayNameFlags)
 
 enum class Attribute : unsigned {
     Folder = 0x1,
-    FileSystem = 0x2,       // the item is a host file or directory
-    HasSubfolders = 0x4,    // a hint until SubfoldersSettled is also set
-    SubfoldersSettled = 0x8,// HasSubfolders has been checked against the folder's contents
-    Removable = 0x10,       // a removable or optical drive
+    FileSystem = 0x2,        // the item is a host file or directory
+    HasSubfolders = 0x4,     // a hint until SubfoldersSettled is also set
+    SubfoldersSettled = 0x8, // HasSubfolders has been checked against the folder's contents
+    Removable = 0x10,        // a removable or optical drive
     ReadOnly = 0x20,
-    Link = 0x40,            // a symbolic link
-    Hidden = 0x80,          // name begins with "."
+    Link = 0x40,   // a symbolic link
+    Hidden = 0x80, // name begins with "."
 };
 Q_DECLARE_FLAGS(Attributes, Attribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Attributes)
@@ -47,14 +47,21 @@ enum class DriveKind : unsigned char { Fixed, Removable, CdRom, CdWriter };
 
 // One child of a folder, as the enumeration delivers it: plain values only.
 struct ChildItem {
-    QByteArray id;        // the child's id in its folder (file system items: the raw host name)
-    QString name;         // the in-folder display name, also the name for editing
+    QByteArray id; // the child's id in its folder (file system items: the raw host name)
+    QString name;  // the in-folder display name, also the name for editing
     Attributes attributes;
     FileType type = FileType::Unknown;
 
     // True when the item passes the ObjectTypes filter.
     bool matches(ObjectTypes types) const;
 };
+
+} // namespace shell
+
+// Its members are all relocatable: a growing list of children moves them by memory copy.
+Q_DECLARE_TYPEINFO(shell::ChildItem, Q_RELOCATABLE_TYPE);
+
+namespace shell {
 
 using ChildItems = QVector<ChildItem>;
 
