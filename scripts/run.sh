@@ -36,6 +36,7 @@ cleanup() {
   local pid
   for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -f "$shots/empty.png" "$shots/current.png"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
