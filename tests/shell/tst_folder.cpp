@@ -345,8 +345,9 @@ void TestFolder::hungMountDelaysNothingElse()
         return table.open(QIODevice::ReadOnly) && table.readAll().contains(" " + mountPoint + " ");
     };
     // Never touch the mount point from this thread: it would hang the test.
-    QTest::qWaitFor([&] { return mounted() || fs.state() != QProcess::Running; }, 5000);
-    if (!mounted()) {
+    const bool settled =
+        QTest::qWaitFor([&] { return mounted() || fs.state() != QProcess::Running; }, 5000);
+    if (!settled || !mounted()) {
         const QByteArray why = fs.readAllStandardError();
         fs.kill();
         fs.waitForFinished();
