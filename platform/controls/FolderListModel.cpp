@@ -130,10 +130,18 @@ void FolderListModel::processQueue()
         m_pending.pop_front();
         switch (operation.kind) {
         case Operation::Add:
-            // Consecutive batches go to the worker together.
-            while (!m_pending.empty() && m_pending.front().kind == Operation::Add) {
-                operation.items.append(m_pending.front().items);
-                m_pending.pop_front();
+            // Consecutive batches go to the worker together, joined in one allocation.
+            if (m_pending.size() > 0 && m_pending.front().kind == Operation::Add) {
+                qsizetype total = operation.items.size();
+                for (auto it = m_pending.cbegin();
+                     it != m_pending.cend() && it->kind == Operation::Add; ++it)
+                    total += it->items.size();
+                operation.items.reserve(total);
+                while (!m_pending.empty() && m_pending.front().kind == Operation::Add) {
+                    shell::ChildItems next = std::move(m_pending.front().items);
+                    m_pending.pop_front();
+                    operation.items.append(std::move(next));
+                }
             }
             if (!operation.items.isEmpty())
                 startMerge(std::move(operation.items));
@@ -189,12 +197,10 @@ void FolderListModel::applyBatch(SortedBatch batch)
     const qsizetype oldCount = m_rows.size();
     if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-        if (m_rows.isEmpty()) {
+        if (m_rows.isEmpty())
             m_rows = std::move(batch.items);
-        } else {
-            m_rows.reserve(oldCount + added);
-            std::move(batch.items.begin(), batch.items.end(), std::back_inserter(m_rows));
-        }
+        else
+            appendRows(std::move(batch.items));
         endInsertRows();
         return;
     }
@@ -222,8 +228,7 @@ void FolderListModel::applyBatch(SortedBatch batch)
     // The new rows are moved in and, for the merge, back out into the batch's own storage,
     // so the list is never held twice.
     beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-    m_rows.reserve(oldCount + added);
-    std::move(batch.items.begin(), batch.items.end(), std::back_inserter(m_rows));
+    appendRows(std::move(batch.items));
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -239,6 +244,14 @@ void FolderListModel::applyBatch(SortedBatch batch)
     batch.mergeInto(m_rows, oldCount);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FolderListModel::appendRows(shell::ChildItems&& items)
+{
+    // QList::reserve copies every item into the new block (each name and id referenced
+    // and released again) and keeps the old block until it is done; growing by append
+    // moves them, or reallocates in place, a few times over a whole fill.
+    m_rows.append(std::move(items));
 }
 
 void FolderListModel::applyRemove(const QList<QByteArray>& ids)

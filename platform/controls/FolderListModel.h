@@ -78,6 +78,7 @@ private:
     void startMerge(shell::ChildItems batch);
     void mergeFinished();
     void applyBatch(SortedBatch batch);
+    void appendRows(shell::ChildItems&& items);
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);

@@ -15,6 +15,13 @@ bool itemLess(const shell::ChildItem& a, const shell::ChildItem& b)
     return nameLess(a.name, b.name);
 }
 
+// Moves item `from` forward to `to` (to <= from) within the batch.
+void keep(shell::ChildItems& batch, qsizetype from, qsizetype to)
+{
+    if (from != to)
+        batch[to] = std::move(batch[from]);
+}
+
 // Below this many items a single thread sorts faster than splitting the work.
 constexpr qsizetype ParallelSortMinimum = 20000;
 
@@ -65,36 +72,40 @@ void sortByName(shell::ChildItems& items)
 SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::ChildItems batch,
                                  bool sorted)
 {
+    // The kept items are moved forward within the batch's own storage, which then becomes
+    // the result: a batch is never held twice.
     SortedBatch result;
+    qsizetype kept = 0;
     if (!sorted) {
         QSet<QByteArray> known;
         known.reserve(existing.size() + batch.size());
         for (const auto& item : existing)
             known.insert(item.id);
-        result.items.reserve(batch.size());
-        for (auto& item : batch) {
-            if (!known.contains(item.id)) {
-                known.insert(item.id);
-                result.items.append(std::move(item));
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (!known.contains(batch[i].id)) {
+                known.insert(batch[i].id);
+                keep(batch, i, kept++);
             }
         }
-        return result;
+    } else {
+        sortByName(batch);
+        result.before.reserve(batch.size());
+        qsizetype old = 0;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const shell::ChildItem& item = batch[i];
+            while (old < existing.size() && itemLess(existing[old], item))
+                ++old;
+            // An item the list holds already sorts equal to it; one the batch names twice too.
+            if (old < existing.size() && existing[old].id == item.id)
+                continue;
+            if (kept > 0 && batch[kept - 1].id == item.id)
+                continue;
+            keep(batch, i, kept++);
+            result.before.append(old);
+        }
     }
-    sortByName(batch);
-    result.items.reserve(batch.size());
-    result.before.reserve(batch.size());
-    qsizetype old = 0;
-    for (auto& item : batch) {
-        while (old < existing.size() && itemLess(existing[old], item))
-            ++old;
-        // An item the list holds already sorts equal to it; one the batch names twice too.
-        if (old < existing.size() && existing[old].id == item.id)
-            continue;
-        if (!result.items.isEmpty() && result.items.last().id == item.id)
-            continue;
-        result.items.append(std::move(item));
-        result.before.append(old);
-    }
+    batch.resize(kept);
+    result.items = std::move(batch);
     return result;
 }
 

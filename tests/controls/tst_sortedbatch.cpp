@@ -1,0 +1,116 @@
+#include "NameOrder.h"
+#include "SortedBatch.h"
+
+#include <QTest>
+#include <algorithm>
+
+// A batch prepared against a list and merged into it must give the list's items and the
+// batch's new ones, each once, in name order (or, unsorted, the list then the new ones in
+// arrival order), with the row numbers the views are told.
+class tst_SortedBatch : public QObject {
+    Q_OBJECT
+private slots:
+    void mergesIntoList_data();
+    void mergesIntoList();
+};
+
+namespace {
+
+shell::ChildItems items(const QStringList& names)
+{
+    shell::ChildItems result;
+    for (const QString& name : names)
+        result.append({name.toUtf8(), name, {}, shell::FileType::Regular});
+    return result;
+}
+
+QStringList names(const shell::ChildItems& items)
+{
+    QStringList result;
+    for (const auto& item : items)
+        result << item.name;
+    return result;
+}
+
+} // namespace
+
+void tst_SortedBatch::mergesIntoList_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QStringList>("merged");
+
+    QTest::newRow("into an empty list")
+        << QStringList{} << QStringList{"c", "a", "b"} << true << QStringList{"a", "b", "c"};
+    QTest::newRow("all after the list") << QStringList{"a", "b"} << QStringList{"d", "c"} << true
+                                        << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("interleaved") << QStringList{"b", "d", "f"} << QStringList{"g", "a", "e", "c"}
+                                 << true << QStringList{"a", "b", "c", "d", "e", "f", "g"};
+    QTest::newRow("items the list holds are dropped")
+        << QStringList{"b", "d"} << QStringList{"d", "c", "b", "a"} << true
+        << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("an item named twice in the batch is kept once")
+        << QStringList{"m"} << QStringList{"x", "a", "x", "a", "x"} << true
+        << QStringList{"a", "m", "x"};
+    QTest::newRow("nothing new") << QStringList{"a", "b"} << QStringList{"b", "a", "b"} << true
+                                 << QStringList{"a", "b"};
+    QTest::newRow("unsorted keeps arrival order")
+        << QStringList{"z", "b"} << QStringList{"y", "b", "a", "y", "c"} << false
+        << QStringList{"z", "b", "y", "a", "c"};
+    QTest::newRow("many, in several threads") <<
+        [] {
+            QStringList even;
+            for (int i = 0; i < 30000; i += 2)
+                even << QStringLiteral("item %1").arg(i);
+            return even;
+        }() <<
+        [] {
+            QStringList all;
+            for (int i = 29999; i >= 0; --i)
+                all << QStringLiteral("item %1").arg(i);
+            return all;
+        }() << true
+                                              << [] {
+                                                     QStringList all;
+                                                     for (int i = 0; i < 30000; ++i)
+                                                         all << QStringLiteral("item %1").arg(i);
+                                                     return all;
+                                                 }();
+}
+
+void tst_SortedBatch::mergesIntoList()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, batch);
+    QFETCH(bool, sorted);
+    QFETCH(QStringList, merged);
+
+    const shell::ChildItems old = items(existing);
+    controls::SortedBatch prepared = controls::SortedBatch::prepare(old, items(batch), sorted);
+    const qsizetype added = prepared.items.size();
+    QCOMPARE(old.size() + added, merged.size());
+    if (!sorted) {
+        QCOMPARE(names(old) + names(prepared.items), merged);
+        return;
+    }
+
+    QCOMPARE(prepared.before.size(), added);
+    QVERIFY(std::is_sorted(prepared.before.cbegin(), prepared.before.cend()));
+    // The rows the views are told must be the rows the items end up in.
+    for (qsizetype i = 0; i < added; ++i)
+        QCOMPARE(merged.at(prepared.newRowOfNew(i)), prepared.items.at(i).name);
+    for (qsizetype row = 0; row < old.size(); ++row)
+        QCOMPARE(merged.at(prepared.newRowOfOld(row)), old.at(row).name);
+
+    shell::ChildItems rows = old;
+    rows.append(prepared.items);
+    prepared.mergeInto(rows, old.size());
+    QCOMPARE(names(rows), merged);
+    QVERIFY(std::is_sorted(rows.cbegin(), rows.cend(), [](const auto& a, const auto& b) {
+        return controls::nameLess(a.name, b.name);
+    }));
+}
+
+QTEST_GUILESS_MAIN(tst_SortedBatch)
+#include "tst_sortedbatch.moc"
