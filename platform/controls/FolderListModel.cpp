@@ -129,23 +129,21 @@ void FolderListModel::processQueue()
         Operation operation = std::move(m_pending.front());
         m_pending.pop_front();
         switch (operation.kind) {
-        case Operation::Add:
-            // Consecutive batches go to the worker together, joined in one allocation.
-            if (m_pending.size() > 0 && m_pending.front().kind == Operation::Add) {
-                qsizetype total = operation.items.size();
-                for (auto it = m_pending.cbegin();
-                     it != m_pending.cend() && it->kind == Operation::Add; ++it)
-                    total += it->items.size();
-                operation.items.reserve(total);
-                while (!m_pending.empty() && m_pending.front().kind == Operation::Add) {
-                    shell::ChildItems next = std::move(m_pending.front().items);
-                    m_pending.pop_front();
-                    operation.items.append(std::move(next));
-                }
-            }
+        case Operation::Add: {
+            // Consecutive batches go to the worker together; it joins them, so that a
+            // backlog of many batches costs the GUI thread nothing.
+            QList<shell::ChildItems> batches;
             if (!operation.items.isEmpty())
-                startMerge(std::move(operation.items));
+                batches.append(std::move(operation.items));
+            while (!m_pending.empty() && m_pending.front().kind == Operation::Add) {
+                if (!m_pending.front().items.isEmpty())
+                    batches.append(std::move(m_pending.front().items));
+                m_pending.pop_front();
+            }
+            if (!batches.isEmpty())
+                startMerge(std::move(batches));
             break;
+        }
         case Operation::Remove:
             applyRemove(operation.ids);
             break;
@@ -166,14 +164,24 @@ void FolderListModel::processQueue()
     }
 }
 
-void FolderListModel::startMerge(shell::ChildItems batch)
+void FolderListModel::startMerge(QList<shell::ChildItems> batches)
 {
     m_merging = true;
     m_mergeGeneration = m_generation;
     // The worker gets its own copies (implicitly shared) and never this model. It lets go of
     // the list before it reports, so that the GUI thread's next change does not copy it.
     m_mergeWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, batch = std::move(batch), sorted = m_sorted]() mutable {
+        [existing = m_rows, batches = std::move(batches), sorted = m_sorted]() mutable {
+            shell::ChildItems batch = std::move(batches.first());
+            if (batches.size() > 1) {
+                qsizetype total = 0;
+                for (const auto& part : std::as_const(batches))
+                    total += part.size();
+                batch.reserve(total);
+                for (qsizetype i = 1; i < batches.size(); ++i)
+                    batch.append(std::move(batches[i]));
+            }
+            batches = {};
             SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), sorted);
             existing = {};
             return prepared;

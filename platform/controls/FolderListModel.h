@@ -75,7 +75,7 @@ private:
 
     void enqueue(Operation operation);
     void processQueue();
-    void startMerge(shell::ChildItems batch);
+    void startMerge(QList<shell::ChildItems> batches);
     void mergeFinished();
     void applyBatch(SortedBatch batch);
     void appendRows(shell::ChildItems&& items);
