@@ -12,18 +12,27 @@ namespace shell {
 
 // Runs work on a worker and waits for its result at most bound; nothing when the bound
 // passed (the work may still be stuck in a hung system call: it writes its result into
-// state it co-owns, never into the caller's frame). For the GUI thread's "must know now"
-// questions.
+// state it co-owns, never into the caller's frame). Work that has not begun by then, queued
+// behind stuck threads, never runs: a verb the caller was told had failed must not change
+// the disk later. For the GUI thread's "must know now" questions.
 template <typename Result, typename Work>
 std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milliseconds bound)
 {
     struct Pending {
         std::mutex mutex;
         std::condition_variable done;
+        bool started = false;         // guarded by mutex
+        bool abandoned = false;       // guarded by mutex: given up on before it started
         std::optional<Result> result; // guarded by mutex
     };
     auto pending = std::make_shared<Pending>();
     pool.run([pending, work = std::move(work)]() mutable {
+        {
+            std::lock_guard lock(pending->mutex);
+            if (pending->abandoned)
+                return;
+            pending->started = true;
+        }
         Result result = work();
         std::lock_guard lock(pending->mutex);
         pending->result = std::move(result);
@@ -43,6 +52,8 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
             lock.lock();
         }
     }
+    if (!pending->result && !pending->started)
+        pending->abandoned = true;
     return pending->result;
 }
 

@@ -1,0 +1,52 @@
+#include "BoundedCall.h"
+
+#include <QSemaphore>
+#include <QtTest>
+#include <atomic>
+
+using namespace shell;
+using namespace std::chrono_literals;
+
+class TestBoundedCall : public QObject {
+    Q_OBJECT
+private slots:
+    void answersWithinTheBound();
+    void workNotBegunByTheBoundNeverRuns();
+};
+
+void TestBoundedCall::answersWithinTheBound()
+{
+    WorkerPool pool(2, 4);
+    const auto answer = runBounded<int>(
+        pool, [] { return 42; }, 5s);
+    QVERIFY(answer.has_value());
+    QCOMPARE(*answer, 42);
+}
+
+// A verb that waited behind stuck threads and was given up on must not change the disk
+// later, after the user has been told that it failed.
+void TestBoundedCall::workNotBegunByTheBoundNeverRuns()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto drained = std::make_shared<QSemaphore>();
+    {
+        WorkerPool pool(1, 1); // one thread in all: the work waits behind the blocked task
+        pool.run([gate, started] {
+            started->release();
+            gate->acquire();
+        });
+        QVERIFY(started->tryAcquire(1, 5000));
+        const auto answer = runBounded<bool>(
+            pool, [ran] { return *ran = true; }, 200ms);
+        QVERIFY(!answer.has_value());
+        pool.run([drained] { drained->release(); }); // queued after the given-up work
+        gate->release();
+        QVERIFY(drained->tryAcquire(1, 5000));
+    }
+    QVERIFY(!ran->load());
+}
+
+QTEST_GUILESS_MAIN(TestBoundedCall)
+#include "tst_boundedcall.moc"
