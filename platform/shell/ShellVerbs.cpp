@@ -3,6 +3,7 @@
 #include "HostNames.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,6 +29,12 @@ std::optional<QString> checkNewName(const QString& newName)
         return QStringLiteral("a name cannot be empty");
     if (newName.contains(u'/') || newName.contains(QChar(0)))
         return QStringLiteral("a name cannot contain \"/\"");
+    // The backslash separates a path name's segments, so a name shows a host backslash
+    // (and a control character) escaped: taken as typed, the item would be named otherwise.
+    if (newName.contains(u'\\'))
+        return QStringLiteral("a name cannot contain \"\\\"");
+    if (std::any_of(newName.cbegin(), newName.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+        return QStringLiteral("a name cannot contain control characters");
     if (newName == u"." || newName == u"..")
         return QStringLiteral("\"%1\" is not a valid name").arg(newName);
     if (nameToHost(newName).size() > NAME_MAX)

@@ -271,6 +271,12 @@ void TestNamespace::rename_data()
                            << "a name cannot be empty";
     QTest::newRow("slash") << "x/y"
                            << "a name cannot contain \"/\"";
+    // A backslash separates the segments of a path name and control characters are not
+    // typed names: either would leave the item with a name other than the one typed.
+    QTest::newRow("backslash") << "x\\y"
+                               << "a name cannot contain \"\\\"";
+    QTest::newRow("control character") << "x\ty"
+                                       << "a name cannot contain control characters";
     QTest::newRow("dot") << "."
                          << "\".\" is not a valid name";
     QTest::newRow("dot dot") << ".."
