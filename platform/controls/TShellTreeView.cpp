@@ -1,5 +1,6 @@
 #include "TShellTreeView.h"
 
+#include "NamespaceNotices.h"
 #include "ShellMenu.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
@@ -147,6 +148,7 @@ void TShellTreeView::rebuild()
     // While the layout is read, the tree is built once, after every property is in.
     if (!m_built || isLoading())
         return;
+    controls::NamespaceNotices::follow();
     m_model->setObjectTypes(controls::toObjectTypes(m_objectTypes));
     m_model->setWatching(m_autoRefresh);
     m_model->setRoot(controls::rootItem(m_root));

@@ -1,0 +1,35 @@
+#include "NamespaceNotices.h"
+
+#include <Guard.h>
+#include <Namespace.h>
+#include <ShellError.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace controls {
+
+void NamespaceNotices::follow()
+{
+    // Owned by the application object, like the icon cache.
+    static NamespaceNotices* notices = new NamespaceNotices(QCoreApplication::instance());
+    shell::Namespace& space = shell::Namespace::instance();
+    if (notices->m_followed == &space)
+        return;
+    notices->m_followed = &space;
+    connect(&space, &shell::Namespace::drivesUnreadable, notices, &NamespaceNotices::report);
+}
+
+NamespaceNotices::NamespaceNotices(QObject* parent) : QObject(parent)
+{
+}
+
+void NamespaceNotices::report(const QString& message)
+{
+    // Shown from the event loop, not from inside the namespace's own signal, so that its
+    // state is whole while the box waits for the user.
+    QTimer::singleShot(
+        0, this, [message] { forms::guarded([&message] { throw shell::ShellError(message); }); });
+}
+
+} // namespace controls
