@@ -98,7 +98,7 @@ bool FolderWatch::handle(const JobReport& report)
             if (folder->state() == Folder::State::Listed)
                 folder->scheduleRefresh();
         } else if (!m_folders.contains(report.value)) {
-            inotify_rm_watch(m_descriptor->fd, report.value);
+            m_unused.insert(report.value);
         }
     } else if (wanted && !(optional && report.value == ENOENT)) {
         const int error = report.value;
@@ -106,7 +106,19 @@ bool FolderWatch::handle(const JobReport& report)
                                 ? QStringLiteral("the host's limit of watched folders is reached")
                                 : QString::fromLocal8Bit(strerror(error)));
     }
+    dropUnused();
     return true;
+}
+
+void FolderWatch::dropUnused()
+{
+    if (!m_pending.isEmpty())
+        return;
+    for (const int wd : std::as_const(m_unused)) {
+        if (!m_folders.contains(wd))
+            inotify_rm_watch(m_descriptor->fd, wd);
+    }
+    m_unused.clear();
 }
 
 void FolderWatch::remove(Folder* folder)
@@ -124,7 +136,8 @@ void FolderWatch::remove(Folder* folder)
     folders.removeAll(folder);
     if (folders.isEmpty()) {
         m_folders.remove(wd);
-        inotify_rm_watch(m_descriptor->fd, wd);
+        m_unused.insert(wd);
+        dropUnused();
     }
 }
 
@@ -154,6 +167,7 @@ void FolderWatch::readEvents()
             if (event->mask & IN_IGNORED) {
                 // The directory is gone (or unmounted): the watch is over.
                 m_folders.remove(event->wd);
+                m_unused.remove(event->wd);
                 for (Folder* folder : folders)
                     m_descriptors.remove(folder);
             }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <memory>
 
 class QSocketNotifier;
@@ -41,6 +42,8 @@ private:
     void readEvents();
     void refreshAll();
     void unavailable(Folder* folder, const QString& reason);
+    // Removes the unused watch descriptors once no add job is under way.
+    void dropUnused();
 
     WorkerPool& m_pool;
     std::shared_ptr<ReportRelay> m_relay;
@@ -54,6 +57,9 @@ private:
     QHash<quint64, Pending> m_pending;    // add jobs under way
     QHash<int, QList<Folder*>> m_folders; // watch descriptor -> folders on it
     QHash<Folder*, int> m_descriptors;    // folder -> its watch descriptor
+    // Descriptors no folder uses. An add job under way may have been handed one of them
+    // (the host gives one descriptor per directory), so they stay until none is under way.
+    QSet<int> m_unused;
 };
 
 } // namespace shell

@@ -16,6 +16,7 @@ private slots:
     void watchSeesChanges_data();
     void watchSeesChanges();
     void stormIsCoalesced();
+    void watchedAgainAtOnce();
     void watchLimit();
     void drivesChanged();
 
@@ -87,6 +88,22 @@ void TestFolderWatch::watchSeesChanges()
     QCOMPARE(removedSpy.isEmpty() ? QList<QByteArray>()
                                   : removedSpy.first().first().value<QList<QByteArray>>(),
              removed);
+}
+
+// A folder let go and watched again before its first watch was in place: both adds get
+// the host's one watch descriptor of the directory, and ending the first must not end it.
+void TestFolderWatch::watchedAgainAtOnce()
+{
+    const auto folder = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*folder));
+    folder->watch().reset();
+    const Folder::WatchToken token = folder->watch();
+    // The first change may be caught by the refresh that follows the watch's start; the
+    // second one comes after that and only the watch can see it.
+    fixture::make(path("c/kinds/one"));
+    QTRY_VERIFY(folder->indexOf("one") >= 0);
+    fixture::make(path("c/kinds/two"));
+    QTRY_VERIFY(folder->indexOf("two") >= 0);
 }
 
 void TestFolderWatch::stormIsCoalesced()
