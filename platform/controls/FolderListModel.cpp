@@ -205,10 +205,12 @@ void FolderListModel::applyBatch(SortedBatch batch)
     const qsizetype oldCount = m_rows.size();
     if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
+        // Taken or appended, never QList::reserve'd: that copies every item into a new
+        // block while the old one lives, once per batch.
         if (m_rows.isEmpty())
             m_rows = std::move(batch.items);
         else
-            appendRows(std::move(batch.items));
+            m_rows.append(std::move(batch.items));
         endInsertRows();
         return;
     }
@@ -236,7 +238,7 @@ void FolderListModel::applyBatch(SortedBatch batch)
     // The new rows are moved in and, for the merge, back out into the batch's own storage,
     // so the list is never held twice.
     beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-    appendRows(std::move(batch.items));
+    m_rows.append(std::move(batch.items));
     endInsertRows();
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -252,14 +254,6 @@ void FolderListModel::applyBatch(SortedBatch batch)
     batch.mergeInto(m_rows, oldCount);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void FolderListModel::appendRows(shell::ChildItems&& items)
-{
-    // QList::reserve copies every item into the new block (each name and id referenced
-    // and released again) and keeps the old block until it is done; growing by append
-    // moves them, or reallocates in place, a few times over a whole fill.
-    m_rows.append(std::move(items));
 }
 
 void FolderListModel::applyRemove(const QList<QByteArray>& ids)

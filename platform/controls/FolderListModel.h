@@ -78,7 +78,6 @@ private:
     void startMerge(QList<shell::ChildItems> batches);
     void mergeFinished();
     void applyBatch(SortedBatch batch);
-    void appendRows(shell::ChildItems&& items);
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
