@@ -97,22 +97,44 @@ bool Folder::needsSettling() const
 
 Folder::WatchToken Folder::watch()
 {
-    if (++m_watchCount == 1 && m_namespace) {
-        const NamespaceMap& map = m_namespace->d->map;
-        const auto location = map.locate(m_idList);
-        const auto root = location ? map.rootDirectory(*location) : std::nullopt;
-        // The desktop's directory may not exist on a host; then there is nothing to watch.
-        const bool optional = location && location->root == ItemLocation::Root::Desktop &&
-                              location->segments.isEmpty();
-        if (root && !root->isEmpty())
-            m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments,
-                                       optional);
-    }
+    if (++m_watchCount == 1)
+        startWatch();
     QPointer<Folder> self(this);
     return WatchToken(static_cast<void*>(this), [self](void*) {
         if (self)
             self->unwatch();
     });
+}
+
+void Folder::startWatch()
+{
+    if (!m_namespace)
+        return;
+    const NamespaceMap& map = m_namespace->d->map;
+    const auto location = map.locate(m_idList);
+    const auto root = location ? map.rootDirectory(*location) : std::nullopt;
+    // The desktop's directory may not exist on a host; then there is nothing to watch.
+    const bool optional =
+        location && location->root == ItemLocation::Root::Desktop && location->segments.isEmpty();
+    if (root && !root->isEmpty())
+        m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments,
+                                   optional);
+}
+
+void Folder::rootChanged()
+{
+    if (m_watchCount > 0 && m_namespace) {
+        m_namespace->d->watch->remove(this);
+        startWatch();
+    }
+    // A job under way reads the old directory: its results are dropped with it.
+    const bool wasListing = m_state == State::Listing;
+    cancelJob();
+    m_refreshPending = false;
+    if (wasListing)
+        populate();
+    else if (m_state != State::NotListed)
+        startJob(m_state == State::Failed ? Job::List : Job::Refresh);
 }
 
 void Folder::unwatch()

@@ -83,6 +83,12 @@ private:
     void finishJob();
     void fail(const QString& message);
     void unwatch();
+    // Adds the host watch of the folder's directory, if it has one.
+    void startWatch();
+    // The drive or share the folder lies on now stands on another directory (a medium
+    // came, went or was changed): what is shown is dropped or listed again from there,
+    // and a watch moves with it.
+    void rootChanged();
     // A change was seen on the host: refresh soon, at most once per coalescing interval.
     void scheduleRefresh();
     bool needsSettling() const;

@@ -349,6 +349,16 @@ void Namespace::moveToTrash(const ItemIdList& item)
 void Namespace::updateDrives(const QVector<DriveDescription>& drives,
                              const QVector<ShareDescription>& shares)
 {
+    // The folders on drives and shares, with the directory each stands on before the
+    // change: those whose directory changes (or goes) must not show the old contents.
+    QList<std::pair<std::shared_ptr<Folder>, std::optional<QByteArray>>> onMedia;
+    for (auto it = d->folders.cbegin(); it != d->folders.cend(); ++it) {
+        const auto location = d->map.locate(it.key());
+        if (!location || (location->root != Root::Drive && location->root != Root::Share))
+            continue;
+        if (auto folder = it.value().lock())
+            onMedia.append({std::move(folder), d->map.rootDirectory(*location)});
+    }
     d->map.setDrives(drives, shares);
     for (const ItemIdList& list : {ItemIdList(), d->map.idList({Root::Computer, -1, {}}),
                                    d->map.idList({Root::Network, -1, {}})}) {
@@ -356,6 +366,11 @@ void Namespace::updateDrives(const QVector<DriveDescription>& drives,
             if (folder->state() != Folder::State::NotListed)
                 folder->refresh();
         }
+    }
+    for (const auto& [folder, before] : std::as_const(onMedia)) {
+        const auto location = d->map.locate(folder->idList());
+        if ((location ? d->map.rootDirectory(*location) : std::nullopt) != before)
+            folder->rootChanged();
     }
     emit drivesChanged();
 }

@@ -19,6 +19,8 @@ private slots:
     void watchedAgainAtOnce();
     void watchLimit();
     void drivesChanged();
+    void foldersOnAChangedDriveFollowIt_data();
+    void foldersOnAChangedDriveFollowIt();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -173,6 +175,44 @@ void TestFolderWatch::drivesChanged()
     QCOMPARE(removed.first().first().value<QList<QByteArray>>(),
              QList<QByteArray>{QByteArray("\0C", 2)});
     QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+}
+
+// A drive whose medium is changed, or that goes, must not go on showing what it held.
+void TestFolderWatch::foldersOnAChangedDriveFollowIt_data()
+{
+    QTest::addColumn<bool>("driveGoes");
+    QTest::newRow("another medium in the drive") << false;
+    QTest::newRow("the drive goes") << true;
+}
+
+void TestFolderWatch::foldersOnAChangedDriveFollowIt()
+{
+    QFETCH(bool, driveGoes);
+    fixture::make(path("d/old.txt"));
+    fixture::make(path("share/new.txt"));
+    const auto drive = folderAt("D:\\");
+    QVERIFY(fixture::list(*drive));
+    const Folder::WatchToken token = drive->watch();
+    // Once a change has been seen the watch is in place, and its first refresh is done.
+    fixture::make(path("d/probe"));
+    QTRY_COMPARE(fixture::names(drive->children()), (QStringList{"old.txt", "probe"}));
+    QSignalSpy failed(drive.get(), &Folder::listingFailed);
+    NamespaceDescription description = fixture::description(m_root);
+    if (driveGoes)
+        description.drives.removeAt(1);
+    else
+        description.drives[1].hostPath = path("share");
+    m_space->updateDrives(description.drives, description.shares);
+    if (driveGoes) {
+        QVERIFY(failed.wait());
+        QVERIFY(drive->children().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(fixture::names(drive->children()), QStringList{"new.txt"});
+    // The watch follows the drive to its new medium.
+    fixture::make(path("share/later.txt"));
+    QTRY_VERIFY(drive->indexOf("later.txt") >= 0);
+    QVERIFY(failed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFolderWatch)
