@@ -2,6 +2,7 @@
 
 #include "IconCache.h"
 #include "NameOrder.h"
+#include "NamespaceNotices.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,6 +82,8 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                                  m_filling = false;
                                  emit listingFailed(message);
                              });
+    m_connections << connect(source, &shell::Folder::watchUnavailable, this,
+                             &NamespaceNotices::watchUnavailable);
     if (m_watching)
         m_watch = source->watch();
 

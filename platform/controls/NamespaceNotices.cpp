@@ -9,15 +9,30 @@
 
 namespace controls {
 
-void NamespaceNotices::follow()
+NamespaceNotices& NamespaceNotices::instance()
 {
     // Owned by the application object, like the icon cache.
     static NamespaceNotices* notices = new NamespaceNotices(QCoreApplication::instance());
+    return *notices;
+}
+
+void NamespaceNotices::follow()
+{
+    NamespaceNotices& notices = instance();
     shell::Namespace& space = shell::Namespace::instance();
-    if (notices->m_followed == &space)
+    if (notices.m_followed == &space)
         return;
-    notices->m_followed = &space;
-    connect(&space, &shell::Namespace::drivesUnreadable, notices, &NamespaceNotices::report);
+    notices.m_followed = &space;
+    connect(&space, &shell::Namespace::drivesUnreadable, &notices, &NamespaceNotices::report);
+}
+
+void NamespaceNotices::watchUnavailable(const QString& message)
+{
+    NamespaceNotices& notices = instance();
+    if (notices.m_watchNoticeShown)
+        return;
+    notices.m_watchNoticeShown = true;
+    notices.report(message);
 }
 
 NamespaceNotices::NamespaceNotices(QObject* parent) : QObject(parent)

@@ -2,6 +2,7 @@
 
 #include "IconCache.h"
 #include "NameOrder.h"
+#include "NamespaceNotices.h"
 
 #include <Namespace.h>
 #include <ShellError.h>
@@ -128,6 +129,8 @@ void ShellTreeModel::startListing(Node* node)
                                  [this, node] { listed(node); });
     node->connections << connect(folder, &shell::Folder::listingFailed, this,
                                  [this, node](const QString& message) { failed(node, message); });
+    node->connections << connect(folder, &shell::Folder::watchUnavailable, this,
+                                 &NamespaceNotices::watchUnavailable);
     if (m_watching)
         node->watch = folder->watch();
     // The children's arrows are hints until checked against their contents.

@@ -3,6 +3,9 @@
 
 #include <TApplication.h>
 
+#include <Folder.h>
+
+#include <QSignalSpy>
 #include <QTest>
 
 // What the namespace finds out in the background reaches the user through the
@@ -28,6 +31,31 @@ private slots:
             expected << message;
             QTRY_COMPARE(answer.texts(), expected);
         }
+    }
+
+    // Past the watch limit, the first folder shown says so; the next ones add no box.
+    void unwatchableFolderIsReportedOnce()
+    {
+        ShellFixture fixture;
+        shell::Namespace::instance().setWatchLimit(0);
+        ModalAnswer answer;
+        auto tree = std::make_unique<TShellTreeView>(nullptr);
+        tree->setAutoRefresh(true);
+        tree->loaded();
+        QTRY_COMPARE(answer.texts().size(), 1);
+        QVERIFY2(answer.texts().first().contains(QLatin1String("not refreshed automatically")),
+                 qPrintable(answer.texts().first()));
+
+        shell::Namespace& space = shell::Namespace::instance();
+        const auto drive = space.folder(space.parseDisplayName(QStringLiteral("C:\\")));
+        QSignalSpy said(drive.get(), &shell::Folder::watchUnavailable);
+        auto second = std::make_unique<TShellTreeView>(nullptr);
+        second->setAutoRefresh(true);
+        second->setRoot(QStringLiteral("C:\\"));
+        second->loaded();
+        QTRY_COMPARE(said.count(), 1);
+        QCoreApplication::processEvents(); // a box would be shown, and answered, in here
+        QCOMPARE(answer.texts().size(), 1);
     }
 
 private:
