@@ -85,12 +85,6 @@ void WorkerPool::rebalance()
         startThreadLocked();
 }
 
-bool WorkerPool::hasQueuedTasks() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return !m_state->queue.empty();
-}
-
 void WorkerPool::startThreadLocked()
 {
     const qint64 now = nowTicks();

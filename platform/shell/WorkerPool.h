@@ -26,7 +26,6 @@ public:
     void run(Task task);
     // Starts another thread when tasks wait and every active one has become stuck.
     void rebalance();
-    bool hasQueuedTasks() const;
 
 private:
     struct Slot;
