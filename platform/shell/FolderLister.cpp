@@ -188,7 +188,7 @@ bool FolderLister::settleOne(const ChildItem& item) const
     return m_directory.isOpen() && hasSubfolder(m_directory.fd(), item.id.constData());
 }
 
-void FolderLister::settle(ChildItems* items, const QList<qsizetype>* indexes)
+void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
 {
     JobReport batch;
     batch.kind = JobReport::Kind::Updated;
@@ -207,15 +207,12 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>* indexes)
             continue;
         item.attributes.setFlag(Attribute::HasSubfolders, settleOne(item));
         item.attributes |= Attribute::SubfoldersSettled;
-        if (!indexes)
-            continue;
         batch.items.append(item);
-        batch.indexes.append(indexes->at(i));
+        batch.indexes.append(indexes.at(i));
         if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)
             flush();
     }
-    if (indexes)
-        flush();
+    flush();
 }
 
 void FolderLister::runList()
@@ -229,7 +226,7 @@ void FolderLister::runList()
     listed.kind = JobReport::Kind::Listed;
     send(std::move(listed));
     if (m_request.settle && *m_request.settle)
-        settle(&folders, &indexes);
+        settle(&folders, indexes);
     JobReport done;
     done.kind = JobReport::Kind::Finished;
     send(std::move(done));
@@ -243,7 +240,7 @@ void FolderLister::runSettle()
     QList<qsizetype> indexes(items.size());
     for (qsizetype i = 0; i < indexes.size(); ++i)
         indexes[i] = i;
-    settle(&items, &indexes);
+    settle(&items, indexes);
     JobReport done;
     done.kind = JobReport::Kind::Finished;
     send(std::move(done));
@@ -283,11 +280,8 @@ void FolderLister::runRefresh()
         if (!seen.at(i))
             diff.removed.append(old.at(i).id);
     }
-    const bool settling = m_request.settle && *m_request.settle;
-    if (settling) {
-        settle(&diff.items, nullptr);
-        settle(&diff.updated, nullptr);
-    }
+    // New folders are checked for subfolders by a job of their own after this one, which
+    // a later refresh can cancel: a check that hangs must not hold back the difference.
     if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty())
         send(std::move(diff));
     JobReport done;

@@ -50,8 +50,9 @@ private:
     // folders/folderIndexes; otherwise keeps every child in folders.
     bool collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes);
     bool openDirectory();
-    // Checks HasSubfolders of each folder item; sends Updated reports when indexes given.
-    void settle(ChildItems* items, const QList<qsizetype>* indexes);
+    // Checks HasSubfolders of each folder item and sends Updated reports, each item with
+    // its index in the folder's listing.
+    void settle(ChildItems* items, const QList<qsizetype>& indexes);
     bool settleOne(const ChildItem& item) const;
     void runList();
     void runRefresh();

@@ -403,6 +403,11 @@ void TestFolder::hungMountDelaysNothingElse()
     fixture::make(path("fresh"));
     parent->refresh();
     QTRY_VERIFY(parent->indexOf("fresh") >= 0);
+    // Nor does a new folder whose check hangs hold back the refresh that finds it.
+    fixture::make(path("gate/"));
+    QCOMPARE(::symlink((mountPoint + "/below").constData(), path("gate/door").constData()), 0);
+    parent->refresh();
+    QTRY_VERIFY(parent->indexOf("gate") >= 0);
 }
 
 QTEST_GUILESS_MAIN(TestFolder)
