@@ -10,6 +10,10 @@ namespace {
 
 const QString outOfDate = QStringLiteral("The drives and network shares shown may be out of date.");
 
+// Reading numbers are unique in the process, so that a reader that shares its relay with
+// one it replaced (whose reading may still answer) knows its own readings.
+quint64 lastReading = 0; // GUI thread only
+
 } // namespace
 
 DriveReader::DriveReader(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Read read,
@@ -35,7 +39,9 @@ void DriveReader::request()
 void DriveReader::start()
 {
     m_again = false;
-    m_inFlight = ++m_started;
+    m_inFlight = m_started = ++lastReading;
+    if (!m_first)
+        m_first = m_inFlight;
     m_boundTimer.start(m_bound);
     m_pool.run([reading = m_inFlight, read = m_read, relay = m_relay] {
         DriveReport report;
@@ -55,6 +61,8 @@ void DriveReader::start()
 
 void DriveReader::deliver(const DriveReport& report)
 {
+    if (!m_first || report.reading < m_first || report.reading > m_started)
+        return; // another reader's
     const bool current = report.reading == m_inFlight;
     // A reading given up on may still answer: it is newer than what is shown unless a
     // later reading has landed meanwhile. Its failure has been told already.

@@ -53,6 +53,7 @@ private:
     Read m_read;
     std::chrono::milliseconds m_bound;
     QTimer m_boundTimer;
+    quint64 m_first = 0;    // the first reading this reader started, 0 before it
     quint64 m_started = 0;  // the latest reading started
     quint64 m_inFlight = 0; // the reading under way, 0 when none
     quint64 m_applied = 0;  // the latest reading whose drives were handed on

@@ -66,6 +66,7 @@ private slots:
     void failureIsToldOnce();
     void hungReadingIsGivenUp_data();
     void hungReadingIsGivenUp();
+    void replacedReadersAnswerIsNotTaken();
 
 private:
     void makeReader(std::chrono::milliseconds bound = std::chrono::seconds(5));
@@ -208,10 +209,40 @@ void TestDriveReader::hungReadingIsGivenUp()
         QCOMPARE(letterOf(read, 0), QChar(u'E'));
     }
     m_script->gate.release();
-    QTRY_VERIFY(m_delivered.contains(1));
+    // The late answer has been handled once every reading started has reported.
+    QTRY_COMPARE(m_delivered.size(), newerLandsFirst ? 2 : 1);
     QCOMPARE(read.count(), 1);
     QCOMPARE(letterOf(read, 0), newerLandsFirst ? QChar(u'E') : QChar(u'D'));
     QCOMPARE(failed.count(), 1);
+}
+
+// A reader replaced while it reads (Namespace::setDriveReader) leaves its reading behind;
+// the new reader on the same relay must not take that answer for its own.
+void TestDriveReader::replacedReadersAnswerIsNotTaken()
+{
+    m_script->blocking = {6};
+    m_script->calls = 5; // the old reader's answer is 'I'
+    makeReader();
+    m_reader->request();
+    auto own = std::make_shared<Script>();
+    own->blocking = {1};
+    DriveReader replacement(*m_pool, m_relay, readerOf(own));
+    QList<quint64> delivered;
+    connect(
+        m_relay.get(), &ReportRelay::drivesRead, &replacement,
+        [&delivered](const DriveReport& report) { delivered.append(report.reading); },
+        Qt::QueuedConnection);
+    QSignalSpy read(&replacement, &DriveReader::drivesRead);
+    replacement.request();
+    m_reader.reset();
+    m_script->gate.release();
+    QTRY_COMPARE(delivered.size(), 1);
+    QVERIFY(read.isEmpty());
+    QVERIFY(replacement.isReading());
+    own->gate.release();
+    QVERIFY(read.wait());
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(letterOf(read, 0), QChar(u'D'));
 }
 
 QTEST_GUILESS_MAIN(TestDriveReader)
