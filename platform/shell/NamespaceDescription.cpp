@@ -167,9 +167,14 @@ std::optional<QByteArray> DescriptionReader::directory(const QJsonObject& object
         fail(
             key,
             QStringLiteral("an absolute path (one that begins with \"/\"), not \"%1\"").arg(*text));
+    const QList<QStringView> segments = QStringView(*text).split(u'/', Qt::SkipEmptyParts);
+    // Paths are matched against the drives' segment by segment, so each is written plainly.
+    if (segments.contains(u".") || segments.contains(u".."))
+        fail(key, QStringLiteral("an absolute path without \".\" or \"..\" segments, not \"%1\"")
+                      .arg(*text));
     QByteArray path;
     try {
-        for (QStringView segment : QStringView(*text).split(u'/', Qt::SkipEmptyParts))
+        for (QStringView segment : segments)
             path += '/' + nameToHost(segment);
     } catch (const ShellError& error) {
         fail(key, QStringLiteral("a path of host names; %1").arg(error.message()));

@@ -244,6 +244,14 @@ void TestNamespaceDescription::reportsFaults_data()
     QTest::newRow("drive path relative")
         << drives(R"({"letter": "C", "path": "ns/c"})") << "drives[0].path"
         << "an absolute path";
+    // A path is matched against the drives' by its segments: "C:\\desk" could not be
+    // found for a desktop below a drive written with "..".
+    QTest::newRow("drive path with a dot-dot segment")
+        << drives(R"({"letter": "C", "path": "$T/c/../c"})") << "drives[0].path"
+        << "without \".\" or \"..\" segments";
+    QTest::newRow("desktop path with a dot segment")
+        << QByteArray(R"({"drives": [], "desktop": "$T/./c"})") << "desktop"
+        << "without \".\" or \"..\" segments";
     QTest::newRow("drive path missing")
         << drives(R"({"letter": "C", "path": "$T/nothing"})") << "drives[0].path"
         << "does not exist";
