@@ -131,9 +131,10 @@ void Folder::rootChanged()
     const bool wasListing = m_state == State::Listing;
     cancelJob();
     m_refreshPending = false;
-    if (wasListing)
+    if (wasListing) {
+        removeChildren(); // the batches the old directory had sent
         populate();
-    else if (m_state != State::NotListed)
+    } else if (m_state != State::NotListed)
         startJob(m_state == State::Failed ? Job::List : Job::Refresh);
 }
 
@@ -317,16 +318,21 @@ void Folder::fail(const QString& message)
     m_state = State::Failed;
     m_errorMessage = message;
     m_refreshPending = false;
-    if (!m_children.isEmpty()) {
-        QList<QByteArray> ids;
-        ids.reserve(m_children.size());
-        for (const ChildItem& child : std::as_const(m_children))
-            ids.append(child.id);
-        m_children.clear();
-        m_indexesValid = false;
-        emit childrenRemoved(ids);
-    }
+    removeChildren();
     emit listingFailed(message);
+}
+
+void Folder::removeChildren()
+{
+    if (m_children.isEmpty())
+        return;
+    QList<QByteArray> ids;
+    ids.reserve(m_children.size());
+    for (const ChildItem& child : std::as_const(m_children))
+        ids.append(child.id);
+    m_children.clear();
+    m_indexesValid = false;
+    emit childrenRemoved(ids);
 }
 
 } // namespace shell

@@ -82,6 +82,8 @@ private:
     void applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes, bool trustIndexes);
     void finishJob();
     void fail(const QString& message);
+    // Drops every child, saying so.
+    void removeChildren();
     void unwatch();
     // Adds the host watch of the folder's directory, if it has one.
     void startWatch();

@@ -22,6 +22,7 @@ private slots:
     void failures();
     void deletedWhileListing();
     void droppedFolderCancelsItsListing();
+    void mediumChangedWhileListing();
     void oneObjectPerFolder();
     void settlesSubfolders();
     void refreshSendsTheDifference();
@@ -226,6 +227,32 @@ void TestFolder::droppedFolderCancelsItsListing()
     const auto again = m_space->folder(slow);
     QVERIFY(fixture::list(*again));
     QCOMPARE(again->children().size(), 300);
+}
+
+// Another medium put in a drive while the drive is being listed: what the old one had
+// sent already goes, and the listing is the new medium's alone.
+void TestFolder::mediumChangedWhileListing()
+{
+    for (int i = 0; i < 150; ++i)
+        fixture::make(path("d/old") + QByteArray::number(i));
+    fixture::make(path("share/new.txt"));
+    QSemaphore firstBatch;
+    QSemaphore resume;
+    pauseAfterFirstBatch(firstBatch, resume);
+    const auto drive = folderAt("D:\\");
+    QSignalSpy added(drive.get(), &Folder::childrenAdded);
+    drive->populate();
+    QVERIFY(firstBatch.tryAcquire(1, 5000));
+    QVERIFY(added.wait());
+    QCOMPARE(drive->state(), Folder::State::Listing);
+    m_space->setFirstBatchHook({});
+    NamespaceDescription description = fixture::description(m_root);
+    description.drives[1].hostPath = path("share");
+    m_space->updateDrives(description.drives, description.shares);
+    resume.release();
+    QSignalSpy listed(drive.get(), &Folder::listed);
+    QVERIFY(listed.wait());
+    QCOMPARE(fixture::names(drive->children()), QStringList{"new.txt"});
 }
 
 void TestFolder::oneObjectPerFolder()
