@@ -14,9 +14,11 @@ namespace shell {
 // passed (the work may still be stuck in a hung system call: it writes its result into
 // state it co-owns, never into the caller's frame). Work that has not begun by then, queued
 // behind stuck threads, never runs: a verb the caller was told had failed must not change
-// the disk later. For the GUI thread's "must know now" questions.
+// the disk later; begun, when given, says whether it had. For the GUI thread's "must know
+// now" questions.
 template <typename Result, typename Work>
-std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milliseconds bound)
+std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milliseconds bound,
+                                 bool* begun = nullptr)
 {
     struct Pending {
         std::mutex mutex;
@@ -54,6 +56,8 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
     }
     if (!pending->result && !pending->started)
         pending->abandoned = true;
+    if (begun)
+        *begun = pending->started;
     return pending->result;
 }
 

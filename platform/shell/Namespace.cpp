@@ -33,6 +33,14 @@ ShellError notResponding(const QString& what, const QString& pathName)
     return ShellError(QStringLiteral("%1 \"%2\": the drive is not responding").arg(what, pathName));
 }
 
+// Why a verb has no answer, and whether it may yet take place.
+QString verbNotAnswered(bool begun)
+{
+    return begun ? QStringLiteral(": the drive is not responding; the change may still be made "
+                                  "when it answers")
+                 : QStringLiteral(": the drive is not responding; nothing was changed");
+}
+
 bool isValidUtf8(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes).toUtf8() == bytes;
@@ -297,14 +305,15 @@ ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
     const auto root = d->map.rootDirectory(location);
     if (!root)
         throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
+    bool begun = false;
     const auto error = runBounded<int>(
         d->pool,
         [root = *root, segments = location.segments, hostName] {
             return ShellVerbs::rename(root, segments, hostName);
         },
-        verbBound);
+        verbBound, &begun);
     if (!error)
-        throw ShellError(what + QStringLiteral(": the drive is not responding"));
+        throw ShellError(what + verbNotAnswered(begun));
     if (const auto parent = d->folders.value(item.parent()).lock())
         parent->refresh();
     switch (*error) {
@@ -336,10 +345,11 @@ void Namespace::moveToTrash(const ItemIdList& item)
         throw ShellError(what + QStringLiteral(": this name cannot be moved to the trash"));
     if (path->size() >= PATH_MAX)
         throw ShellError(what + QStringLiteral(": it lies too deep"));
+    bool begun = false;
     const auto problem = runBounded<std::optional<QString>>(
-        d->pool, [path = *path] { return ShellVerbs::moveToTrash(path); }, verbBound);
+        d->pool, [path = *path] { return ShellVerbs::moveToTrash(path); }, verbBound, &begun);
     if (!problem)
-        throw ShellError(what + QStringLiteral(": the drive is not responding"));
+        throw ShellError(what + verbNotAnswered(begun));
     if (const auto parent = d->folders.value(item.parent()).lock())
         parent->refresh();
     if (*problem)

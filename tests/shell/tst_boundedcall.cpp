@@ -38,9 +38,11 @@ void TestBoundedCall::workNotBegunByTheBoundNeverRuns()
             gate->acquire();
         });
         QVERIFY(started->tryAcquire(1, 5000));
+        bool begun = true;
         const auto answer = runBounded<bool>(
-            pool, [ran] { return *ran = true; }, 200ms);
+            pool, [ran] { return *ran = true; }, 200ms, &begun);
         QVERIFY(!answer.has_value());
+        QVERIFY(!begun);
         pool.run([drained] { drained->release(); }); // queued after the given-up work
         gate->release();
         QVERIFY(drained->tryAcquire(1, 5000));

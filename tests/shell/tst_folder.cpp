@@ -435,6 +435,14 @@ void TestFolder::hungMountDelaysNothingElse()
     QCOMPARE(::symlink((mountPoint + "/below").constData(), path("gate/door").constData()), 0);
     parent->refresh();
     QTRY_VERIFY(parent->indexOf("gate") >= 0);
+    // A verb that the drive does not answer is said to be maybe still under way.
+    try {
+        m_space->rename(m_space->parseDisplayName("H:\\").child("x"), "y");
+        QFAIL("renamed on a file system that never answers");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message(), "Cannot rename \"H:\\x\" to \"y\": the drive is not "
+                                    "responding; the change may still be made when it answers");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFolder)
