@@ -32,12 +32,14 @@ void ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         [target] { shell::Namespace::instance().open(target); });
     if (rename)
         add(QStringLiteral("actionRename"), QStringLiteral("Rename"), rename);
-    add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to Trash"),
-        [target, after = afterTrash] {
-            shell::Namespace::instance().moveToTrash(target);
-            if (after)
-                after();
-        });
+    if (offerTrash) {
+        add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to Trash"),
+            [target, after = afterTrash] {
+                shell::Namespace::instance().moveToTrash(target);
+                if (after)
+                    after();
+            });
+    }
     add(QStringLiteral("actionCopyPathName"), QStringLiteral("Copy Path Name"),
         [target] { QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(target)); });
     if (refresh) {

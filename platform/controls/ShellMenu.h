@@ -10,14 +10,18 @@ class QWidget;
 namespace controls {
 
 // The shell's context menu for one item: Open, Rename, Move to Trash, Copy Path Name and
-// Refresh. Each verb runs through the framework's guard, so a failure reaches the
-// application's report. The menu pops up without a nested event loop and deletes itself
-// when it closes; it and its actions carry object names for accessibility.
+// Refresh (Rename and Refresh where the view gives them, Move to Trash where offered). Each verb
+// runs through the framework's guard, so a failure reaches the application's report. The menu pops
+// up without a nested event loop and deletes itself when it closes; it and its actions carry object
+// names for accessibility.
 struct ShellMenu {
     shell::ItemIdList item;
     std::function<void()> rename;     // starts the in-place editor
     std::function<void()> refresh;    // lists the item's folder (or its parent's) again
     std::function<void()> afterTrash; // e.g. refreshes the parent
+    // False for the menu of the folder a list shows, opened on its empty space: a click
+    // beside the items must not put the whole folder in the trash.
+    bool offerTrash = true;
 
     void popup(QWidget* parent, const QPoint& globalPos) const;
 };

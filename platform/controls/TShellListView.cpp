@@ -195,6 +195,7 @@ void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
                 m_view->edit(target);
         };
     }
+    menu.offerTrash = index.isValid();
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
     menu.popup(m_view, globalPos);

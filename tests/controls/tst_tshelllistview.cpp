@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
     void renameInPlace_data();
     void renameInPlace();
     void refreshKeepsScrollAndSelection();
+    void contextMenuOffersTrashOnlyForItems_data();
+    void contextMenuOffersTrashOnlyForItems();
 
 private:
     void showDir(const QString& parsingName)
@@ -191,6 +194,34 @@ void tst_TShellListView::refreshKeepsScrollAndSelection()
     QTRY_COMPARE(m_list->model()->rowOf("item 399"), -1);
     QCOMPARE(view->currentIndex().data().toString(), name);
     QCOMPARE(bar->value(), scrolled);
+}
+
+void tst_TShellListView::contextMenuOffersTrashOnlyForItems_data()
+{
+    QTest::addColumn<bool>("onItem");
+    QTest::newRow("on an item") << true;
+    QTest::newRow("on the empty space beside the items") << false;
+}
+
+// The menu on the empty space is the shown folder's own: one click there must not offer to
+// put the whole folder in the trash.
+void tst_TShellListView::contextMenuOffersTrashOnlyForItems()
+{
+    QFETCH(bool, onItem);
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    const QPoint where =
+        onItem ? view->visualRect(m_list->model()->index(0, 0)).center()
+               : QPoint(view->viewport()->width() - 2, view->viewport()->height() - 2);
+    QVERIFY(onItem == view->indexAt(where).isValid());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, where, view->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("shellContextMenu"));
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("actionCopyPathName")));
+    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("actionMoveToTrash")) != nullptr, onItem);
+    menu->close();
 }
 
 QTEST_MAIN(tst_TShellListView)
