@@ -11,8 +11,10 @@ namespace controls {
 
 NamespaceNotices& NamespaceNotices::instance()
 {
-    // Owned by the application object, like the icon cache.
-    static NamespaceNotices* notices = new NamespaceNotices(QCoreApplication::instance());
+    // Owned by the application object, and made again for a later one.
+    static QPointer<NamespaceNotices> notices;
+    if (!notices)
+        notices = new NamespaceNotices(QCoreApplication::instance());
     return *notices;
 }
 

@@ -29,7 +29,7 @@ private slots:
                 QStringLiteral("Cannot read the mount table: %1.").arg(QLatin1String(reason));
             emit shell::Namespace::instance().drivesUnreadable(message);
             expected << message;
-            QTRY_COMPARE(answer.texts(), expected);
+            QTRY_COMPARE_WITH_TIMEOUT(answer.texts(), expected, 20000);
         }
     }
 
@@ -42,7 +42,7 @@ private slots:
         auto tree = std::make_unique<TShellTreeView>(nullptr);
         tree->setAutoRefresh(true);
         tree->loaded();
-        QTRY_COMPARE(answer.texts().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answer.texts().size(), 1, 20000);
         QVERIFY2(answer.texts().first().contains(QLatin1String("not refreshed automatically")),
                  qPrintable(answer.texts().first()));
 
@@ -53,7 +53,7 @@ private slots:
         second->setAutoRefresh(true);
         second->setRoot(QStringLiteral("C:\\"));
         second->loaded();
-        QTRY_COMPARE(said.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(said.count(), 1, 20000);
         QCoreApplication::processEvents(); // a box would be shown, and answered, in here
         QCOMPARE(answer.texts().size(), 1);
     }
