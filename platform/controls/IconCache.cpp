@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -68,8 +69,11 @@ QIcon themeIcon(const QString& name)
 
 IconCache& IconCache::instance()
 {
-    // Owned by the application object, so that the icons go before the GUI does.
-    static IconCache* cache = new IconCache(QCoreApplication::instance());
+    // Owned by the application object, so that the icons go before the GUI does; made again
+    // for a later application object.
+    static QPointer<IconCache> cache;
+    if (!cache)
+        cache = new IconCache(QCoreApplication::instance());
     return *cache;
 }
 
