@@ -60,10 +60,9 @@ children+=("$program_pid")
 
 count=0
 # Saves the screen when it differs visibly (more than a few hundred pixels) from the last
-# saved picture; sets `saved` to the saved file's name, or to nothing.
+# saved picture, and says so.
 capture() {
-  local current="$shots/current.png"
-  saved=""
+  local current="$shots/current.png" saved
   import -window root "$current" 2>/dev/null || return 0
   if [ -n "$previous" ]; then
     local differing
@@ -75,6 +74,7 @@ capture() {
   mv "$current" "$saved"
   cp "$saved" build/screenshot.png
   previous=$saved
+  echo "Screen changed: saved build/screenshot.png ($saved)"
 }
 
 # Waits until a window of that name is mapped, gives it a moment to paint, and captures;
@@ -85,12 +85,10 @@ wait_for_window() {
   while [ -z "$window" ]; do
     kill -0 "$program_pid" 2>/dev/null || { echo "The bench ended early." >&2; exit 1; }
     capture
-    [ -n "$saved" ] && echo "Screen changed: saved build/screenshot.png ($saved)" >&2
     window=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
     sleep 0.3
   done
   capture
-  [ -n "$saved" ] && echo "Screen changed: saved build/screenshot.png ($saved)" >&2
   return 0
 }
 
@@ -106,7 +104,6 @@ echo "The main window is up."
 echo "The bench keeps running under Xvfb; press Ctrl-C to end it."
 while kill -0 "$program_pid" 2>/dev/null; do
   capture
-  [ -n "$saved" ] && echo "Screen changed: saved build/screenshot.png ($saved)"
   sleep 0.5
 done
 wait "$program_pid"
