@@ -135,7 +135,7 @@ double namespaceList(shell::Namespace& space, const QString& name, bool settle,
     QObject::connect(folder.get(), &shell::Folder::childrenAdded, &loop,
                      [&](const shell::ChildItems& items) {
                          for (const shell::ChildItem& item : items)
-                             folders += item.attributes.testFlag(shell::Attribute::Folder);
+                             folders += item.attributes().testFlag(shell::Attribute::Folder);
                      });
     QObject::connect(folder.get(), &shell::Folder::childrenUpdated, &loop,
                      [&](const shell::ChildItems& items) {

@@ -102,10 +102,10 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
     }
 }
 
-int FolderListModel::rowOf(const QByteArray& id) const
+int FolderListModel::rowOf(QByteArrayView id) const
 {
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].id == id)
+        if (m_rows[row].id() == id)
             return int(row);
     }
     return -1;
@@ -261,16 +261,19 @@ void FolderListModel::applyBatch(SortedBatch batch)
 
 void FolderListModel::applyRemove(const QList<QByteArray>& ids)
 {
-    const QSet<QByteArray> gone(ids.cbegin(), ids.cend());
+    QSet<QByteArrayView> gone;
+    gone.reserve(ids.size());
+    for (const QByteArray& id : ids)
+        gone.insert(id);
     // From the end, one contiguous run at a time, so that earlier rows keep their numbers.
     qsizetype row = m_rows.size() - 1;
     while (row >= 0) {
-        if (!gone.contains(m_rows[row].id)) {
+        if (!gone.contains(m_rows[row].id())) {
             --row;
             continue;
         }
         qsizetype first = row;
-        while (first > 0 && gone.contains(m_rows[first - 1].id))
+        while (first > 0 && gone.contains(m_rows[first - 1].id()))
             --first;
         beginRemoveRows({}, int(first), int(row));
         m_rows.remove(first, row - first + 1);
@@ -281,24 +284,25 @@ void FolderListModel::applyRemove(const QList<QByteArray>& ids)
 
 void FolderListModel::applyUpdate(const shell::ChildItems& items)
 {
-    QHash<QByteArray, const shell::ChildItem*> updates;
+    // The keys point into `items`.
+    QHash<QByteArrayView, const shell::ChildItem*> updates;
     for (const auto& item : items)
-        updates.insert(item.id, &item);
+        updates.insert(item.id(), &item);
     QList<QByteArray> dropped;
     shell::ChildItems moved;
     shell::ChildItems added;
     int first = -1;
     int last = -1;
-    QSet<QByteArray> seen;
+    QSet<QByteArrayView> seen;
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        const auto found = updates.constFind(m_rows[row].id);
+        const auto found = updates.constFind(m_rows[row].id());
         if (found == updates.cend())
             continue;
         const shell::ChildItem& update = **found;
-        seen.insert(update.id);
+        seen.insert(update.id());
         if (m_filter && !m_filter(update)) {
-            dropped.append(update.id);
-        } else if (update.name != m_rows[row].name) {
+            dropped.append(update.id().toByteArray());
+        } else if (update.name() != m_rows[row].name()) {
             moved.append(update);
         } else {
             m_rows[row] = update;
@@ -311,10 +315,10 @@ void FolderListModel::applyUpdate(const shell::ChildItems& items)
     if (!dropped.isEmpty())
         applyRemove(dropped);
     for (const auto& item : std::as_const(moved))
-        moveRow(rowOf(item.id), item);
+        moveRow(rowOf(item.id()), item);
     // An item that did not pass the filter before may pass it now.
     for (const auto& item : items) {
-        if (!seen.contains(item.id) && (!m_filter || m_filter(item)))
+        if (!seen.contains(item.id()) && (!m_filter || m_filter(item)))
             added.append(item);
     }
     if (!added.isEmpty()) {
@@ -332,14 +336,14 @@ void FolderListModel::moveRow(int from, shell::ChildItem item)
         auto begin = m_rows.cbegin();
         auto end = m_rows.cend();
         auto lower = std::lower_bound(begin, begin + from, item, [](const auto& a, const auto& b) {
-            return nameLess(a.name, b.name);
+            return nameLess(a.name(), b.name());
         });
         if (lower != begin + from) {
             to = lower - begin;
         } else {
             auto upper =
                 std::lower_bound(begin + from + 1, end, item, [](const auto& a, const auto& b) {
-                    return nameLess(a.name, b.name);
+                    return nameLess(a.name(), b.name());
                 });
             to = (upper - begin) - 1;
         }
@@ -375,15 +379,15 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return item.name;
+        return item.name().toString();
     case Qt::DecorationRole:
         if (m_showIcons && m_folder)
             return IconCache::instance().icon(m_folder->iconName(item));
         return {};
     case IdRole:
-        return item.id;
+        return item.id().toByteArray();
     case AttributesRole:
-        return uint(item.attributes.toInt());
+        return uint(item.attributes().toInt());
     default:
         return {};
     }
@@ -402,7 +406,7 @@ bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !index.isValid() || !m_editable)
         return false;
     const QString name = value.toString();
-    if (name != m_rows[index.row()].name)
+    if (name != m_rows[index.row()].name())
         emit renameRequested(index, name);
     return false;
 }

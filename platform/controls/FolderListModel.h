@@ -44,7 +44,7 @@ public:
 
     const shell::ChildItem& item(int row) const { return m_rows.at(row); }
     // The row of the child with this id, or -1.
-    int rowOf(const QByteArray& id) const;
+    int rowOf(QByteArrayView id) const;
     // True from setFolder until the listing is done and every batch of it is applied.
     bool isFilling() const { return m_filling; }
     QString errorMessage() const { return m_errorMessage; }

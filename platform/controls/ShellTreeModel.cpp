@@ -38,11 +38,10 @@ void ShellTreeModel::setShowIcons(bool show)
 void ShellTreeModel::setRoot(const shell::ItemIdList& root)
 {
     auto& space = shell::Namespace::instance();
-    shell::ChildItem item;
-    item.id = root.isDesktop() ? QByteArray() : root.last();
-    item.name = space.displayName(root, shell::DisplayNameFlag::Normal);
-    item.attributes = space.attributes(root) | shell::Attribute::Folder;
-    item.type = shell::FileType::Directory;
+    const shell::ChildItem item(root.isDesktop() ? QByteArray() : root.last(),
+                                space.displayName(root, shell::DisplayNameFlag::Normal),
+                                space.attributes(root) | shell::Attribute::Folder,
+                                shell::FileType::Directory);
 
     beginResetModel();
     m_root = std::make_unique<Node>();
@@ -100,7 +99,7 @@ bool ShellTreeModel::isListed(const QModelIndex& index) const
 bool ShellTreeModel::sortsChildren(const Node* node) const
 {
     // Virtual folders (the desktop, Computer, Network) keep the shell's own order.
-    return node->item.attributes.testFlag(shell::Attribute::FileSystem);
+    return node->item.attributes().testFlag(shell::Attribute::FileSystem);
 }
 
 void ShellTreeModel::startListing(Node* node)
@@ -173,7 +172,7 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
 {
     shell::ChildItems batch;
     for (const auto& item : items) {
-        if (item.matches(m_types) && !node->byId.contains(item.id))
+        if (item.matches(m_types) && !node->byId.contains(item.id().toByteArray()))
             batch.append(item);
     }
     if (batch.isEmpty())
@@ -199,7 +198,7 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
             beginInsertRows(parentIndex, int(places[i]), int(places[i] + (end - i) - 1));
             for (qsizetype k = i; k < end; ++k) {
                 auto child = makeNode(node, batch[k]);
-                node->byId.insert(child->item.id, child.get());
+                node->byId.insert(child->item.id().toByteArray(), child.get());
                 children.insert(children.begin() + places[k], std::move(child));
             }
             node->renumber(int(places[i]));
@@ -213,7 +212,7 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
     beginInsertRows(parentIndex, int(oldCount), int(oldCount + batch.size() - 1));
     for (const auto& item : std::as_const(batch)) {
         auto child = makeNode(node, item);
-        node->byId.insert(child->item.id, child.get());
+        node->byId.insert(child->item.id().toByteArray(), child.get());
         children.push_back(std::move(child));
     }
     node->renumber(int(oldCount));
@@ -237,21 +236,24 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
 
 void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
 {
-    const QSet<QByteArray> gone(ids.cbegin(), ids.cend());
+    QSet<QByteArrayView> gone;
+    gone.reserve(ids.size());
+    for (const QByteArray& id : ids)
+        gone.insert(id);
     auto& children = node->children;
     const QModelIndex parentIndex = indexOfNode(node);
     int row = int(children.size()) - 1;
     while (row >= 0) {
-        if (!gone.contains(children[row]->item.id)) {
+        if (!gone.contains(children[row]->item.id())) {
             --row;
             continue;
         }
         int first = row;
-        while (first > 0 && gone.contains(children[first - 1]->item.id))
+        while (first > 0 && gone.contains(children[first - 1]->item.id()))
             --first;
         beginRemoveRows(parentIndex, first, row);
         for (int k = first; k <= row; ++k)
-            node->byId.remove(children[k]->item.id);
+            node->byId.remove(children[k]->item.id().toByteArray());
         children.erase(children.begin() + first, children.begin() + row + 1);
         node->renumber(first);
         endRemoveRows();
@@ -267,21 +269,21 @@ void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
     bool arrowsChanged = false;
     QList<Node*> renamed;
     for (const auto& item : items) {
-        Node* child = node->byId.value(item.id);
+        Node* child = node->byId.value(item.id().toByteArray());
         if (!child) {
             if (item.matches(m_types))
                 addChildren(node, {item});
             continue;
         }
         if (!item.matches(m_types)) {
-            removeChildren(node, {item.id});
+            removeChildren(node, {item.id().toByteArray()});
             continue;
         }
         const auto arrow = [](const shell::Attributes& a) {
             return a & (shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled);
         };
-        arrowsChanged |= arrow(child->item.attributes) != arrow(item.attributes);
-        const bool nameChanged = child->item.name != item.name;
+        arrowsChanged |= arrow(child->item.attributes()) != arrow(item.attributes());
+        const bool nameChanged = child->item.name() != item.name();
         child->item = item;
         if (nameChanged)
             renamed.append(child);
@@ -372,11 +374,11 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
     auto& space = shell::Namespace::instance();
     stopListing(node);
     Node* parent = node->parent;
-    parent->byId.remove(node->item.id);
+    parent->byId.remove(node->item.id().toByteArray());
     node->idList = renamed;
-    node->item.id = renamed.last();
-    node->item.name = space.displayName(renamed, shell::DisplayNameFlag::InFolder);
-    parent->byId.insert(node->item.id, node);
+    node->item.setId(renamed.last());
+    node->item.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
+    parent->byId.insert(node->item.id().toByteArray(), node);
     emit dataChanged(index, index);
     placeChild(parent, node->row);
 }
@@ -416,7 +418,7 @@ bool ShellTreeModel::canFetchMore(const QModelIndex& parent) const
 {
     const Node* node = nodeOf(parent);
     return node != m_root.get() && node->fetch == Node::Fetch::NotFetched &&
-           node->item.attributes.testFlag(shell::Attribute::Folder);
+           node->item.attributes().testFlag(shell::Attribute::Folder);
 }
 
 void ShellTreeModel::fetchMore(const QModelIndex& parent)
@@ -434,7 +436,7 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return node->item.name;
+        return node->item.name().toString();
     case Qt::DecorationRole:
         if (failed)
             return QIcon::fromTheme(QStringLiteral("dialog-error"));
@@ -451,7 +453,7 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case AttributesRole:
-        return uint(node->item.attributes.toInt());
+        return uint(node->item.attributes().toInt());
     default:
         return {};
     }
@@ -460,7 +462,7 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags ShellTreeModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractItemModel::flags(index);
-    if (index.isValid() && nodeOf(index)->item.attributes.testFlag(shell::Attribute::FileSystem))
+    if (index.isValid() && nodeOf(index)->item.attributes().testFlag(shell::Attribute::FileSystem))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -470,7 +472,7 @@ bool ShellTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::EditRole || !index.isValid())
         return false;
     const QString name = value.toString();
-    if (name != nodeOf(index)->item.name)
+    if (name != nodeOf(index)->item.name())
         emit renameRequested(index, name);
     return false;
 }

@@ -7,7 +7,7 @@
 namespace controls {
 
 ShellTreeNode::ShellTreeNode(ShellTreeNode* parent, const shell::ChildItem& item)
-    : parent(parent), item(item), idList(parent->idList.child(item.id))
+    : parent(parent), item(item), idList(parent->idList.child(item.id().toByteArray()))
 {
 }
 
@@ -27,7 +27,7 @@ void ShellTreeNode::disconnectFolder()
 
 bool ShellTreeNode::less(const shell::ChildItem& a, const shell::ChildItem& b)
 {
-    return nameLess(a.name, b.name);
+    return nameLess(a.name(), b.name());
 }
 
 void ShellTreeNode::renumber(int from)
@@ -76,10 +76,10 @@ bool ShellTreeNode::hasChildren(shell::ObjectTypes types) const
             return true;
         break;
     }
-    if (!item.attributes.testFlag(shell::Attribute::Folder))
+    if (!item.attributes().testFlag(shell::Attribute::Folder))
         return false;
     return types.testFlag(shell::ObjectType::NonFolders) ||
-           item.attributes.testFlag(shell::Attribute::HasSubfolders);
+           item.attributes().testFlag(shell::Attribute::HasSubfolders);
 }
 
 bool ShellTreeNode::isSettled() const
@@ -87,8 +87,8 @@ bool ShellTreeNode::isSettled() const
     if (fetch != Fetch::Listed)
         return false;
     for (const auto& child : children) {
-        if (child->item.attributes.testFlag(shell::Attribute::Folder) &&
-            !child->item.attributes.testFlag(shell::Attribute::SubfoldersSettled))
+        if (child->item.attributes().testFlag(shell::Attribute::Folder) &&
+            !child->item.attributes().testFlag(shell::Attribute::SubfoldersSettled))
             return false;
     }
     return true;

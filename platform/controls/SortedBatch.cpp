@@ -12,7 +12,7 @@ namespace {
 
 bool itemLess(const shell::ChildItem& a, const shell::ChildItem& b)
 {
-    return nameLess(a.name, b.name);
+    return nameLess(a.name(), b.name());
 }
 
 // Moves item `from` forward to `to` (to <= from) within the batch.
@@ -77,13 +77,13 @@ SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::Child
     SortedBatch result;
     qsizetype kept = 0;
     if (!sorted) {
-        QSet<QByteArray> known;
+        QSet<QByteArrayView> known; // its keys point into `existing` and the batch
         known.reserve(existing.size() + batch.size());
         for (const auto& item : existing)
-            known.insert(item.id);
+            known.insert(item.id());
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (!known.contains(batch[i].id)) {
-                known.insert(batch[i].id);
+            if (!known.contains(batch[i].id())) {
+                known.insert(batch[i].id());
                 keep(batch, i, kept++);
             }
         }
@@ -96,9 +96,9 @@ SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::Child
             while (old < existing.size() && itemLess(existing[old], item))
                 ++old;
             // An item the list holds already sorts equal to it; one the batch names twice too.
-            if (old < existing.size() && existing[old].id == item.id)
+            if (old < existing.size() && existing[old].id() == item.id())
                 continue;
-            if (kept > 0 && batch[kept - 1].id == item.id)
+            if (kept > 0 && batch[kept - 1].id() == item.id())
                 continue;
             keep(batch, i, kept++);
             result.before.append(old);

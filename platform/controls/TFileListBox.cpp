@@ -107,7 +107,7 @@ void TFileListBox::setItemHeight(int height)
     m_view->setItemHeight(height);
 }
 
-bool TFileListBox::passes(const QString& name) const
+bool TFileListBox::passes(QStringView name) const
 {
     if (m_patterns.isEmpty())
         return true;
@@ -164,10 +164,11 @@ void TFileListBox::show(const shell::ItemIdList& directory)
     m_idList = directory;
     m_shown = true;
     m_model->setFilter([this](const shell::ChildItem& item) {
-        return !item.attributes.testFlag(shell::Attribute::Folder) &&
-               !item.attributes.testFlag(shell::Attribute::Hidden) &&
-               (item.type == shell::FileType::Regular || item.type == shell::FileType::Symlink) &&
-               passes(item.name);
+        return !item.attributes().testFlag(shell::Attribute::Folder) &&
+               !item.attributes().testFlag(shell::Attribute::Hidden) &&
+               (item.type() == shell::FileType::Regular ||
+                item.type() == shell::FileType::Symlink) &&
+               passes(item.name());
     });
     m_view->setEmptyNote({});
     m_model->setFolder(shell::Namespace::instance().folder(directory));
@@ -178,7 +179,7 @@ void TFileListBox::selectPending()
     if (m_pendingSelection.isEmpty())
         return;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->item(row).name == m_pendingSelection) {
+        if (m_model->item(row).name() == m_pendingSelection) {
             m_view->setCurrentIndex(m_model->index(row));
             m_pendingSelection.clear();
             return;

@@ -49,7 +49,7 @@ protected:
 private:
     void show(const shell::ItemIdList& directory);
     void selectPending();
-    bool passes(const QString& name) const;
+    bool passes(QStringView name) const;
 
     controls::ItemListView* m_view;
     controls::FolderListModel* m_model;

@@ -166,20 +166,20 @@ void TShellListView::open(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id);
+    const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id().toByteArray());
     forms::guarded([&] { shell::Namespace::instance().open(item); });
 }
 
 void TShellListView::rename(const QModelIndex& index, const QString& newName)
 {
-    const QByteArray oldId = m_model->item(index.row()).id;
+    const QByteArray oldId = m_model->item(index.row()).id().toByteArray();
     const shell::ItemIdList item = m_folder.child(oldId);
     forms::guarded([&] {
         auto& space = shell::Namespace::instance();
         const shell::ItemIdList renamed = space.rename(item, newName);
         shell::ChildItem child = m_model->item(index.row());
-        child.id = renamed.last();
-        child.name = space.displayName(renamed, shell::DisplayNameFlag::InFolder);
+        child.setId(renamed.last());
+        child.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
         m_model->applyRename(oldId, child);
     });
 }
@@ -188,7 +188,8 @@ void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
 {
     controls::ShellMenu menu;
     const QPersistentModelIndex target(index);
-    menu.item = index.isValid() ? m_folder.child(m_model->item(index.row()).id) : m_folder;
+    menu.item =
+        index.isValid() ? m_folder.child(m_model->item(index.row()).id().toByteArray()) : m_folder;
     if (index.isValid()) {
         menu.rename = [this, target] {
             if (target.isValid() && !m_readOnly)

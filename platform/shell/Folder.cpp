@@ -40,13 +40,13 @@ QString Folder::parsingName() const
     return m_namespace->displayName(m_idList, DisplayNameFlag::ForParsing);
 }
 
-qsizetype Folder::indexOf(const QByteArray& childId) const
+qsizetype Folder::indexOf(QByteArrayView childId) const
 {
     if (!m_indexesValid) {
         m_indexes.clear();
         m_indexes.reserve(m_children.size());
         for (qsizetype i = 0; i < m_children.size(); ++i)
-            m_indexes.insert(m_children.at(i).id, i);
+            m_indexes.insert(m_children.at(i).id(), i);
         m_indexesValid = true;
     }
     return m_indexes.value(childId, -1);
@@ -88,8 +88,8 @@ void Folder::settleSubfolders()
 bool Folder::needsSettling() const
 {
     for (const ChildItem& child : m_children) {
-        if (child.attributes.testFlag(Attribute::Folder) &&
-            !child.attributes.testFlag(Attribute::SubfoldersSettled))
+        if (child.attributes().testFlag(Attribute::Folder) &&
+            !child.attributes().testFlag(Attribute::SubfoldersSettled))
             return true;
     }
     return false;
@@ -163,8 +163,8 @@ QString Folder::iconName(const ChildItem& child) const
     if (!m_namespace)
         return {};
     const NamespaceMap& map = m_namespace->d->map;
-    const auto location = map.locate(m_idList.child(child.id));
-    return location ? map.iconName(*location, child.attributes) : QString();
+    const auto location = map.locate(m_idList.child(child.id().toByteArray()));
+    return location ? map.iconName(*location, child.attributes()) : QString();
 }
 
 void Folder::startJob(Job job)
@@ -237,10 +237,17 @@ void Folder::applyUpdates(const ChildItems& items, const QList<qsizetype>& index
     for (qsizetype i = 0; i < items.size(); ++i) {
         const ChildItem& item = items.at(i);
         qsizetype index = trustIndexes ? indexes.at(i) : -1;
-        if (index < 0 || index >= m_children.size() || m_children.at(index).id != item.id)
-            index = indexOf(item.id);
-        if (index >= 0)
-            m_children[index] = item;
+        if (index < 0 || index >= m_children.size() || m_children.at(index).id() != item.id())
+            index = indexOf(item.id());
+        if (index < 0)
+            continue;
+        // The index table's key points into the old child's block: it moves to the new one.
+        const bool keyed = m_indexesValid;
+        if (keyed)
+            m_indexes.remove(m_children.at(index).id());
+        m_children[index] = item;
+        if (keyed)
+            m_indexes.insert(m_children.at(index).id(), index);
     }
 }
 
@@ -261,8 +268,12 @@ void Folder::apply(const JobReport& report)
         break;
     case JobReport::Kind::Diff: {
         if (!report.removed.isEmpty()) {
-            const QSet<QByteArray> removed(report.removed.cbegin(), report.removed.cend());
-            m_children.removeIf([&](const ChildItem& child) { return removed.contains(child.id); });
+            QSet<QByteArrayView> removed;
+            removed.reserve(report.removed.size());
+            for (const QByteArray& id : report.removed)
+                removed.insert(id);
+            m_children.removeIf(
+                [&](const ChildItem& child) { return removed.contains(child.id()); });
             m_indexesValid = false;
         }
         applyUpdates(report.updated, report.indexes, report.removed.isEmpty());
@@ -329,7 +340,7 @@ void Folder::removeChildren()
     QList<QByteArray> ids;
     ids.reserve(m_children.size());
     for (const ChildItem& child : std::as_const(m_children))
-        ids.append(child.id);
+        ids.append(child.id().toByteArray());
     m_children.clear();
     m_indexesValid = false;
     emit childrenRemoved(ids);

@@ -36,7 +36,7 @@ public:
     // Every child that has arrived so far, all kinds, in arrival order.
     const ChildItems& children() const { return m_children; }
     // The index of a child in children(), or -1.
-    qsizetype indexOf(const QByteArray& childId) const;
+    qsizetype indexOf(QByteArrayView childId) const;
 
     // Starts the listing unless it is under way or done; a failed folder is tried again.
     // Children arrive through childrenAdded in batches (the first soon, then at least
@@ -101,7 +101,8 @@ private:
     State m_state = State::NotListed;
     QString m_errorMessage;
     ChildItems m_children;
-    mutable QHash<QByteArray, qsizetype> m_indexes; // id -> index in m_children, built lazily
+    // id -> index in m_children, built lazily; its keys point into m_children's items
+    mutable QHash<QByteArrayView, qsizetype> m_indexes;
     mutable bool m_indexesValid = false;
     Job m_job = Job::None;
     quint64 m_jobId = 0;

@@ -16,13 +16,10 @@ constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 
-// Fills a child in place from a directory entry: one allocation for the raw name, one for
-// the display name, nothing copied after.
+// Fills a child in place from a directory entry: the child's block, which holds both names,
+// is its one lasting allocation (the display name is made in a passing string first).
 void fillItem(ChildItem& item, const char* name, size_t length, EntryKind kind)
 {
-    item.id = QByteArray(name, qsizetype(length));
-    item.name = nameFromHost(item.id);
-    item.type = kind.type;
     Attributes attributes = Attribute::FileSystem;
     if (kind.isFolder)
         attributes |= Attribute::Folder | Attribute::HasSubfolders;
@@ -30,13 +27,14 @@ void fillItem(ChildItem& item, const char* name, size_t length, EntryKind kind)
         attributes |= Attribute::Link;
     if (name[0] == '.')
         attributes |= Attribute::Hidden;
-    item.attributes = attributes;
+    const QByteArrayView id(name, qsizetype(length));
+    item = ChildItem(id, nameFromHost(id), attributes, kind.type);
 }
 
 bool needsSettling(const ChildItem& item)
 {
-    return item.attributes.testFlag(Attribute::Folder) &&
-           !item.attributes.testFlag(Attribute::SubfoldersSettled);
+    return item.attributes().testFlag(Attribute::Folder) &&
+           !item.attributes().testFlag(Attribute::SubfoldersSettled);
 }
 
 } // namespace
@@ -127,7 +125,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     auto placed = [&](const ChildItem& item) {
         if (!batches)
             return;
-        if (item.attributes.testFlag(Attribute::Folder)) {
+        if (item.attributes().testFlag(Attribute::Folder)) {
             folders->append(item);
             folderIndexes->append(count);
         }
@@ -173,7 +171,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
 
 bool FolderLister::settleOne(const ChildItem& item) const
 {
-    const auto path = m_request.virtualPaths.constFind(item.id);
+    const auto path = m_request.virtualPaths.constFind(item.id().toByteArray());
     if (path != m_request.virtualPaths.cend()) {
         const HostDirectory directory = HostDirectory::open(*path, {});
         bool found = false;
@@ -185,7 +183,7 @@ bool FolderLister::settleOne(const ChildItem& item) const
         }
         return found;
     }
-    return m_directory.isOpen() && hasSubfolder(m_directory.fd(), item.id.constData());
+    return m_directory.isOpen() && hasSubfolder(m_directory.fd(), item.id().constData());
 }
 
 void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
@@ -205,8 +203,8 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
         ChildItem& item = (*items)[i];
         if (!needsSettling(item))
             continue;
-        item.attributes.setFlag(Attribute::HasSubfolders, settleOne(item));
-        item.attributes |= Attribute::SubfoldersSettled;
+        item.setAttributes(item.attributes() | Attribute::SubfoldersSettled);
+        item.setAttribute(Attribute::HasSubfolders, settleOne(item));
         batch.items.append(item);
         batch.indexes.append(indexes.at(i));
         if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)
@@ -252,33 +250,35 @@ void FolderLister::runRefresh()
     if (!collect(false, &fresh, nullptr))
         return;
     const ChildItems& old = m_request.snapshot;
-    QHash<QByteArray, qsizetype> oldIndexes;
+    QHash<QByteArrayView, qsizetype> oldIndexes; // its keys point into the snapshot
     oldIndexes.reserve(old.size());
     for (qsizetype i = 0; i < old.size(); ++i)
-        oldIndexes.insert(old.at(i).id, i);
+        oldIndexes.insert(old.at(i).id(), i);
     QList<bool> seen(old.size(), false);
     JobReport diff;
     diff.kind = JobReport::Kind::Diff;
     for (ChildItem& item : fresh) {
-        const auto found = oldIndexes.constFind(item.id);
+        const auto found = oldIndexes.constFind(item.id());
         if (found == oldIndexes.cend()) {
             diff.items.append(std::move(item));
             continue;
         }
         const ChildItem& was = old.at(*found);
         seen[*found] = true;
-        if (was.attributes.testFlag(Attribute::SubfoldersSettled) && was.type == item.type &&
-            was.attributes.testFlag(Attribute::Folder) ==
-                item.attributes.testFlag(Attribute::Folder))
-            item.attributes = (item.attributes & ~settledBits) | (was.attributes & settledBits);
-        if (item.attributes != was.attributes || item.type != was.type || item.name != was.name) {
+        if (was.attributes().testFlag(Attribute::SubfoldersSettled) && was.type() == item.type() &&
+            was.attributes().testFlag(Attribute::Folder) ==
+                item.attributes().testFlag(Attribute::Folder))
+            item.setAttributes((item.attributes() & ~settledBits) |
+                               (was.attributes() & settledBits));
+        if (item.attributes() != was.attributes() || item.type() != was.type() ||
+            item.name() != was.name()) {
             diff.updated.append(std::move(item));
             diff.indexes.append(*found);
         }
     }
     for (qsizetype i = 0; i < old.size(); ++i) {
         if (!seen.at(i))
-            diff.removed.append(old.at(i).id);
+            diff.removed.append(old.at(i).id().toByteArray());
     }
     // New folders are checked for subfolders by a job of their own after this one, which
     // a later refresh can cancel: a check that hangs must not hold back the difference.

@@ -170,7 +170,7 @@ Attributes Namespace::attributes(const ItemIdList& item) const
     if (const auto parent = d->folders.value(item.parent()).lock()) {
         const qsizetype index = parent->indexOf(item.last());
         if (index >= 0)
-            return parent->children().at(index).attributes;
+            return parent->children().at(index).attributes();
     }
     const auto root = d->map.rootDirectory(location);
     if (!root)

@@ -392,12 +392,8 @@ ChildItems NamespaceMap::virtualChildren(const ItemLocation& folder) const
     }
     ChildItems items;
     for (const ItemLocation& child : children) {
-        ChildItem item;
-        item.id = idList(child).last();
-        item.name = rootName(child);
-        item.attributes = rootAttributes(child);
-        item.type = FileType::Virtual;
-        items.append(item);
+        items.append(ChildItem(idList(child).last(), rootName(child), rootAttributes(child),
+                               FileType::Virtual));
     }
     return items;
 }
@@ -409,11 +405,11 @@ NamespaceMap::virtualChildDirectories(const ItemLocation& folder) const
     const ChildItems children = virtualChildren(folder);
     const ItemIdList base = idList(folder);
     for (const ChildItem& child : children) {
-        const auto location = locate(base.child(child.id));
+        const auto location = locate(base.child(child.id().toByteArray()));
         if (!location)
             continue;
         if (const auto path = hostPath(*location))
-            directories.insert(child.id, *path);
+            directories.insert(child.id().toByteArray(), *path);
     }
     return directories;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFlags>
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 #include <QVector>
+#include <utility>
 
 namespace shell {
 
@@ -45,20 +48,54 @@ enum class FileType : unsigned char { Unknown, Directory, Regular, Symlink, Othe
 
 enum class DriveKind : unsigned char { Fixed, Removable, CdRom, CdWriter };
 
-// One child of a folder, as the enumeration delivers it: plain values only.
-struct ChildItem {
-    QByteArray id; // the child's id in its folder (file system items: the raw host name)
-    QString name;  // the in-folder display name, also the name for editing
-    Attributes attributes;
-    FileType type = FileType::Unknown;
+// One child of a folder, as the enumeration delivers it. Its values live in one shared,
+// reference-counted block that holds the id and the name inline: a child costs a single
+// allocation, a copy costs a pointer, so a folder and every view of it hold the same children
+// without holding their names again, and lists of children sort and merge by moving pointers.
+// A block is never changed while shared (a setter on a shared child copies it first), so
+// copies may be read on any thread. The views that id() and name() return live as long as
+// the child they come from, or a copy of it, is neither changed nor destroyed.
+class ChildItem {
+public:
+    ChildItem() = default;
+    ChildItem(QByteArrayView id, QStringView name, Attributes attributes = {},
+              FileType type = FileType::Unknown);
+    ChildItem(const ChildItem& other) noexcept;
+    ChildItem(ChildItem&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    ChildItem& operator=(const ChildItem& other) noexcept;
+    ChildItem& operator=(ChildItem&& other) noexcept;
+    ~ChildItem();
+
+    // The child's id in its folder (file-system items: the raw host name), followed in
+    // memory by a NUL byte.
+    QByteArrayView id() const;
+    // The in-folder display name, also the name for editing.
+    QStringView name() const;
+    Attributes attributes() const;
+    FileType type() const;
+    bool isNull() const { return !m_block; }
+
+    void setId(QByteArrayView id);
+    void setName(QStringView name);
+    void setAttributes(Attributes attributes);
+    void setAttribute(Attribute attribute, bool on = true);
+    void setType(FileType type);
 
     // True when the item passes the ObjectTypes filter.
     bool matches(ObjectTypes types) const;
+
+private:
+    struct Block;
+    void release() noexcept;
+    // The block, made this child's own first when it is shared (or a new empty one).
+    Block& writable();
+
+    Block* m_block = nullptr; // null for a default-constructed child
 };
 
 } // namespace shell
 
-// Its members are all relocatable: a growing list of children moves them by memory copy.
+// A child is one pointer: a growing list of children moves them by memory copy.
 Q_DECLARE_TYPEINFO(shell::ChildItem, Q_RELOCATABLE_TYPE);
 
 namespace shell {

@@ -32,7 +32,7 @@ private:
     {
         QStringList result;
         for (int row = 0; row < m_model->rowCount(); ++row)
-            result << m_model->item(row).name;
+            result << m_model->item(row).name().toString();
         return result;
     }
 
@@ -140,8 +140,8 @@ void tst_FolderListModel::renameMovesRow()
     QVERIFY(filled.wait(10000));
     const QPersistentModelIndex first = m_model->index(0);
     shell::ChildItem renamed = m_model->item(0);
-    renamed.id = "zz";
-    renamed.name = QStringLiteral("zz");
+    renamed.setId("zz");
+    renamed.setName(QStringLiteral("zz"));
     m_model->applyRename("a", renamed);
     QCOMPARE(names(), (QStringList{"m", "z", "zz"}));
     QCOMPARE(first.row(), 2);

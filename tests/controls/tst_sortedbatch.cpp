@@ -28,7 +28,7 @@ QStringList names(const shell::ChildItems& items)
 {
     QStringList result;
     for (const auto& item : items)
-        result << item.name;
+        result << item.name().toString();
     return result;
 }
 
@@ -99,16 +99,16 @@ void tst_SortedBatch::mergesIntoList()
     QVERIFY(std::is_sorted(prepared.before.cbegin(), prepared.before.cend()));
     // The rows the views are told must be the rows the items end up in.
     for (qsizetype i = 0; i < added; ++i)
-        QCOMPARE(merged.at(prepared.newRowOfNew(i)), prepared.items.at(i).name);
+        QCOMPARE(merged.at(prepared.newRowOfNew(i)), prepared.items.at(i).name().toString());
     for (qsizetype row = 0; row < old.size(); ++row)
-        QCOMPARE(merged.at(prepared.newRowOfOld(row)), old.at(row).name);
+        QCOMPARE(merged.at(prepared.newRowOfOld(row)), old.at(row).name().toString());
 
     shell::ChildItems rows = old;
     rows.append(prepared.items);
     prepared.mergeInto(rows, old.size());
     QCOMPARE(names(rows), merged);
     QVERIFY(std::is_sorted(rows.cbegin(), rows.cend(), [](const auto& a, const auto& b) {
-        return controls::nameLess(a.name, b.name);
+        return controls::nameLess(a.name(), b.name());
     }));
 }
 

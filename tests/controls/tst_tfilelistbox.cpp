@@ -29,7 +29,7 @@ private:
     {
         QStringList names;
         for (int row = 0; row < m_box->model()->rowCount(); ++row)
-            names << m_box->model()->item(row).name;
+            names << m_box->model()->item(row).name().toString();
         return names;
     }
     void create()

@@ -38,7 +38,7 @@ private:
     {
         QStringList names;
         for (int row = 0; row < m_list->model()->rowCount(); ++row)
-            names << m_list->model()->item(row).name;
+            names << m_list->model()->item(row).name().toString();
         return names;
     }
 

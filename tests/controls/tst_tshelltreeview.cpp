@@ -159,7 +159,7 @@ void tst_TShellTreeView::listSwitchesBeforeChange()
     QVERIFY(m_changes[0].folderMatchesPath);
     QVERIFY(m_changes[0].listShowsFolder);
     QTRY_COMPARE(m_list->model()->rowCount(), 1); // file.txt, not the folder "inner"
-    QCOMPARE(m_list->model()->item(0).name, QStringLiteral("file.txt"));
+    QCOMPARE(m_list->model()->item(0).name().toString(), QStringLiteral("file.txt"));
 }
 
 void tst_TShellTreeView::oneChangePerChange_data()

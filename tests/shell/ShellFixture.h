@@ -149,7 +149,7 @@ inline QStringList names(const shell::ChildItems& items)
 {
     QStringList result;
     for (const shell::ChildItem& item : items)
-        result.append(item.name);
+        result.append(item.name().toString());
     result.sort();
     return result;
 }

@@ -26,6 +26,7 @@ private slots:
     void oneObjectPerFolder();
     void settlesSubfolders();
     void refreshSendsTheDifference();
+    void refreshChangesManyKindsWithTheIndexTableBuilt();
     void deeperThanPathMax();
     void hungMountDelaysNothingElse();
 
@@ -118,14 +119,14 @@ void TestFolder::entryKindsWithoutOpening()
         const qsizetype index = folder->indexOf(id);
         return index < 0 ? ChildItem() : folder->children().at(index);
     };
-    QCOMPARE(child("sub").type, FileType::Directory);
-    QCOMPARE(child("to-dir").attributes, Attribute::Folder | Attribute::FileSystem |
-                                             Attribute::HasSubfolders | Attribute::Link);
-    QCOMPARE(child("to-file").attributes, Attribute::FileSystem | Attribute::Link);
-    QCOMPARE(child("broken").type, FileType::Symlink);
-    QCOMPARE(child("pipe").type, FileType::Other);
-    QCOMPARE(child(".hid").attributes, Attribute::FileSystem | Attribute::Hidden);
-    QCOMPARE(child("caf\xe9").name, nameFromHost("caf\xe9"));
+    QCOMPARE(child("sub").type(), FileType::Directory);
+    QCOMPARE(child("to-dir").attributes(), Attribute::Folder | Attribute::FileSystem |
+                                               Attribute::HasSubfolders | Attribute::Link);
+    QCOMPARE(child("to-file").attributes(), Attribute::FileSystem | Attribute::Link);
+    QCOMPARE(child("broken").type(), FileType::Symlink);
+    QCOMPARE(child("pipe").type(), FileType::Other);
+    QCOMPARE(child(".hid").attributes(), Attribute::FileSystem | Attribute::Hidden);
+    QCOMPARE(child("caf\xe9").name().toString(), nameFromHost("caf\xe9"));
     QCOMPARE(folder->iconName(child("f.txt")), "text-plain");
     QCOMPARE(folder->iconName(child("sub")), "folder");
 }
@@ -141,7 +142,7 @@ void TestFolder::batches()
     QSet<QByteArray> ids;
     for (const QList<QVariant>& batch : added) {
         for (const ChildItem& item : batch.first().value<ChildItems>())
-            ids.insert(item.id);
+            ids.insert(item.id().toByteArray());
     }
     QCOMPARE(ids.size(), 1500);
     QCOMPARE(folder->children().size(), 1500);
@@ -275,12 +276,13 @@ void TestFolder::settlesSubfolders()
     QTRY_VERIFY(folder->state() == Folder::State::Listed &&
                 std::all_of(folder->children().cbegin(), folder->children().cend(),
                             [](const ChildItem& child) {
-                                return child.attributes.testFlag(Attribute::SubfoldersSettled);
+                                return child.attributes().testFlag(Attribute::SubfoldersSettled);
                             }));
     auto hasSubfolders = [&](const QByteArray& id) {
         return folder->children()
             .at(folder->indexOf(id))
-            .attributes.testFlag(Attribute::HasSubfolders);
+            .attributes()
+            .testFlag(Attribute::HasSubfolders);
     };
     QVERIFY(hasSubfolders("full"));
     QVERIFY(hasSubfolders("link"));
@@ -293,11 +295,11 @@ void TestFolder::settlesSubfolders()
     computer->settleSubfolders();
     QTRY_VERIFY(std::all_of(computer->children().cbegin(), computer->children().cend(),
                             [](const ChildItem& child) {
-                                return child.attributes.testFlag(Attribute::SubfoldersSettled);
+                                return child.attributes().testFlag(Attribute::SubfoldersSettled);
                             }));
     const ChildItem c = computer->children().at(0);
-    QCOMPARE(c.name, "Local Disk (C:)");
-    QVERIFY(c.attributes.testFlag(Attribute::HasSubfolders));
+    QCOMPARE(c.name().toString(), "Local Disk (C:)");
+    QVERIFY(c.attributes().testFlag(Attribute::HasSubfolders));
 }
 
 void TestFolder::refreshSendsTheDifference()
@@ -318,7 +320,34 @@ void TestFolder::refreshSendsTheDifference()
     QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()),
              (QStringList{"sub", "to-dir"}));
     QCOMPARE(folder->children().size(), 10);
-    QVERIFY(!folder->children().at(folder->indexOf("sub")).attributes.testFlag(Attribute::Folder));
+    QVERIFY(
+        !folder->children().at(folder->indexOf("sub")).attributes().testFlag(Attribute::Folder));
+}
+
+// Items changed in place while the id-to-index table is built must keep the table usable:
+// its keys live in the items.
+void TestFolder::refreshChangesManyKindsWithTheIndexTableBuilt()
+{
+    fill("c/many", 300);
+    const auto folder = folderAt("C:\\many");
+    QVERIFY(fixture::list(*folder));
+    QVERIFY(folder->indexOf("0") >= 0); // builds the table
+    QSignalSpy updated(folder.get(), &Folder::childrenUpdated);
+    for (int i = 0; i < 300; i += 2) {
+        const QByteArray name = path("c/many/") + QByteArray::number(i);
+        QCOMPARE(::unlink(name.constData()), 0);
+        QCOMPARE(::mkdir(name.constData(), 0755), 0);
+    }
+    QCOMPARE(::unlink(path("c/many/299").constData()), 0); // a removal: indexes are looked up
+    folder->refresh();
+    QVERIFY(updated.wait());
+    QCOMPARE(folder->children().size(), 299);
+    for (int i = 0; i < 299; ++i) {
+        const qsizetype index = folder->indexOf(QByteArray::number(i));
+        QVERIFY(index >= 0);
+        QCOMPARE(folder->children().at(index).attributes().testFlag(Attribute::Folder), i % 2 == 0);
+    }
+    QCOMPARE(folder->indexOf("299"), -1);
 }
 
 void TestFolder::deeperThanPathMax()

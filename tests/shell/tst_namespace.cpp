@@ -121,12 +121,13 @@ void TestNamespace::everyListedItemRoundTrips()
         if (!fixture::list(*folder)) // E: has no medium: its listing fails
             continue;
         for (const ChildItem& child : folder->children()) {
-            const ItemIdList item = folderList.child(child.id);
+            const ItemIdList item = folderList.child(child.id().toByteArray());
             const QString name = m_space->displayName(item, DisplayNameFlag::ForParsing);
             QCOMPARE(m_space->parseDisplayName(name), item);
-            QCOMPARE(m_space->displayName(item, DisplayNameFlag::InFolder), child.name);
+            QCOMPARE(m_space->displayName(item, DisplayNameFlag::InFolder),
+                     child.name().toString());
             visited.append(name);
-            if (child.attributes.testFlag(Attribute::Folder) && item.size() < 5)
+            if (child.attributes().testFlag(Attribute::Folder) && item.size() < 5)
                 pending.append(item);
         }
     }
