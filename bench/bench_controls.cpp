@@ -12,6 +12,7 @@
 #include "TShellListView.h"
 #include "TShellTreeView.h"
 
+#include <Framework.h>
 #include <Namespace.h>
 #include <NamespaceDescription.h>
 
@@ -31,6 +32,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -247,8 +249,16 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The bare list view is measured as any Qt program runs; the controls as the bench
+    // program runs them, started by the component framework.
+    const bool bare = argc >= 2 && std::string_view(argv[1]) == "--memory-baseline";
+    std::unique_ptr<QApplication> plainQt;
+    std::unique_ptr<forms::Framework> framework;
+    if (bare)
+        plainQt = std::make_unique<QApplication>(argc, argv);
+    else
+        framework = std::make_unique<forms::Framework>(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1).startsWith(QLatin1String("--memory-")))
         return memoryChild(args.at(1), args.at(2));
     const bool quick = args.contains(QStringLiteral("--quick"));
