@@ -1,7 +1,8 @@
 // Measures the shell controls against baselines taken in the same run, on fixtures it makes
 // in a temporary directory, and prints "<figure> ratio <value>" lines, then the absolute
-// medians. Offscreen. "--quick" leaves out the million-file folder. The memory figures come
-// from child processes (this program again, with a mode argument), each reporting VmHWM.
+// medians. Offscreen. "--quick" leaves out the million-file folder; "--fixtures DIR" keeps
+// the fixtures in DIR between runs. The memory figures come from child processes (this
+// program again, with a mode argument), each reporting VmHWM.
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
@@ -263,14 +264,24 @@ int main(int argc, char** argv)
         return memoryChild(args.at(1), args.at(2));
     const bool quick = args.contains(QStringLiteral("--quick"));
 
+    // "--fixtures DIR" keeps the fixtures in DIR and makes only those it lacks, so that
+    // repeated runs need not make a million files each time.
     QTemporaryDir fixture;
-    const QString root = fixture.path();
+    const qsizetype fixturesAt = args.indexOf(QStringLiteral("--fixtures"));
+    const bool kept = fixturesAt > 0 && fixturesAt + 1 < args.size();
+    const QString root = kept ? args.at(fixturesAt + 1) : fixture.path();
     QTextStream out(stdout);
-    out << "making fixtures in a temporary directory..." << Qt::endl;
-    makeFiles(root + QStringLiteral("/big"), 100000);
-    makeMixed(root + QStringLiteral("/mixed"));
+    out << "making fixtures in " << (kept ? root : QStringLiteral("a temporary directory")) << "..."
+        << Qt::endl;
+    const auto lacks = [&root](const char* name) {
+        return !QDir(root).exists(QLatin1String(name));
+    };
+    if (lacks("big"))
+        makeFiles(root + QStringLiteral("/big"), 100000);
+    if (lacks("mixed"))
+        makeMixed(root + QStringLiteral("/mixed"));
     QDir().mkpath(root + QStringLiteral("/small"));
-    if (!quick)
+    if (!quick && lacks("huge"))
         makeFiles(root + QStringLiteral("/huge"), 1000000);
     installNamespace(root);
     const QByteArray hostRoot = QFile::encodeName(root);
@@ -293,6 +304,10 @@ int main(int argc, char** argv)
         return fileListBoxRun(box, QStringLiteral("C:\\huge"));
     });
     const double boxStallHuge = g_longestStall;
+    // Leaving the million-file folder lets go of everything it held.
+    if (!quick)
+        fileListBoxRun(box, QStringLiteral("C:\\small"));
+    const double leaveStallHuge = g_longestStall;
 
     auto* tree = new TShellTreeView(owner.get());
     auto* list = new TShellListView(owner.get());
@@ -378,6 +393,8 @@ int main(int argc, char** argv)
         out << "raw read and sort, 1m: " << rawHuge << " ms" << Qt::endl;
         out << "file list box, 1m: " << boxHuge << " ms" << Qt::endl;
         out << "longest event-loop stall while the file list box fills, 1m: " << boxStallHuge
+            << " ms" << Qt::endl;
+        out << "longest event-loop stall while the file list box leaves it, 1m: " << leaveStallHuge
             << " ms" << Qt::endl;
     }
     return 0;

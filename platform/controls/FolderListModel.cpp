@@ -52,7 +52,7 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
 
     if (!m_rows.isEmpty()) {
         beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-        m_rows.clear();
+        shell::releaseChildren(std::move(m_rows));
         endRemoveRows();
     }
     m_folder = std::move(folder);

@@ -35,6 +35,10 @@ private:
 ItemListView::ItemListView(QWidget* parent) : QListView(parent)
 {
     setUniformItemSizes(true);
+    // A million rows are laid out in steps of the event loop, not in one go after each
+    // batch merged into the list.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(20000);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setItemDelegate(new ItemHeightDelegate(this));
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),

@@ -25,6 +25,8 @@ Folder::Folder(Namespace& space, ItemIdList idList)
 Folder::~Folder()
 {
     cancelJob();
+    m_indexes.clear(); // its keys point into the children
+    releaseChildren(std::move(m_children));
     if (!m_namespace)
         return;
     if (m_watchCount > 0)
@@ -341,8 +343,9 @@ void Folder::removeChildren()
     ids.reserve(m_children.size());
     for (const ChildItem& child : std::as_const(m_children))
         ids.append(child.id().toByteArray());
-    m_children.clear();
+    m_indexes.clear(); // its keys point into the children
     m_indexesValid = false;
+    releaseChildren(std::move(m_children));
     emit childrenRemoved(ids);
 }
 

@@ -1,5 +1,6 @@
 #include "ShellTypes.h"
 
+#include <QThreadPool>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -156,6 +157,18 @@ bool ChildItem::matches(ObjectTypes types) const
     if (attributes.testFlag(Attribute::Folder))
         return types.testFlag(ObjectType::Folders);
     return types.testFlag(ObjectType::NonFolders);
+}
+
+void releaseChildren(ChildItems&& items)
+{
+    // Below this many, freeing takes less than a millisecond.
+    constexpr qsizetype inBackgroundFrom = 16384;
+    ChildItems released = std::move(items);
+    items = ChildItems();
+    if (released.size() < inBackgroundFrom || !released.isDetached())
+        return; // a shared list frees nothing here: its other holder frees it
+    QThreadPool::globalInstance()->start(
+        [released = std::move(released)]() mutable { released = ChildItems(); });
 }
 
 } // namespace shell

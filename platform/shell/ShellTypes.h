@@ -102,6 +102,10 @@ namespace shell {
 
 using ChildItems = QVector<ChildItem>;
 
+// Lets go of a list of children. A long one is let go on a worker of Qt's global thread
+// pool, so that freeing the names of a million children does not hold up the GUI thread.
+void releaseChildren(ChildItems&& items);
+
 } // namespace shell
 
 Q_DECLARE_METATYPE(shell::ChildItem)
