@@ -92,7 +92,8 @@ bool FolderLister::openDirectory()
     return false;
 }
 
-bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes)
+bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes,
+                           QList<qsizetype>* unanswered)
 {
     if (!openDirectory())
         return false;
@@ -141,11 +142,17 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     }
     if (m_directory.isOpen()) {
         const int fd = m_directory.fd();
+        QList<QByteArray> links; // not followed here: a link into a hung mount blocks
         const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
             if (cancelled())
                 return false;
+            const EntryKind kind = classifyEntry(fd, name, d);
+            if (kind.type == FileType::Symlink) {
+                links.append(QByteArray(name, qsizetype(length)));
+                return true;
+            }
             ChildItem& item = place();
-            fillItem(item, name, length, classifyEntry(fd, name, d));
+            fillItem(item, name, length, kind);
             placed(item);
             return true;
         });
@@ -163,27 +170,64 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
             fail(QStringLiteral("Cannot read"), error);
             return false;
         }
+        if (!links.isEmpty()) {
+            QList<LinkResolver::Answer> answers;
+            const int failed = m_links.ask(m_directory, LinkResolver::Question::LeadsToDirectory,
+                                           links, m_request.cancelled.get(), &answers);
+            if (cancelled())
+                return false;
+            if (failed) {
+                fail(QStringLiteral("Cannot read"), failed);
+                return false;
+            }
+            for (qsizetype i = 0; i < links.size(); ++i) {
+                const QByteArray& name = links.at(i);
+                ChildItem& item = place();
+                fillItem(item, name.constData(), size_t(name.size()),
+                         {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});
+                if (unanswered && answers.at(i) == LinkResolver::Answer::Unanswered)
+                    unanswered->append(folders->size() - 1);
+                placed(item);
+            }
+        }
     }
     if (batches)
         flush();
     return !cancelled();
 }
 
-bool FolderLister::settleOne(const ChildItem& item) const
+bool FolderLister::settleOne(const ChildItem& item)
 {
+    HostDirectory directory;
     const auto path = m_request.virtualPaths.constFind(item.id().toByteArray());
     if (path != m_request.virtualPaths.cend()) {
-        const HostDirectory directory = HostDirectory::open(*path, {});
-        bool found = false;
-        if (directory.isOpen()) {
-            readEntries(directory.fd(), [&](const char* name, size_t, unsigned char d) {
-                found = classifyEntry(directory.fd(), name, d).isFolder;
-                return !found;
-            });
-        }
-        return found;
+        directory = HostDirectory::open(*path, {});
+    } else if (!m_directory.isOpen()) {
+        return false;
+    } else if (item.attributes().testFlag(Attribute::Link)) {
+        // Opening it follows the link: asked under the bound as a whole.
+        QList<LinkResolver::Answer> answers;
+        m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, {item.id().toByteArray()},
+                    m_request.cancelled.get(), &answers);
+        return answers.first() == LinkResolver::Answer::Yes;
+    } else {
+        // Listed as a directory; if it has become a link since, it is not followed here.
+        directory = HostDirectory::openChild(m_directory.fd(), item.id().constData(), false);
     }
-    return m_directory.isOpen() && hasSubfolder(m_directory.fd(), item.id().constData());
+    if (!directory.isOpen())
+        return false;
+    QList<QByteArray> links;
+    return holdsDirectory(directory.fd(), &links) ||
+           (!links.isEmpty() && anyLeadsToDirectory(directory, links));
+}
+
+bool FolderLister::anyLeadsToDirectory(const HostDirectory& directory,
+                                       const QList<QByteArray>& links)
+{
+    QList<LinkResolver::Answer> answers;
+    m_links.ask(directory, LinkResolver::Question::LeadsToDirectory, links,
+                m_request.cancelled.get(), &answers);
+    return answers.contains(LinkResolver::Answer::Yes);
 }
 
 void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
@@ -247,7 +291,8 @@ void FolderLister::runSettle()
 void FolderLister::runRefresh()
 {
     ChildItems fresh;
-    if (!collect(false, &fresh, nullptr))
+    QList<qsizetype> unanswered; // ascending
+    if (!collect(false, &fresh, nullptr, &unanswered))
         return;
     const ChildItems& old = m_request.snapshot;
     QHash<QByteArrayView, qsizetype> oldIndexes; // its keys point into the snapshot
@@ -257,7 +302,13 @@ void FolderLister::runRefresh()
     QList<bool> seen(old.size(), false);
     JobReport diff;
     diff.kind = JobReport::Kind::Diff;
-    for (ChildItem& item : fresh) {
+    qsizetype nextUnanswered = 0;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        ChildItem& item = fresh[i];
+        const bool answered =
+            nextUnanswered == unanswered.size() || unanswered.at(nextUnanswered) != i;
+        if (!answered)
+            ++nextUnanswered;
         const auto found = oldIndexes.constFind(item.id());
         if (found == oldIndexes.cend()) {
             diff.items.append(std::move(item));
@@ -265,6 +316,10 @@ void FolderLister::runRefresh()
         }
         const ChildItem& was = old.at(*found);
         seen[*found] = true;
+        // A link whose target did not answer this time is shown as it was: a slow or dead
+        // mount must not make it flip between folder and file from one refresh to the next.
+        if (!answered && was.type() == FileType::Symlink)
+            continue;
         if (was.attributes().testFlag(Attribute::SubfoldersSettled) && was.type() == item.type() &&
             was.attributes().testFlag(Attribute::Folder) ==
                 item.attributes().testFlag(Attribute::Folder))

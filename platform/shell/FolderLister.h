@@ -2,6 +2,7 @@
 
 #include "HostDirectory.h"
 #include "JobReport.h"
+#include "LinkResolver.h"
 
 #include <QHash>
 #include <atomic>
@@ -47,13 +48,18 @@ private:
     void fail(const QString& what, int error);
     // Lists virtual items and the directory into items; with batches, sends them as it goes.
     // In batches mode sends Added reports and keeps only the folders (for settling) in
-    // folders/folderIndexes; otherwise keeps every child in folders.
-    bool collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes);
+    // folders/folderIndexes; otherwise keeps every child in folders, and the indexes there
+    // of the links whose target did not answer in unanswered. Links come last: they are
+    // held back until it is known (within a bound) whether they lead to directories.
+    bool collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes,
+                 QList<qsizetype>* unanswered = nullptr);
     bool openDirectory();
     // Checks HasSubfolders of each folder item and sends Updated reports, each item with
     // its index in the folder's listing.
     void settle(ChildItems* items, const QList<qsizetype>& indexes);
-    bool settleOne(const ChildItem& item) const;
+    bool settleOne(const ChildItem& item);
+    // Whether any of the links in directory leads to a directory, asked under the bound.
+    bool anyLeadsToDirectory(const HostDirectory& directory, const QList<QByteArray>& links);
     void runList();
     void runRefresh();
     void runSettle();
@@ -61,6 +67,7 @@ private:
     const ListRequest& m_request;
     ReportRelay& m_relay;
     HostDirectory m_directory; // the listed directory, once opened
+    LinkResolver m_links;      // follows links off this thread, for a bounded time
 };
 
 } // namespace shell

@@ -11,17 +11,15 @@ namespace {
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-EntryKind kindOfMode(int dirFd, const char* name, mode_t mode)
+// Never follows: a link is a link here, whatever it leads to.
+EntryKind kindOfMode(mode_t mode)
 {
     if (S_ISDIR(mode))
         return {FileType::Directory, true};
     if (S_ISREG(mode))
         return {FileType::Regular, false};
-    if (S_ISLNK(mode)) {
-        struct stat target;
-        const bool folder = fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-        return {FileType::Symlink, folder};
-    }
+    if (S_ISLNK(mode))
+        return {FileType::Symlink, false};
     return {FileType::Other, false};
 }
 
@@ -45,10 +43,10 @@ HostDirectory::~HostDirectory()
         ::close(m_fd);
 }
 
-HostDirectory HostDirectory::openChild(int dirFd, const char* name)
+HostDirectory HostDirectory::openChild(int dirFd, const char* name, bool followLink)
 {
     int fd = openat(dirFd, name, directoryFlags | O_NOFOLLOW);
-    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+    if (fd < 0 && followLink && (errno == ELOOP || errno == ENOTDIR)) {
         const int original = errno;
         struct stat st;
         if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
@@ -78,6 +76,14 @@ HostDirectory HostDirectory::open(const QByteArray& root, const QList<QByteArray
     return directory;
 }
 
+HostDirectory HostDirectory::duplicate() const
+{
+    HostDirectory copy(fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen())
+        copy.m_error = errno;
+    return copy;
+}
+
 bool HostDirectory::isDeleted() const
 {
     struct stat st;
@@ -92,11 +98,12 @@ EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType)
     case DT_REG:
         return {FileType::Regular, false};
     case DT_LNK:
-        return kindOfMode(dirFd, name, S_IFLNK);
+        return {FileType::Symlink, false};
     case DT_UNKNOWN: {
-        EntryKind kind;
-        statEntry(dirFd, name, &kind);
-        return kind;
+        struct stat st;
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        return kindOfMode(st.st_mode);
     }
     default:
         return {FileType::Other, false};
@@ -108,18 +115,29 @@ int statEntry(int dirFd, const char* name, EntryKind* kind)
     struct stat st;
     if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    *kind = kindOfMode(dirFd, name, st.st_mode);
+    *kind = kindOfMode(st.st_mode);
+    if (kind->type == FileType::Symlink)
+        kind->isFolder = leadsToDirectory(dirFd, name);
     return 0;
 }
 
-bool hasSubfolder(int dirFd, const char* name)
+bool leadsToDirectory(int dirFd, const char* name)
 {
-    const HostDirectory child = HostDirectory::openChild(dirFd, name);
-    if (!child.isOpen())
-        return false;
+    struct stat target;
+    return fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+}
+
+bool holdsDirectory(int dirFd, QList<QByteArray>* links)
+{
     bool found = false;
-    readEntries(child.fd(), [&](const char* entry, size_t, unsigned char dType) {
-        found = classifyEntry(child.fd(), entry, dType).isFolder;
+    readEntries(dirFd, [&](const char* name, size_t length, unsigned char dType) {
+        const EntryKind kind = classifyEntry(dirFd, name, dType);
+        if (kind.type != FileType::Symlink)
+            found = kind.isFolder;
+        else if (links)
+            links->append(QByteArray(name, qsizetype(length)));
+        else
+            found = leadsToDirectory(dirFd, name);
         return !found;
     });
     return found;

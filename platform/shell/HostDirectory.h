@@ -34,8 +34,11 @@ public:
 
     // Opens root/segments; on failure isOpen() is false and error() holds errno.
     static HostDirectory open(const QByteArray& root, const QList<QByteArray>& segments);
-    // Opens a child directory of an open one, following a symlink on purpose.
-    static HostDirectory openChild(int dirFd, const char* name);
+    // Opens a child directory of an open one, following a symlink on purpose unless
+    // followLink is false (then a link fails with ELOOP or ENOTDIR).
+    static HostDirectory openChild(int dirFd, const char* name, bool followLink = true);
+    // A second descriptor of the same directory, for a thread that may outlive this one.
+    HostDirectory duplicate() const;
 
     // Whether the directory has been removed while open (its link count fell to zero).
     bool isDeleted() const;
@@ -45,18 +48,24 @@ private:
     int m_error = 0;
 };
 
-// The kind of a directory entry: from d_type, and from fstatat only where d_type is
-// unknown or a symbolic link must be followed to learn whether it leads to a directory.
-// Never opens the entry.
+// The kind of a directory entry: from d_type, and from fstatat (never following a link)
+// only where d_type is unknown. Never opens the entry and never looks past a symbolic link,
+// so it cannot block on the mount a link leads into: whether a link leads to a directory is
+// learnt apart, under a bound (LinkResolver).
 struct EntryKind {
     FileType type = FileType::Unknown;
     bool isFolder = false;
 };
 EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType);
 // The kind of a named entry (fstatat without following, then following a link); 0 or errno.
+// Following can block on a hung mount: for callers under a bound only.
 int statEntry(int dirFd, const char* name, EntryKind* kind);
-// Whether the child directory holds at least one directory (a link to one counts).
-bool hasSubfolder(int dirFd, const char* name);
+// Whether the entry, a symbolic link, leads to a directory. Can block on a hung mount.
+bool leadsToDirectory(int dirFd, const char* name);
+// Whether an open directory holds a directory among its entries, read until the first one.
+// With links, the symbolic links seen are not followed but collected there (without a
+// directory found, the caller asks about them under a bound); without, each is followed.
+bool holdsDirectory(int dirFd, QList<QByteArray>* links);
 
 // Reads every entry of an open directory with getdents64 and calls
 // visit(const char* name, size_t length, unsigned char dType) for each but "." and "..";
