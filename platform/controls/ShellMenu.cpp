@@ -28,17 +28,22 @@ void ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         return action;
     };
     const shell::ItemIdList target = item;
+    // Drives, shares, the desktop, home and class folders cannot be renamed or trashed:
+    // their verbs are shown, but disabled.
+    const bool changeable = shell::Namespace::instance().isChangeable(target);
     add(QStringLiteral("actionOpen"), QStringLiteral("Open"),
         [target] { shell::Namespace::instance().open(target); });
     if (rename)
-        add(QStringLiteral("actionRename"), QStringLiteral("Rename"), rename);
+        add(QStringLiteral("actionRename"), QStringLiteral("Rename"), rename)
+            ->setEnabled(changeable);
     if (offerTrash) {
         add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to Trash"),
             [target, after = afterTrash] {
                 shell::Namespace::instance().moveToTrash(target);
                 if (after)
                     after();
-            });
+            })
+            ->setEnabled(changeable);
     }
     add(QStringLiteral("actionCopyPathName"), QStringLiteral("Copy Path Name"),
         [target] { QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(target)); });

@@ -10,10 +10,11 @@ class QWidget;
 namespace controls {
 
 // The shell's context menu for one item: Open, Rename, Move to Trash, Copy Path Name and
-// Refresh (Rename and Refresh where the view gives them, Move to Trash where offered). Each verb
-// runs through the framework's guard, so a failure reaches the application's report. The menu pops
-// up without a nested event loop and deletes itself when it closes; it and its actions carry object
-// names for accessibility.
+// Refresh (Rename and Refresh where the view gives them, Move to Trash where offered; both
+// disabled for an item the shell cannot change, such as a drive). Each verb runs through the
+// framework's guard, so a failure reaches the application's report. The menu pops up without
+// a nested event loop and deletes itself when it closes; it and its actions carry object names
+// for accessibility.
 struct ShellMenu {
     shell::ItemIdList item;
     std::function<void()> rename;     // starts the in-place editor

@@ -207,6 +207,12 @@ QString Namespace::iconName(const ItemIdList& item) const
     return d->map.iconName(locateOrThrow(d->map, item), attributes(item));
 }
 
+bool Namespace::isChangeable(const ItemIdList& item) const
+{
+    const auto location = d->map.locate(item);
+    return location && !location->segments.isEmpty();
+}
+
 std::optional<QByteArray> Namespace::hostPath(const ItemIdList& item) const
 {
     const auto location = d->map.locate(item);

@@ -44,6 +44,10 @@ public:
     ItemIdList parseDisplayName(const QString& parsingName) const;
     Attributes attributes(const ItemIdList& item) const;
     QString iconName(const ItemIdList& item) const;
+    // True for a file or folder that lies below a drive, share, home or desktop directory:
+    // the items that rename and moveToTrash can change (the roots themselves and the class
+    // folders cannot be). Reads nothing from the host.
+    bool isChangeable(const ItemIdList& item) const;
     // The host path of a file-system item, or nothing for a virtual one.
     std::optional<QByteArray> hostPath(const ItemIdList& item) const;
     // The parsing name of a host path that lies on a drive, or nothing.

@@ -36,6 +36,8 @@ private slots:
     void oneChangePerChange();
     void rightClick_data();
     void rightClick();
+    void menuOffersChangesOnlyForHostItems_data();
+    void menuOffersChangesOnlyForHostItems();
     void selectedFolderDeletedMovesToParent();
     void renameInPlace_data();
     void renameInPlace();
@@ -45,6 +47,17 @@ private slots:
 
 private:
     QModelIndex reveal(const QString& parsingName);
+    // Opens the context menu on a node as a right click does; nullptr when none pops up.
+    QMenu* openMenu(const QModelIndex& index)
+    {
+        auto* view = m_tree->view();
+        const QPoint at = view->visualRect(index).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        QMenu* menu = nullptr;
+        [&] { QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))); }();
+        return menu;
+    }
     void click(const QModelIndex& index, Qt::MouseButton button = Qt::LeftButton)
     {
         auto* view = m_tree->view();
@@ -231,12 +244,8 @@ void tst_TShellTreeView::rightClick()
     m_changes.clear();
     const QModelIndex gamma = reveal(QStringLiteral("C:\\gamma"));
     click(gamma, Qt::RightButton);
-    auto* view = m_tree->view();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, view->visualRect(gamma).center(),
-                            view->viewport()->mapToGlobal(view->visualRect(gamma).center()));
-    QApplication::sendEvent(view->viewport(), &event);
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QMenu* menu = openMenu(gamma);
+    QVERIFY(menu);
     QCOMPARE(menu->objectName(), QStringLiteral("shellContextMenu"));
     auto* copy = menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"));
     QVERIFY(copy);
@@ -248,6 +257,29 @@ void tst_TShellTreeView::rightClick()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\gamma"));
     QCOMPARE(m_tree->Path(), pathAfter);
     QCOMPARE(m_changes.size(), changes);
+}
+
+void tst_TShellTreeView::menuOffersChangesOnlyForHostItems_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("changeable");
+    QTest::newRow("folder on a drive") << QStringLiteral("C:\\gamma") << true;
+    QTest::newRow("drive") << QStringLiteral("C:\\") << false;
+}
+
+void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, changeable);
+    QMenu* menu = openMenu(reveal(node));
+    QVERIFY(menu);
+    for (const char* name : {"actionRename", "actionMoveToTrash"}) {
+        auto* action = menu->findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(action, name);
+        QCOMPARE(action->isEnabled(), changeable);
+    }
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("actionOpen"))->isEnabled());
+    menu->close();
 }
 
 void tst_TShellTreeView::selectedFolderDeletedMovesToParent()
