@@ -61,8 +61,11 @@ void TFileListBox::loaded()
         candidates << QString(QChar(letter)) + QStringLiteral(":\\");
     QString firstError;
     for (const QString& candidate : std::as_const(candidates)) {
+        // A drive that does not answer soon is passed over: start-up must not wait on it.
+        const bool fallback = !current || candidate != candidates.first();
         try {
-            ApplyFilePath(candidate);
+            applyFilePath(candidate, fallback ? std::chrono::milliseconds(500)
+                                              : shell::Namespace::defaultEnterBound);
             return;
         } catch (const shell::ShellError& error) {
             // Not enterable now: the next candidate is tried.
@@ -120,25 +123,32 @@ bool TFileListBox::passes(QStringView name) const
 
 void TFileListBox::ApplyFilePath(const QString& path)
 {
+    applyFilePath(path, shell::Namespace::defaultEnterBound);
+}
+
+void TFileListBox::applyFilePath(const QString& path, std::chrono::milliseconds bound)
+{
     if (path.isEmpty() || (m_shown && path == m_directory))
         return;
     auto& space = shell::Namespace::instance();
     shell::ItemIdList directory;
     QString select;
     try {
-        directory = space.enterDirectory(path);
-    } catch (const shell::ShellError&) {
+        directory = space.enterDirectory(path, bound);
+    } catch (const shell::ShellError& error) {
         // A file's path: its directory is shown and the file selected. For anything else,
-        // or when that does not work out either, the caller gets the directory's own error.
+        // or when that does not work out either, the caller gets the directory's own error
+        // (a drive that did not answer is not asked again).
         const std::exception_ptr original = std::current_exception();
         const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
-        if (slash <= 0 || slash == path.size() - 1)
+        if (error.reason() != shell::ShellError::Reason::NotFolder || slash <= 0 ||
+            slash == path.size() - 1)
             throw;
         QString parent = path.left(slash);
         if (parent.endsWith(QLatin1Char(':')))
             parent += QLatin1Char('\\');
         try {
-            const shell::ItemIdList parentList = space.enterDirectory(parent);
+            const shell::ItemIdList parentList = space.enterDirectory(parent, bound);
             const shell::ItemIdList file = space.parseDisplayName(path);
             if (space.attributes(file).testFlag(shell::Attribute::Folder) ||
                 file.parent() != parentList)

@@ -5,6 +5,7 @@
 #include <ItemIdList.h>
 
 #include <QRegularExpression>
+#include <chrono>
 
 namespace controls {
 class FolderListModel;
@@ -47,6 +48,8 @@ protected:
     void applyColor(const QColor& color) override;
 
 private:
+    // ApplyFilePath with the time the drive is given to answer.
+    void applyFilePath(const QString& path, std::chrono::milliseconds bound);
     void show(const shell::ItemIdList& directory);
     void selectPending();
     bool passes(QStringView name) const;

@@ -30,7 +30,8 @@ constexpr auto verbBound = std::chrono::seconds(5);
 
 ShellError notResponding(const QString& what, const QString& pathName)
 {
-    return ShellError(QStringLiteral("%1 \"%2\": the drive is not responding").arg(what, pathName));
+    return ShellError(QStringLiteral("%1 \"%2\": the drive is not responding").arg(what, pathName),
+                      ShellError::Reason::NotResponding);
 }
 
 // Why a verb has no answer, and whether it may yet take place.
@@ -268,7 +269,8 @@ ItemIdList Namespace::enterDirectory(const QString& parsingName, std::chrono::mi
     case EPERM:
         throw ShellError(QStringLiteral("%1 \"%2\": access is denied").arg(what, parsingName));
     case ENOTDIR:
-        throw ShellError(QStringLiteral("%1 \"%2\": it is not a folder").arg(what, parsingName));
+        throw ShellError(QStringLiteral("%1 \"%2\": it is not a folder").arg(what, parsingName),
+                         ShellError::Reason::NotFolder);
     case ENOMEDIUM:
         throw ShellError(
             QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, parsingName));

@@ -59,8 +59,9 @@ public:
     // Checks that a parsing name is a directory that can be entered now, within a bound,
     // and returns its identifier list. Throws ShellError: not found, access denied, no
     // medium, not a directory, not responding (past the bound).
+    static constexpr std::chrono::milliseconds defaultEnterBound{3000};
     ItemIdList enterDirectory(const QString& parsingName,
-                              std::chrono::milliseconds bound = std::chrono::seconds(3));
+                              std::chrono::milliseconds bound = defaultEnterBound);
 
     // Verbs. Each throws ShellError when it fails; nothing is changed half-way.
     void open(const ItemIdList& item);

@@ -4,8 +4,8 @@
 
 namespace shell {
 
-ShellError::ShellError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+ShellError::ShellError(const QString& message, Reason reason)
+    : std::runtime_error(message.toStdString()), m_message(message), m_reason(reason)
 {
 }
 

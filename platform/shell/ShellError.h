@@ -9,14 +9,19 @@ namespace shell {
 // path name, and why (from errno where the system gave one).
 class ShellError : public std::runtime_error {
 public:
-    explicit ShellError(const QString& message);
+    // What callers may act on; the message says the rest.
+    enum class Reason { Other, NotFolder, NotResponding };
+
+    explicit ShellError(const QString& message, Reason reason = Reason::Other);
     QString message() const { return m_message; }
+    Reason reason() const { return m_reason; }
 
     // "<what> \"<pathName>\": <strerror(errnoValue)>"
     static ShellError fromErrno(const QString& what, const QString& pathName, int errnoValue);
 
 private:
     QString m_message;
+    Reason m_reason;
 };
 
 } // namespace shell
