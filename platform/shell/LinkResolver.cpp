@@ -96,18 +96,17 @@ int LinkResolver::ask(const HostDirectory& directory, Question question,
                       const QList<QByteArray>& names, const std::atomic<bool>* cancelled,
                       QList<Answer>* answers)
 {
+    const auto began = Clock::now();
     answers->fill(Answer::Unanswered, names.size());
     struct stat st;
     if (fstat(directory.fd(), &st) != 0)
         return errno;
     QList<QByteArray> asked;
-    QList<qsizetype> positions;
+    QList<qsizetype> positions; // of asked in names
     {
         Stranded& stranded = Stranded::instance();
         std::lock_guard lock(stranded.mutex);
         stranded.joinReturnedLocked();
-        if (!m_call && stranded.helpers.size() >= size_t(maxStranded))
-            return 0;
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (stranded.helpers.empty() ||
                 !stranded.isStuckOnLocked(st.st_dev, st.st_ino, names.at(i))) {
@@ -121,43 +120,56 @@ int LinkResolver::ask(const HostDirectory& directory, Question question,
     HostDirectory own = directory.duplicate();
     if (!own.isOpen())
         return own.error();
-    if (!m_call) {
-        auto call = std::make_shared<Call>();
-        try {
-            m_helper = std::thread(&LinkResolver::help, call);
-        } catch (const std::system_error& failure) {
-            return failure.code().value();
+    const auto shared = std::make_shared<const HostDirectory>(std::move(own));
+    // Each round asks the names left; one that stalls strands its helper on one name, and the
+    // names after it go to a new helper while time is left.
+    qsizetype from = 0;
+    while (from < asked.size()) {
+        if (!m_call) {
+            if (strandedCount() >= maxStranded)
+                break;
+            auto call = std::make_shared<Call>();
+            try {
+                m_helper = std::thread(&LinkResolver::help, call);
+            } catch (const std::system_error& failure) {
+                return failure.code().value();
+            }
+            m_call = std::move(call);
         }
-        m_call = std::move(call);
-    }
-    Call& call = *m_call;
-    std::unique_lock lock(call.mutex);
-    call.directory = std::make_shared<const HostDirectory>(std::move(own));
-    call.device = st.st_dev;
-    call.inode = st.st_ino;
-    call.question = question;
-    call.names = asked;
-    call.answers.fill(Answer::Unanswered, asked.size());
-    call.done = 0;
-    call.work.notify_one();
-    auto progress = Clock::now();
-    qsizetype seen = 0;
-    while (call.done < asked.size() && !(cancelled && *cancelled)) {
-        const auto now = Clock::now();
-        if (call.done > seen) {
-            seen = call.done;
-            progress = now;
-        } else if (now - progress >= stallLimit) {
+        Call& call = *m_call;
+        std::unique_lock lock(call.mutex);
+        call.directory = shared;
+        call.device = st.st_dev;
+        call.inode = st.st_ino;
+        call.question = question;
+        call.names = asked.mid(from);
+        call.answers.fill(Answer::Unanswered, call.names.size());
+        call.done = 0;
+        call.work.notify_one();
+        auto progress = Clock::now();
+        qsizetype seen = 0;
+        while (call.done < call.names.size() && !(cancelled && *cancelled)) {
+            const auto now = Clock::now();
+            if (call.done > seen) {
+                seen = call.done;
+                progress = now;
+            } else if (now - progress >= stallLimit) {
+                break;
+            }
+            call.answered.wait_until(lock, std::min(progress + stallLimit, now + pollInterval));
+        }
+        for (qsizetype i = 0; i < call.done; ++i)
+            (*answers)[positions.at(from + i)] = call.answers.at(i);
+        const qsizetype done = call.done;
+        const bool complete = done == call.names.size();
+        lock.unlock();
+        if (complete)
             break;
-        }
-        call.answered.wait_until(lock, std::min(progress + stallLimit, now + pollInterval));
-    }
-    for (qsizetype i = 0; i < call.done; ++i)
-        (*answers)[positions.at(i)] = call.answers.at(i);
-    const bool complete = call.done == asked.size();
-    lock.unlock();
-    if (!complete)
         strand();
+        from += done + 1; // past the name it is stuck on
+        if ((cancelled && *cancelled) || Clock::now() - began >= askLimit)
+            break;
+    }
     return 0;
 }
 

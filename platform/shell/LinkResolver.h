@@ -33,7 +33,10 @@ public:
     enum class Answer : unsigned char { Unanswered, Yes, No };
 
     // No answer for this long means the helper is stuck in a call that may never return.
-    static constexpr auto stallLimit = std::chrono::milliseconds(1500);
+    static constexpr auto stallLimit = std::chrono::milliseconds(1000);
+    // After a stall, the names left are asked again on a new helper only this long after
+    // the question began.
+    static constexpr auto askLimit = std::chrono::milliseconds(2000);
     static constexpr int maxStranded = 16;
 
     LinkResolver() = default;
@@ -43,9 +46,11 @@ public:
     LinkResolver& operator=(const LinkResolver&) = delete;
 
     // Asks question about each name relative to directory and fills answers, one per name,
-    // in order. Waits until every name is answered, *cancelled is set, or no answer has come
-    // for stallLimit; the names left by then are Unanswered, and so are those that a
-    // stranded helper is stuck on. Returns 0, or the errno that kept it from asking.
+    // in order. Waits while answers come: a helper that gives none for stallLimit is left
+    // behind, stranded on its name, and the names after it go to a new helper unless
+    // askLimit has passed since the question began or *cancelled is set. Names left over,
+    // and those a stranded helper is stuck on, are Unanswered. Returns 0, or the errno that
+    // kept it from asking.
     int ask(const HostDirectory& directory, Question question, const QList<QByteArray>& names,
             const std::atomic<bool>* cancelled, QList<Answer>* answers);
 

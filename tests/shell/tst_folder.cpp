@@ -1,8 +1,9 @@
+#include "HangingMount.h"
+#include "LinkResolver.h"
 #include "ShellError.h"
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSemaphore>
 #include <QtTest>
 #include <climits>
@@ -28,6 +29,7 @@ private slots:
     void refreshSendsTheDifference();
     void refreshChangesManyKindsWithTheIndexTableBuilt();
     void deeperThanPathMax();
+    void linksIntoAHungMount();
     void hungMountDelaysNothingElse();
 
 private:
@@ -387,35 +389,102 @@ void TestFolder::deeperThanPathMax()
     }
 }
 
+// A link whose target lies on a mount that never answers is listed as a link that is not a
+// folder, once its bound has passed; the folder still gets listed, with every other link of
+// its own true kind, its subfolder check ends, and its refreshes send only true changes.
+void TestFolder::linksIntoAHungMount()
+{
+    fixture::HangingMount mount(path("hung"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QByteArray& mountPoint = mount.path();
+    for (const char* name : {"c/links/", "c/links/plain.txt", "c/links/dir/", "c/links/dir/inner/",
+                             "c/links/gate/", "c/links/turn/", "c/links/turn/x/"})
+        fixture::make(path(name));
+    const QByteArray dead = mountPoint + "/below";
+    const std::pair<const char*, QByteArray> links[] = {
+        {"to-dir", "dir"}, {"to-file", "plain.txt"}, {"broken", "nowhere"},
+        {"dead", dead},    {"later", "turn/x"},      {"gate/door", dead}};
+    for (const auto& [link, target] : links)
+        QCOMPARE(::symlink(target.constData(), (path("c/links/") + link).constData()), 0);
+
+    const auto folder = folderAt("C:\\links");
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QSignalSpy listed(folder.get(), &Folder::listed);
+    folder->populate();
+    folder->settleSubfolders();
+    QVERIFY(listed.wait(10000));
+    // Each child arrives once, with its final kind: no link turns from file into folder.
+    QHash<QByteArray, ChildItem> arrived;
+    for (const QList<QVariant>& batch : added) {
+        for (const ChildItem& item : batch.first().value<ChildItems>()) {
+            QVERIFY(!arrived.contains(item.id().toByteArray()));
+            arrived.insert(item.id().toByteArray(), item);
+        }
+    }
+    const std::tuple<const char*, FileType, bool> expected[] = {
+        {"plain.txt", FileType::Regular, false}, {"dir", FileType::Directory, true},
+        {"gate", FileType::Directory, true},     {"turn", FileType::Directory, true},
+        {"to-dir", FileType::Symlink, true},     {"to-file", FileType::Symlink, false},
+        {"broken", FileType::Symlink, false},    {"dead", FileType::Symlink, false},
+        {"later", FileType::Symlink, true}};
+    QCOMPARE(arrived.size(), qsizetype(std::size(expected)));
+    for (const auto& [id, type, isFolder] : expected) {
+        const ChildItem item = arrived.value(id);
+        QVERIFY2(!item.isNull(), id);
+        QCOMPARE(item.type(), type);
+        QCOMPARE(item.attributes().testFlag(Attribute::Folder), isFolder);
+        QCOMPARE(item.attributes().testFlag(Attribute::Link), type == FileType::Symlink);
+    }
+
+    // The check of subfolders ends: a folder whose one link never answers has none.
+    auto attributes = [&](const char* id) {
+        return folder->children().at(folder->indexOf(id)).attributes();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(folder->children().cbegin(), folder->children().cend(),
+                    [](const ChildItem& child) {
+                        return !child.attributes().testFlag(Attribute::Folder) ||
+                               child.attributes().testFlag(Attribute::SubfoldersSettled);
+                    }),
+        10000);
+    QVERIFY(attributes("dir").testFlag(Attribute::HasSubfolders));
+    QVERIFY(attributes("to-dir").testFlag(Attribute::HasSubfolders));
+    QVERIFY(attributes("turn").testFlag(Attribute::HasSubfolders));
+    QVERIFY(!attributes("gate").testFlag(Attribute::HasSubfolders));
+    QVERIFY(!attributes("later").testFlag(Attribute::HasSubfolders));
+
+    // "later" now leads into the hung mount too, through "turn", which has become a link:
+    // the refresh ends and reports "turn" and the new file, but neither dead link, which
+    // keep what they showed.
+    fixture::removeTree(path("c/links/turn"));
+    QCOMPARE(::symlink(mountPoint.constData(), path("c/links/turn").constData()), 0);
+    fixture::make(path("c/links/new.txt"));
+    QSignalSpy updated(folder.get(), &Folder::childrenUpdated);
+    QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
+    added.clear();
+    folder->refresh();
+    QVERIFY(added.wait(10000));
+    QCOMPARE(fixture::names(added.first().first().value<ChildItems>()), QStringList{"new.txt"});
+    QVERIFY(removed.isEmpty());
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()), QStringList{"turn"});
+    QVERIFY(attributes("later").testFlag(Attribute::Folder));
+    QVERIFY(!attributes("dead").testFlag(Attribute::Folder));
+    // Once more, with nothing changed: nothing is sent.
+    updated.clear();
+    fixture::make(path("c/links/newer.txt"));
+    folder->refresh();
+    QVERIFY(added.wait(10000));
+    QVERIFY(updated.isEmpty());
+}
+
 void TestFolder::hungMountDelaysNothingElse()
 {
-    const QString script = QStringLiteral(SHELLBENCH_SOURCE_DIR "/tests/fixtures/hangfs.py");
-    const QByteArray mountPoint = path("hung");
-    fixture::make(mountPoint + '/');
-    QProcess fs;
-    fs.start(QStringLiteral("/usr/bin/python3"), {script, QFile::decodeName(mountPoint)});
-    if (!fs.waitForStarted())
-        QSKIP("python3 cannot be started");
-    auto mounted = [&] {
-        QFile table(QStringLiteral("/proc/self/mountinfo"));
-        return table.open(QIODevice::ReadOnly) && table.readAll().contains(" " + mountPoint + " ");
-    };
-    // Never touch the mount point from this thread: it would hang the test.
-    const bool settled =
-        QTest::qWaitFor([&] { return mounted() || fs.state() != QProcess::Running; }, 5000);
-    if (!settled || !mounted()) {
-        const QByteArray why = fs.readAllStandardError();
-        fs.kill();
-        fs.waitForFinished();
-        QSKIP(qPrintable("FUSE cannot be mounted here: " + why));
-    }
-    auto unmount = qScopeGuard([&] {
-        fs.kill();
-        fs.waitForFinished();
-        QProcess::execute(
-            QStringLiteral("fusermount3"),
-            {QStringLiteral("-u"), QStringLiteral("-z"), QFile::decodeName(mountPoint)});
-    });
+    fixture::HangingMount mount(path("hung"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QByteArray& mountPoint = mount.path();
     NamespaceDescription description = fixture::description(m_root);
     DriveDescription h;
     h.letter = u'H';
