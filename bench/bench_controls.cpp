@@ -304,9 +304,9 @@ int main(int argc, char** argv)
         return fileListBoxRun(box, QStringLiteral("C:\\huge"));
     });
     const double boxStallHuge = g_longestStall;
-    // Leaving the million-file folder lets go of everything it held.
-    if (!quick)
-        fileListBoxRun(box, QStringLiteral("C:\\small"));
+    // Leaving the million-file folder lets go of everything it held. The box leaves the
+    // 100,000-file folder too (--quick), so the shell list view finds it unlisted.
+    fileListBoxRun(box, QStringLiteral("C:\\small"));
     const double leaveStallHuge = g_longestStall;
 
     auto* tree = new TShellTreeView(owner.get());

@@ -7,105 +7,35 @@
 
 namespace shell {
 
-// The header of a child's block; the name's UTF-16 code units and then the id's bytes follow
-// it, each with a terminating zero.
-struct ChildItem::Block {
-    std::atomic<int> references{1};
-    quint32 nameSize = 0;
-    quint32 idSize = 0;
-    Attributes attributes;
-    FileType type = FileType::Unknown;
+ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QStringView name, Attributes attributes,
+                                         FileType type)
+{
+    // The header, the name and its zero, the id and its zero.
+    void* memory = ::operator new(sizeof(Block) + size_t(name.size() + 1) * sizeof(char16_t) +
+                                  size_t(id.size()) + 1);
+    auto* block = new (memory) Block;
+    block->nameSize = quint32(name.size());
+    block->idSize = quint32(id.size());
+    block->attributes = attributes;
+    block->type = type;
+    if (!name.isEmpty())
+        std::memcpy(block->nameData(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    block->nameData()[name.size()] = u'\0';
+    if (!id.isEmpty())
+        std::memcpy(block->idData(), id.data(), size_t(id.size()));
+    block->idData()[id.size()] = '\0';
+    return block;
+}
 
-    char16_t* nameData() { return reinterpret_cast<char16_t*>(this + 1); }
-    char* idData() { return reinterpret_cast<char*>(nameData() + nameSize + 1); }
-    static size_t bytesFor(qsizetype nameSize, qsizetype idSize)
-    {
-        return sizeof(Block) + size_t(nameSize + 1) * sizeof(char16_t) + size_t(idSize) + 1;
-    }
-
-    static Block* make(QByteArrayView id, QStringView name, Attributes attributes, FileType type)
-    {
-        void* memory = ::operator new(bytesFor(name.size(), id.size()));
-        auto* block = new (memory) Block;
-        block->nameSize = quint32(name.size());
-        block->idSize = quint32(id.size());
-        block->attributes = attributes;
-        block->type = type;
-        if (!name.isEmpty())
-            std::memcpy(block->nameData(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
-        block->nameData()[name.size()] = u'\0';
-        if (!id.isEmpty())
-            std::memcpy(block->idData(), id.data(), size_t(id.size()));
-        block->idData()[id.size()] = '\0';
-        return block;
-    }
-
-    static void destroy(Block* block)
-    {
-        block->~Block();
-        ::operator delete(block);
-    }
-};
+void ChildItem::Block::destroy(Block* block)
+{
+    block->~Block();
+    ::operator delete(block);
+}
 
 ChildItem::ChildItem(QByteArrayView id, QStringView name, Attributes attributes, FileType type)
     : m_block(Block::make(id, name, attributes, type))
 {
-}
-
-ChildItem::ChildItem(const ChildItem& other) noexcept : m_block(other.m_block)
-{
-    if (m_block)
-        m_block->references.fetch_add(1, std::memory_order_relaxed);
-}
-
-ChildItem& ChildItem::operator=(const ChildItem& other) noexcept
-{
-    if (other.m_block)
-        other.m_block->references.fetch_add(1, std::memory_order_relaxed);
-    release();
-    m_block = other.m_block;
-    return *this;
-}
-
-ChildItem& ChildItem::operator=(ChildItem&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_block = std::exchange(other.m_block, nullptr);
-    }
-    return *this;
-}
-
-ChildItem::~ChildItem()
-{
-    release();
-}
-
-void ChildItem::release() noexcept
-{
-    if (m_block && m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        Block::destroy(m_block);
-    m_block = nullptr;
-}
-
-QByteArrayView ChildItem::id() const
-{
-    return m_block ? QByteArrayView(m_block->idData(), m_block->idSize) : QByteArrayView();
-}
-
-QStringView ChildItem::name() const
-{
-    return m_block ? QStringView(m_block->nameData(), m_block->nameSize) : QStringView();
-}
-
-Attributes ChildItem::attributes() const
-{
-    return m_block ? m_block->attributes : Attributes();
-}
-
-FileType ChildItem::type() const
-{
-    return m_block ? m_block->type : FileType::Unknown;
 }
 
 ChildItem::Block& ChildItem::writable()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVector>
+#include <atomic>
 #include <utility>
 
 namespace shell {
@@ -60,19 +61,38 @@ public:
     ChildItem() = default;
     ChildItem(QByteArrayView id, QStringView name, Attributes attributes = {},
               FileType type = FileType::Unknown);
-    ChildItem(const ChildItem& other) noexcept;
+    ChildItem(const ChildItem& other) noexcept : m_block(other.m_block) { retain(); }
     ChildItem(ChildItem&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
-    ChildItem& operator=(const ChildItem& other) noexcept;
-    ChildItem& operator=(ChildItem&& other) noexcept;
-    ~ChildItem();
+    ChildItem& operator=(const ChildItem& other) noexcept
+    {
+        other.retain();
+        release();
+        m_block = other.m_block;
+        return *this;
+    }
+    ChildItem& operator=(ChildItem&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_block = std::exchange(other.m_block, nullptr);
+        }
+        return *this;
+    }
+    ~ChildItem() { release(); }
 
     // The child's id in its folder (file-system items: the raw host name), followed in
     // memory by a NUL byte.
-    QByteArrayView id() const;
+    QByteArrayView id() const
+    {
+        return m_block ? QByteArrayView(m_block->idData(), m_block->idSize) : QByteArrayView();
+    }
     // The in-folder display name, also the name for editing.
-    QStringView name() const;
-    Attributes attributes() const;
-    FileType type() const;
+    QStringView name() const
+    {
+        return m_block ? QStringView(m_block->nameData(), m_block->nameSize) : QStringView();
+    }
+    Attributes attributes() const { return m_block ? m_block->attributes : Attributes(); }
+    FileType type() const { return m_block ? m_block->type : FileType::Unknown; }
     bool isNull() const { return !m_block; }
 
     void setId(QByteArrayView id);
@@ -85,8 +105,32 @@ public:
     bool matches(ObjectTypes types) const;
 
 private:
-    struct Block;
-    void release() noexcept;
+    // The header of a child's block; the name's UTF-16 code units and then the id's bytes
+    // follow it, each with a terminating zero.
+    struct Block {
+        std::atomic<int> references{1};
+        quint32 nameSize = 0;
+        quint32 idSize = 0;
+        Attributes attributes;
+        FileType type = FileType::Unknown;
+
+        char16_t* nameData() { return reinterpret_cast<char16_t*>(this + 1); }
+        char* idData() { return reinterpret_cast<char*>(nameData() + nameSize + 1); }
+        static Block* make(QByteArrayView id, QStringView name, Attributes attributes,
+                           FileType type);
+        static void destroy(Block* block);
+    };
+    void retain() const noexcept
+    {
+        if (m_block)
+            m_block->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept
+    {
+        if (m_block && m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Block::destroy(m_block);
+        m_block = nullptr;
+    }
     // The block, made this child's own first when it is shared (or a new empty one).
     Block& writable();
 
