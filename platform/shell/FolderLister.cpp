@@ -204,12 +204,6 @@ bool FolderLister::settleOne(const ChildItem& item)
         directory = HostDirectory::open(*path, {});
     } else if (!m_directory.isOpen()) {
         return false;
-    } else if (item.attributes().testFlag(Attribute::Link)) {
-        // Opening it follows the link: asked under the bound as a whole.
-        QList<LinkResolver::Answer> answers;
-        m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, {item.id().toByteArray()},
-                    m_request.cancelled.get(), &answers);
-        return answers.first() == LinkResolver::Answer::Yes;
     } else {
         // Listed as a directory; if it has become a link since, it is not followed here.
         directory = HostDirectory::openChild(m_directory.fd(), item.id().constData(), false);
@@ -243,12 +237,32 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
         batch.kind = JobReport::Kind::Updated;
         lastSend = Clock::now();
     };
+    // Child folders that are links are opened through the link: all of them are checked in
+    // one question, off this thread.
+    QList<QByteArray> links;
+    QList<qsizetype> linkIndexes; // in items, ascending
+    for (qsizetype i = 0; i < items->size() && m_directory.isOpen(); ++i) {
+        const ChildItem& item = items->at(i);
+        if (needsSettling(item) && item.attributes().testFlag(Attribute::Link) &&
+            !m_request.virtualPaths.contains(item.id().toByteArray())) {
+            links.append(item.id().toByteArray());
+            linkIndexes.append(i);
+        }
+    }
+    QList<LinkResolver::Answer> answers;
+    if (!links.isEmpty())
+        m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, links,
+                    m_request.cancelled.get(), &answers);
+    qsizetype nextLink = 0;
     for (qsizetype i = 0; i < items->size() && !cancelled(); ++i) {
         ChildItem& item = (*items)[i];
         if (!needsSettling(item))
             continue;
+        const bool isLink = nextLink < linkIndexes.size() && linkIndexes.at(nextLink) == i;
+        const bool hasSubfolders =
+            isLink ? answers.at(nextLink++) == LinkResolver::Answer::Yes : settleOne(item);
         item.setAttributes(item.attributes() | Attribute::SubfoldersSettled);
-        item.setAttribute(Attribute::HasSubfolders, settleOne(item));
+        item.setAttribute(Attribute::HasSubfolders, hasSubfolders);
         batch.items.append(item);
         batch.indexes.append(indexes.at(i));
         if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)

@@ -55,8 +55,10 @@ private:
                  QList<qsizetype>* unanswered = nullptr);
     bool openDirectory();
     // Checks HasSubfolders of each folder item and sends Updated reports, each item with
-    // its index in the folder's listing.
+    // its index in the folder's listing. Items that are links are checked first, together,
+    // under the link bound.
     void settle(ChildItems* items, const QList<qsizetype>& indexes);
+    // HasSubfolders of a folder item that is not a link.
     bool settleOne(const ChildItem& item);
     // Whether any of the links in directory leads to a directory, asked under the bound.
     bool anyLeadsToDirectory(const HostDirectory& directory, const QList<QByteArray>& links);

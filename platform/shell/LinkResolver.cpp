@@ -11,7 +11,7 @@ namespace shell {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often a waiting asker looks at its job's cancel flag.
+// How often a waiting asker looks at its job's cancel flag and at the helper's progress.
 constexpr auto pollInterval = std::chrono::milliseconds(50);
 
 bool holdsSubfolderThrough(int dirFd, const char* name)
@@ -27,7 +27,7 @@ bool holdsSubfolderThrough(int dirFd, const char* name)
 struct LinkResolver::Call {
     std::mutex mutex;
     std::condition_variable work;     // names were given, or stop
-    std::condition_variable answered; // an answer came
+    std::condition_variable answered; // the last name was answered
     // Everything below: guarded by mutex.
     std::shared_ptr<const HostDirectory> directory; // the helper's own descriptor
     dev_t device = 0;                               // of directory
@@ -221,7 +221,10 @@ void LinkResolver::help(std::shared_ptr<Call> call)
         if (call->stop)
             break;
         call->answers[call->done++] = yes ? Answer::Yes : Answer::No;
-        call->answered.notify_all();
+        // The asker looks at the progress now and then; waking it for each answer of a
+        // long list would cost more than the answers.
+        if (call->done == call->names.size())
+            call->answered.notify_all();
     }
     call->exited = true;
 }
