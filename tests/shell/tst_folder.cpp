@@ -402,6 +402,7 @@ void TestFolder::linksIntoAHungMount()
                              "c/links/gate/", "c/links/turn/", "c/links/turn/x/"})
         fixture::make(path(name));
     const QByteArray dead = mountPoint + "/below";
+    const int strandedBefore = LinkResolver::strandedCount();
     const std::pair<const char*, QByteArray> links[] = {
         {"to-dir", "dir"}, {"to-file", "plain.txt"}, {"broken", "nowhere"},
         {"dead", dead},    {"later", "turn/x"},      {"gate/door", dead}};
@@ -477,6 +478,16 @@ void TestFolder::linksIntoAHungMount()
     folder->refresh();
     QVERIFY(added.wait(10000));
     QVERIFY(updated.isEmpty());
+    // The mount gone, every link answers again: "later" now leads nowhere, a true change
+    // that is sent; "dead" leads nowhere too, as it was shown.
+    mount.unmount();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkResolver::strandedCount(), strandedBefore, 10000);
+    fixture::make(path("c/links/newest.txt"));
+    folder->refresh();
+    QVERIFY(added.wait(10000));
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()), QStringList{"later"});
+    QVERIFY(!attributes("later").testFlag(Attribute::Folder));
 }
 
 void TestFolder::hungMountDelaysNothingElse()
