@@ -36,6 +36,14 @@ void DriveReader::request()
         start();
 }
 
+quint64 DriveReader::adoptLateReading()
+{
+    m_started = ++lastReading;
+    if (!m_first)
+        m_first = m_started;
+    return m_started;
+}
+
 void DriveReader::start()
 {
     m_again = false;

@@ -34,6 +34,11 @@ public:
     // Reads the drives again soon; never waits.
     void request();
     bool isReading() const { return m_inFlight != 0; }
+    // Numbers a reading begun elsewhere before this reader's first (start-up's, which did
+    // not answer within its bound) and takes it as one given up on: when it answers through
+    // the relay as a DriveReport of this number, its drives are handed on unless a later
+    // reading has landed; its failure is not told, as its silence was told already.
+    quint64 adoptLateReading();
 
 signals:
     void drivesRead(const shell::HostDrives& drives);

@@ -1,4 +1,3 @@
-#include "HostDrives.h"
 #include "NamespaceDescription.h"
 
 #include <QFile>
@@ -13,6 +12,14 @@ namespace {
 
 // user-dirs.dirs holds a dozen lines; more than this is not that file.
 constexpr qint64 maximumUserDirsSize = 64 * 1024;
+
+// A path below home, which may be "/" (a password entry's home, or none).
+QByteArray belowHome(const QByteArray& home, const QByteArray& relative)
+{
+    if (relative.isEmpty())
+        return home;
+    return (home.endsWith('/') ? home.chopped(1) : home) + relative;
+}
 
 // The value of the last well-formed XDG_DESKTOP_DIR line of user-dirs.dirs, which the
 // desktop writes as shell assignments: XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute
@@ -43,7 +50,7 @@ std::optional<QByteArray> desktopFromUserDirs(const QByteArray& text, const QByt
         if (!closed)
             continue;
         if (value == "$HOME" || value.startsWith("$HOME/"))
-            value = home + value.sliced(5);
+            value = belowHome(home, value.sliced(5));
         else if (!value.startsWith('/'))
             continue;
         while (value.size() > 1 && value.endsWith('/'))
@@ -57,9 +64,12 @@ std::optional<QByteArray> desktopFromUserDirs(const QByteArray& text, const QByt
 
 QByteArray hostHomeDirectory()
 {
-    QByteArray home = qgetenv("HOME");
-    if (!home.isEmpty())
-        return home;
+    const QByteArray home = qgetenv("HOME");
+    return home.isEmpty() ? userDatabaseHomeDirectory() : home;
+}
+
+QByteArray userDatabaseHomeDirectory()
+{
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
     passwd entry{};
@@ -69,35 +79,37 @@ QByteArray hostHomeDirectory()
     return QByteArray("/");
 }
 
-QByteArray hostDesktopDirectory()
+QByteArray userDirsFileName(const QByteArray& home)
 {
-    const QByteArray fromEnvironment = qgetenv("XDG_DESKTOP_DIR");
-    if (fromEnvironment.startsWith('/'))
-        return fromEnvironment;
-
-    const QByteArray home = hostHomeDirectory();
     QByteArray config = qgetenv("XDG_CONFIG_HOME");
     if (!config.startsWith('/'))
         config = home + "/.config";
+    return config + "/user-dirs.dirs";
+}
+
+QByteArray defaultDesktopDirectory(const QByteArray& home)
+{
+    const QByteArray fromEnvironment = qgetenv("XDG_DESKTOP_DIR");
+    return fromEnvironment.startsWith('/') ? fromEnvironment : belowHome(home, "/Desktop");
+}
+
+QByteArray hostDesktopDirectory(const QByteArray& home)
+{
+    if (qgetenv("XDG_DESKTOP_DIR").startsWith('/'))
+        return defaultDesktopDirectory(home);
     // Not finding or not reading user-dirs.dirs is ordinary (many hosts have none): the
     // desktop is then where the desktop would put it.
-    QFile userDirs(QFile::decodeName(config + "/user-dirs.dirs"));
+    QFile userDirs(QFile::decodeName(userDirsFileName(home)));
     if (userDirs.open(QIODevice::ReadOnly)) {
         if (const auto desktop = desktopFromUserDirs(userDirs.read(maximumUserDirsSize), home))
             return *desktop;
     }
-    return home + "/Desktop";
+    return defaultDesktopDirectory(home);
 }
 
-NamespaceDescription hostNamespaceDescription()
+QByteArray hostDesktopDirectory()
 {
-    NamespaceDescription description;
-    description.desktop = hostDesktopDirectory();
-    description.home = hostHomeDirectory();
-    HostDrives host = assignDriveLetters(readHostStorage());
-    description.drives = std::move(host.drives);
-    description.shares = std::move(host.shares);
-    return description;
+    return hostDesktopDirectory(hostHomeDirectory());
 }
 
 } // namespace shell

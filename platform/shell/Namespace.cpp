@@ -7,6 +7,7 @@
 #include "MountWatcher.h"
 #include "NamespaceDescription.h"
 #include "NamespacePrivate.h"
+#include "NamespaceStartup.h"
 #include "ShellError.h"
 #include "ShellVerbs.h"
 
@@ -91,6 +92,25 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
     }
 }
 
+Namespace::Namespace(NamespaceStartup& startup, QObject* parent)
+    : Namespace(startup.description(), parent)
+{
+    if (startup.drivesLate() && d->driveReader &&
+        !startup.forwardLateDrives(d->relay, d->driveReader->adoptLateReading()))
+        rereadDrives();
+    const QStringList directories = startup.directoryNotices();
+    const QString drives = startup.drivesNotice();
+    if (directories.isEmpty() && drives.isEmpty())
+        return;
+    // From the event loop: whoever follows this namespace connects after it is made.
+    QTimer::singleShot(0, this, [this, directories, drives] {
+        for (const QString& message : directories)
+            emit userDirectoriesUnreadable(message);
+        if (!drives.isEmpty())
+            emit drivesUnreadable(drives);
+    });
+}
+
 Namespace::~Namespace()
 {
     const QList<QPointer<Folder>> running = d->jobs.values(); // cancelJob() edits jobs
@@ -109,7 +129,8 @@ Namespace& Namespace::instance()
 {
     std::unique_ptr<Namespace>& space = processNamespace();
     if (!space) {
-        space = std::make_unique<Namespace>(namespaceDescriptionFromEnvironment());
+        NamespaceStartup startup;
+        space = std::make_unique<Namespace>(startup);
         // Its timers and workers must end while the application object still exists.
         static const bool dropAtExit = [] {
             qAddPostRoutine([] { processNamespace().reset(); });

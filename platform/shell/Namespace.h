@@ -14,6 +14,7 @@ namespace shell {
 class Folder;
 struct HostDrives;
 struct NamespaceDescription;
+class NamespaceStartup;
 
 // The shell namespace over the host: the desktop and everything below it, display names
 // and parsing, attributes, icons, folders with their listings, and the verbs. Created
@@ -26,10 +27,15 @@ class Namespace : public QObject {
     Q_OBJECT
 public:
     explicit Namespace(const NamespaceDescription& description, QObject* parent = nullptr);
+    // Stands on what start-up read; what did not answer in time follows: a late reading of
+    // the drives lands through updateDrives(), and the notices are emitted (drivesUnreadable,
+    // userDirectoriesUnreadable) from the event loop, after the caller has connected.
+    explicit Namespace(NamespaceStartup& startup, QObject* parent = nullptr);
     ~Namespace() override;
 
-    // The process's namespace, made on first use from SHELLBENCH_NAMESPACE or the host.
-    // Throws ShellError when the description is faulty.
+    // The process's namespace, made on first use from SHELLBENCH_NAMESPACE or the host
+    // (NamespaceStartup: waits at most its bound, whatever the host does). Throws ShellError
+    // when the description is faulty or did not answer, or the mount table cannot be read.
     static Namespace& instance();
     // Replaces the process's namespace (tests build one per fixture); nullptr drops it so
     // that the next instance() reads the environment again.
@@ -96,6 +102,10 @@ signals:
     // Reading the host's drives again failed or did not answer in time; the drives and
     // shares stay as they were. The message says what failed and why, fit for the user.
     void drivesUnreadable(const QString& message);
+    // At start-up the user's home or desktop directory could not be found in time (the user
+    // database or user-dirs.dirs did not answer): the message says what did not answer and
+    // which directory stands in for it, for as long as this namespace lives.
+    void userDirectoriesUnreadable(const QString& message);
 
 private:
     struct Private;

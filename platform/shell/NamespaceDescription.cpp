@@ -51,7 +51,10 @@ QString keyOf(const QString& at, QLatin1String name)
 // file, the key and what was expected.
 class DescriptionReader {
 public:
-    explicit DescriptionReader(const QString& fileName) : m_fileName(fileName) {}
+    DescriptionReader(const QString& fileName, const PathCheck& checking)
+        : m_fileName(fileName), m_checking(checking)
+    {
+    }
 
     NamespaceDescription read(const QJsonObject& top);
 
@@ -106,6 +109,7 @@ private:
     }
 
     QString m_fileName;
+    const PathCheck& m_checking;
 };
 
 void DescriptionReader::checkKeys(const QJsonObject& object, const QString& at,
@@ -181,6 +185,8 @@ std::optional<QByteArray> DescriptionReader::directory(const QJsonObject& object
     }
     if (path.isEmpty())
         path = "/";
+    if (m_checking)
+        m_checking(key, *text);
     struct stat status {};
     if (::stat(path.constData(), &status) != 0) {
         const int error = errno;
@@ -309,13 +315,20 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
         top, QLatin1String("folders"), QLatin1String("clsid"), &DescriptionReader::folder,
         [](const ClassFolderDescription& folder) { return folder.clsid.toUpper(); });
 
-    const auto desktop = directory(top, QLatin1String("desktop"), QString());
-    description.desktop = desktop ? *desktop : hostDesktopDirectory();
-    const auto home = directory(top, QLatin1String("home"), QString());
-    description.home = home ? *home : hostHomeDirectory();
+    description.desktop = directory(top, QLatin1String("desktop"), QString()).value_or("");
+    description.home = directory(top, QLatin1String("home"), QString()).value_or("");
+    return description;
+}
 
-    // With drives given the mount table is not read at all, so that a described namespace
-    // does not depend on the machine it runs on; its shares are then only the described.
+// What the description leaves to the host. With drives given the mount table is not read
+// at all, so that a described namespace does not depend on the machine it runs on; its
+// shares are then only the described.
+NamespaceDescription completedFromHost(NamespaceDescription description)
+{
+    if (description.desktop.isEmpty())
+        description.desktop = hostDesktopDirectory();
+    if (description.home.isEmpty())
+        description.home = hostHomeDirectory();
     if (!description.drivesGiven) {
         HostDrives host = assignDriveLetters(readHostStorage());
         description.drives = std::move(host.drives);
@@ -325,9 +338,8 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
     return description;
 }
 
-} // namespace
-
-NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QString& fileName)
+NamespaceDescription parseDescribedNamespace(const QByteArray& json, const QString& fileName,
+                                             const PathCheck& checking)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -344,10 +356,22 @@ NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QSt
         throw ShellError(QStringLiteral("The namespace description \"%1\" is faulty: the top "
                                         "level: expected an object.")
                              .arg(fileName));
-    return DescriptionReader(fileName).read(document.object());
+    return DescriptionReader(fileName, checking).read(document.object());
+}
+
+} // namespace
+
+NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QString& fileName)
+{
+    return completedFromHost(parseDescribedNamespace(json, fileName, {}));
 }
 
 NamespaceDescription readNamespaceDescription(const QString& fileName)
+{
+    return completedFromHost(readDescribedNamespace(fileName));
+}
+
+NamespaceDescription readDescribedNamespace(const QString& fileName, const PathCheck& checking)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -362,13 +386,7 @@ NamespaceDescription readNamespaceDescription(const QString& fileName)
                                         "expected a short JSON file.")
                              .arg(fileName)
                              .arg(maximumDescriptionSize / (1024 * 1024)));
-    return parseNamespaceDescription(json, fileName);
-}
-
-NamespaceDescription namespaceDescriptionFromEnvironment()
-{
-    const QString fileName = qEnvironmentVariable("SHELLBENCH_NAMESPACE");
-    return fileName.isEmpty() ? hostNamespaceDescription() : readNamespaceDescription(fileName);
+    return parseDescribedNamespace(json, fileName, checking);
 }
 
 } // namespace shell

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 namespace shell {
@@ -47,24 +48,41 @@ struct NamespaceDescription {
     bool sharesGiven = false; // shares came from a description: they replace the host's
 };
 
-// Reads a namespace description file. Throws ShellError naming the file, the key and what
-// was expected, for bad JSON, an unknown key, a duplicate letter, a missing directory...
+// Reads a namespace description file and completes it from the host as
+// parseNamespaceDescription does. Throws ShellError naming the file, the key and what was
+// expected, for bad JSON, an unknown key, a duplicate letter, a missing directory...
+// Touches the host without a bound: the process's namespace reads its description through
+// NamespaceStartup instead.
 NamespaceDescription readNamespaceDescription(const QString& fileName);
 // Parses the description's text; fileName is used in messages only. Without "drives" it
 // reads the host's drives and shares; without "desktop" or "home", the host's directories.
 NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QString& fileName);
 
-// The description of the host: drives and shares from the mount table, optical drives,
-// removable disks; desktop and home from the environment ($HOME, xdg desktop dir).
-// Throws ShellError when the mount table cannot be read.
-NamespaceDescription hostNamespaceDescription();
-// The user's desktop directory: $XDG_DESKTOP_DIR, else the XDG_DESKTOP_DIR line of
-// user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config), else $HOME/Desktop. It need not exist.
-QByteArray hostDesktopDirectory();
-// $HOME, or the home directory of the user's password entry when $HOME is unset.
+// Called before each described path is looked up, with its key ("drives[2].path") and the
+// path as written, so that a caller bounding the time can say which one did not answer.
+using PathCheck = std::function<void(const QString& key, const QString& path)>;
+// Reads and checks a description file like readNamespaceDescription but reads nothing of
+// the host besides the file and the described paths: without "desktop" or "home" the field
+// stays empty, and without "drives" no drive and no host share is filled in.
+NamespaceDescription readDescribedNamespace(const QString& fileName,
+                                            const PathCheck& checking = {});
+
+// The host's desktop and home directories. Each reads the host where it says so, without a
+// bound: call them off the GUI thread.
+//
+// $HOME, or userDatabaseHomeDirectory() when $HOME is unset.
 QByteArray hostHomeDirectory();
-// The description that the process uses: the SHELLBENCH_NAMESPACE file when set,
-// otherwise the host's.
-NamespaceDescription namespaceDescriptionFromEnvironment();
+// The home directory of the user's password entry, or "/" without one. It may ask a
+// network user database, which may not answer.
+QByteArray userDatabaseHomeDirectory();
+// The user's desktop directory: $XDG_DESKTOP_DIR, else the XDG_DESKTOP_DIR line of
+// userDirsFileName(home), else home/Desktop. It need not exist. Reads user-dirs.dirs.
+QByteArray hostDesktopDirectory(const QByteArray& home);
+// hostDesktopDirectory(hostHomeDirectory()).
+QByteArray hostDesktopDirectory();
+// Read nothing: the user-dirs.dirs that names the desktop, in $XDG_CONFIG_HOME (or
+// home/.config); and the desktop without it, $XDG_DESKTOP_DIR or home/Desktop.
+QByteArray userDirsFileName(const QByteArray& home);
+QByteArray defaultDesktopDirectory(const QByteArray& home);
 
 } // namespace shell

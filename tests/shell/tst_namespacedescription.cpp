@@ -27,7 +27,7 @@ private slots:
     void reportsBadJsonWithLineAndColumn();
     void reportsUnreadableFiles_data();
     void reportsUnreadableFiles();
-    void readsTheFileTheEnvironmentNames();
+    void describedOnlyLeavesTheHostOut();
     void readsTheHostsDrivesWithoutDrives();
     void findsTheHostDesktop_data();
     void findsTheHostDesktop();
@@ -385,18 +385,29 @@ void TestNamespaceDescription::reportsUnreadableFiles()
     }
 }
 
-void TestNamespaceDescription::readsTheFileTheEnvironmentNames()
+void TestNamespaceDescription::describedOnlyLeavesTheHostOut()
 {
     QFile file(m_fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(withRoot(R"({"drives": [], "desktop": "$T/desktop", "home": "$T/c"})"));
+    file.write(withRoot(R"({"home": "$T/c", "shares": [{"name": "\\\\s\\t", "path": "$T/share"}],
+                           "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}",
+                                        "name": "S", "path": "$T/samples"}]})"));
     file.close();
-    qputenv("SHELLBENCH_NAMESPACE", QFile::encodeName(m_fileName));
-    const NamespaceDescription description = namespaceDescriptionFromEnvironment();
-    qunsetenv("SHELLBENCH_NAMESPACE");
-    QCOMPARE(description.desktop, path("desktop"));
+    QStringList checked;
+    const NamespaceDescription description =
+        readDescribedNamespace(m_fileName, [&checked](const QString& key, const QString& path) {
+            checked << key + u'=' + path;
+        });
+    // Every path is named before it is looked up, in the order of the checks.
+    const QString root = QFile::decodeName(m_root);
+    QCOMPARE(checked, QStringList({"shares[0].path=" + root + "/share",
+                                   "folders[0].path=" + root + "/samples", "home=" + root + "/c"}));
     QCOMPARE(description.home, path("c"));
-    QVERIFY(description.drivesGiven);
+    QVERIFY(description.desktop.isEmpty());
+    QVERIFY(!description.drivesGiven);
+    QVERIFY(description.drives.isEmpty());
+    QVERIFY(description.sharesGiven);
+    QCOMPARE(description.shares.size(), 1);
 }
 
 void TestNamespaceDescription::readsTheHostsDrivesWithoutDrives()

@@ -1,0 +1,273 @@
+#include "NamespaceStartup.h"
+
+#include "JobReport.h"
+#include "ShellError.h"
+#include "WorkerPool.h"
+
+#include <QFile>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace shell {
+
+using Clock = std::chrono::steady_clock;
+
+// One read of start-up on a worker. The worker and the waiting thread co-own it, so a
+// read that stays stuck in a hung system call after start-up went on writes only here.
+template <typename Result> struct StartupReading {
+    using Late = std::function<void(const std::optional<Result>& result, const QString& error)>;
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool begun = false;           // guarded by mutex
+    bool abandoned = false;       // guarded by mutex: given up on before it began
+    bool finished = false;        // guarded by mutex
+    std::optional<Result> result; // guarded by mutex: its answer
+    QString error;                // guarded by mutex: why it failed, when it did
+    Late late;                    // guarded by mutex: told of an answer past the bound
+};
+
+namespace {
+
+// The threads of start-up. Made once, ended with the process: a read stuck in a hung
+// mount must not hold up start-up while a pool of its own waits to join it.
+WorkerPool& startupPool()
+{
+    static WorkerPool pool(4, 16);
+    return pool;
+}
+
+template <typename Result, typename Work>
+std::shared_ptr<StartupReading<Result>> startReading(Work work)
+{
+    auto reading = std::make_shared<StartupReading<Result>>();
+    startupPool().run([reading, work = std::move(work)]() mutable {
+        {
+            std::lock_guard lock(reading->mutex);
+            if (reading->abandoned)
+                return;
+            reading->begun = true;
+        }
+        std::optional<Result> result;
+        QString error;
+        // Nothing may leave a worker's task: a failure travels as the reading's error.
+        try {
+            result = work();
+        } catch (const ShellError& failure) {
+            error = failure.message();
+        } catch (const std::exception& failure) {
+            error = QString::fromLocal8Bit(failure.what());
+        }
+        typename StartupReading<Result>::Late late;
+        {
+            std::lock_guard lock(reading->mutex);
+            reading->result = result;
+            reading->error = error;
+            reading->finished = true;
+            late = std::move(reading->late);
+            reading->ended.notify_all();
+        }
+        if (late)
+            late(result, error);
+    });
+    return reading;
+}
+
+struct Outcome {
+    bool finished = false;
+    bool begun = false;
+    QString error;
+};
+
+// Waits for a reading until deadline; one that has not begun by then never will.
+template <typename Result>
+Outcome waitFor(StartupReading<Result>& reading, Clock::time_point deadline,
+                std::optional<Result>* result = nullptr)
+{
+    std::unique_lock lock(reading.mutex);
+    while (!reading.finished) {
+        const auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        // Wakes now and then so that a pool whose threads are all stuck gets another one.
+        reading.ended.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(50)));
+        if (!reading.finished) {
+            lock.unlock();
+            startupPool().rebalance();
+            lock.lock();
+        }
+    }
+    if (!reading.begun)
+        reading.abandoned = true;
+    if (reading.finished && result)
+        *result = reading.result;
+    return Outcome{reading.finished, reading.begun, reading.error};
+}
+
+// The path the description's reading is looking up now.
+struct PathBeingChecked {
+    std::mutex mutex;
+    QString key;  // guarded by mutex
+    QString path; // guarded by mutex
+};
+
+} // namespace
+
+NamespaceStartup::HostReaders NamespaceStartup::hostReaders()
+{
+    return {[] { return assignDriveLetters(readHostStorage()); }, &userDatabaseHomeDirectory};
+}
+
+NamespaceStartup::NamespaceStartup(std::chrono::milliseconds bound, HostReaders readers)
+    : m_bound(bound)
+{
+    const auto deadline = Clock::now() + bound;
+    const QString fileName = qEnvironmentVariable("SHELLBENCH_NAMESPACE");
+    if (!fileName.isEmpty()) {
+        auto checked = std::make_shared<PathBeingChecked>();
+        auto reading = startReading<NamespaceDescription>([fileName, checked] {
+            return readDescribedNamespace(fileName,
+                                          [checked](const QString& key, const QString& path) {
+                                              std::lock_guard lock(checked->mutex);
+                                              checked->key = key;
+                                              checked->path = path;
+                                          });
+        });
+        std::optional<NamespaceDescription> described;
+        const Outcome outcome = waitFor(*reading, deadline, &described);
+        if (!outcome.finished) {
+            // A hung path is refused as a missing one is: it cannot be listed either.
+            std::lock_guard lock(checked->mutex);
+            if (checked->key.isEmpty())
+                throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": "
+                                                "it did not answer within %2 seconds.")
+                                     .arg(fileName, seconds()),
+                                 ShellError::Reason::NotResponding);
+            throw ShellError(QStringLiteral("The namespace description \"%1\" cannot be used: "
+                                            "%2: \"%3\" did not answer within %4 seconds.")
+                                 .arg(fileName, checked->key, checked->path, seconds()),
+                             ShellError::Reason::NotResponding);
+        }
+        if (!outcome.error.isEmpty())
+            throw ShellError(outcome.error);
+        m_description = std::move(*described);
+    }
+    readHostParts(deadline, readers);
+}
+
+NamespaceStartup::~NamespaceStartup() = default;
+
+void NamespaceStartup::readHostParts(Clock::time_point deadline, const HostReaders& readers)
+{
+    // Started first: the longest read, and one that needs nothing of the others.
+    std::shared_ptr<StartupReading<HostDrives>> drives;
+    if (!m_description.drivesGiven)
+        drives = startReading<HostDrives>(readers.drives);
+
+    // The host's home is needed for a home or desktop the description does not give (a
+    // described home is not where the host's desktop default lies).
+    const bool homeGiven = !m_description.home.isEmpty();
+    const bool desktopGiven = !m_description.desktop.isEmpty();
+    QByteArray hostHome = qgetenv("HOME");
+    bool homeAnswered = true;
+    if (hostHome.isEmpty() && !(homeGiven && desktopGiven)) {
+        std::optional<QByteArray> answer;
+        waitFor(*startReading<QByteArray>(readers.userDatabaseHome), deadline, &answer);
+        homeAnswered = answer.has_value();
+        hostHome = answer.value_or(QByteArray("/"));
+    }
+    if (!homeGiven)
+        m_description.home = hostHome;
+    if (!desktopGiven) {
+        m_description.desktop = defaultDesktopDirectory(hostHome);
+        const bool fromUserDirs = !qgetenv("XDG_DESKTOP_DIR").startsWith('/');
+        if (homeAnswered && fromUserDirs) {
+            std::optional<QByteArray> answer;
+            waitFor(
+                *startReading<QByteArray>([hostHome] { return hostDesktopDirectory(hostHome); }),
+                deadline, &answer);
+            if (answer)
+                m_description.desktop = *answer;
+            else
+                m_directoryNotices
+                    << QStringLiteral("The desktop is shown from \"%1\": \"%2\" did "
+                                      "not answer within %3 seconds.")
+                           .arg(QFile::decodeName(m_description.desktop),
+                                QFile::decodeName(userDirsFileName(hostHome)), seconds());
+        }
+    }
+    if (!homeAnswered) {
+        QStringList shown;
+        if (!homeGiven)
+            shown << QStringLiteral("the home folder from \"%1\"")
+                         .arg(QFile::decodeName(m_description.home));
+        if (!desktopGiven)
+            shown << QStringLiteral("the desktop from \"%1\"")
+                         .arg(QFile::decodeName(m_description.desktop));
+        m_directoryNotices << QStringLiteral("Showing %1: $HOME is not set and the user database "
+                                             "did not answer within %2 seconds.")
+                                  .arg(shown.join(QStringLiteral(" and ")), seconds());
+    }
+
+    if (!drives)
+        return;
+    std::optional<HostDrives> host;
+    const Outcome outcome = waitFor(*drives, deadline, &host);
+    if (!outcome.finished) {
+        m_lateDrives = drives;
+        m_drivesNotice = QStringLiteral("Cannot read the drives: the host has not answered within "
+                                        "%1 seconds of start-up. The drives and network shares "
+                                        "are shown when it answers.")
+                             .arg(seconds());
+        return;
+    }
+    if (!outcome.error.isEmpty())
+        throw ShellError(outcome.error);
+    m_description.drives = std::move(host->drives);
+    if (!m_description.sharesGiven)
+        m_description.shares = std::move(host->shares);
+}
+
+bool NamespaceStartup::forwardLateDrives(const std::shared_ptr<ReportRelay>& relay, quint64 reading)
+{
+    if (!m_lateDrives)
+        return false;
+    std::optional<QVector<ShareDescription>> shares;
+    if (m_description.sharesGiven)
+        shares = m_description.shares;
+    StartupReading<HostDrives>::Late late =
+        [relay, reading, shares](const std::optional<HostDrives>& drives, const QString& error) {
+            DriveReport report;
+            report.reading = reading;
+            if (drives) {
+                report.drives = *drives;
+                if (shares)
+                    report.drives.shares = *shares;
+            } else {
+                report.message = error;
+            }
+            emit relay->drivesRead(report);
+        };
+    std::unique_lock lock(m_lateDrives->mutex);
+    if (m_lateDrives->abandoned)
+        return false;
+    if (!m_lateDrives->finished) {
+        m_lateDrives->late = std::move(late);
+        return true;
+    }
+    // It answered between the bound and now: the relay's connection is queued all the same.
+    const std::optional<HostDrives> result = m_lateDrives->result;
+    const QString error = m_lateDrives->error;
+    lock.unlock();
+    late(result, error);
+    return true;
+}
+
+QString NamespaceStartup::seconds() const
+{
+    return QString::number(double(m_bound.count()) / 1000.0);
+}
+
+} // namespace shell

@@ -1,0 +1,377 @@
+#include "HangingMount.h"
+#include "Namespace.h"
+#include "NamespaceStartup.h"
+#include "ShellError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace shell;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto testBound = 800ms;
+// What start-up may take past its bound: making the namespace, a loaded sanitized run. Far
+// less than a worker pool's wait for a stuck thread, so waiting on one would show here.
+constexpr qint64 slackMs = 1500;
+
+// Holds a reader of the host until the test lets it answer.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false; // guarded by mutex
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+};
+
+} // namespace
+
+class TestNamespaceStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void healthyHostIsReadAsBefore_data();
+    void healthyHostIsReadAsBefore();
+    void hungUserDirectoriesAreStoodInFor_data();
+    void hungUserDirectoriesAreStoodInFor();
+    void hungDescriptionIsRefused_data();
+    void hungDescriptionIsRefused();
+    void userDatabase_data();
+    void userDatabase();
+    void lateDrivesLandThroughUpdateDrives();
+    void unreadableMountTableStopsStartUp();
+
+private:
+    QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+    void writeFile(const char* relative, const QByteArray& text) const;
+    // Starts up, noting in m_waited how long it took.
+    std::unique_ptr<NamespaceStartup> startUp(NamespaceStartup::HostReaders readers);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_root;
+    QList<std::pair<const char*, std::optional<QByteArray>>> m_environment;
+    std::vector<std::shared_ptr<Gate>> m_gates;
+    qint64 m_waited = 0;
+};
+
+void TestNamespaceStartup::init()
+{
+    m_environment.clear();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "SHELLBENCH_NAMESPACE"})
+        m_environment.append({name, qEnvironmentVariableIsSet(name)
+                                        ? std::optional<QByteArray>(qgetenv(name))
+                                        : std::nullopt});
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = QFile::encodeName(m_dir->path());
+    for (const char* name : {"home", "config", "c", "share"})
+        QVERIFY(QDir().mkdir(QFile::decodeName(path(name))));
+    qputenv("HOME", path("home"));
+    qputenv("XDG_CONFIG_HOME", path("config"));
+    qunsetenv("XDG_DESKTOP_DIR");
+    qunsetenv("SHELLBENCH_NAMESPACE");
+}
+
+void TestNamespaceStartup::cleanup()
+{
+    // Readers held back end now, so that no thread of the test stays blocked.
+    for (const auto& gate : m_gates)
+        gate->release();
+    m_gates.clear();
+    for (const auto& [name, value] : std::as_const(m_environment)) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    m_dir.reset();
+}
+
+void TestNamespaceStartup::writeFile(const char* relative, const QByteArray& text) const
+{
+    QFile file(QFile::decodeName(path(relative)));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
+
+std::unique_ptr<NamespaceStartup>
+TestNamespaceStartup::startUp(NamespaceStartup::HostReaders readers)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto startup = std::make_unique<NamespaceStartup>(testBound, std::move(readers));
+    m_waited = clock.elapsed();
+    return startup;
+}
+
+void TestNamespaceStartup::healthyHostIsReadAsBefore_data()
+{
+    // Empty description: the host alone. $T is the fixture's directory.
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<bool>("hostDrives");
+    QTest::newRow("the host") << QByteArray() << QByteArray("$T/home")
+                              << QByteArray("$T/home/Bureau") << true;
+    QTest::newRow("described drives and directories")
+        << QByteArray(R"({"drives": [{"letter": "C", "path": "$T/c"}],
+                          "home": "$T/c", "desktop": "$T/share"})")
+        << QByteArray("$T/c") << QByteArray("$T/share") << false;
+    QTest::newRow("described shares on the host's drives")
+        << QByteArray(R"({"shares": [{"name": "\\\\s\\t", "path": "$T/share"}]})")
+        << QByteArray("$T/home") << QByteArray("$T/home/Bureau") << true;
+}
+
+void TestNamespaceStartup::healthyHostIsReadAsBefore()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, desktop);
+    QFETCH(bool, hostDrives);
+    writeFile("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    if (!description.isEmpty()) {
+        writeFile("ns.json", description.replace("$T", m_root));
+        qputenv("SHELLBENCH_NAMESPACE", path("ns.json"));
+    }
+    const auto startup = startUp(NamespaceStartup::hostReaders());
+    QVERIFY(m_waited < testBound.count() + slackMs);
+    const NamespaceDescription& read = startup->description();
+    QCOMPARE(read.home, home.replace("$T", m_root));
+    QCOMPARE(read.desktop, desktop.replace("$T", m_root));
+    QVERIFY(!startup->drivesLate());
+    QVERIFY(startup->drivesNotice().isEmpty());
+    QCOMPARE(startup->directoryNotices(), QStringList());
+    // Every host has a root file system, and it is C:.
+    QVERIFY(!read.drives.isEmpty());
+    QCOMPARE(read.drives[0].letter, u'C');
+    QCOMPARE(read.drives[0].hostPath, hostDrives ? QByteArray("/") : path("c"));
+    if (read.sharesGiven)
+        QCOMPARE(read.shares.size(), 1);
+}
+
+void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor_data()
+{
+    // Paths below "hung/" lie in a file system that never answers.
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("config"); // empty: unset
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::addColumn<QByteArray>("unanswered"); // the file the notice names; empty: none
+    QTest::newRow("home on a hung mount")
+        << QByteArray("hung/home") << QByteArray() << QByteArray("hung/home/Desktop")
+        << QByteArray("hung/home/.config/user-dirs.dirs");
+    QTest::newRow("settings on a hung mount")
+        << QByteArray("home") << QByteArray("hung/config") << QByteArray("home/Desktop")
+        << QByteArray("hung/config/user-dirs.dirs");
+    QTest::newRow("home hung, its settings answer")
+        << QByteArray("hung/home") << QByteArray("config") << QByteArray("hung/home/Bureau")
+        << QByteArray();
+}
+
+void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor()
+{
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, config);
+    QFETCH(QByteArray, desktop);
+    QFETCH(QByteArray, unanswered);
+    writeFile("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    fixture::HangingMount mount(path("hung"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    qputenv("HOME", path(home));
+    if (config.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", path(config));
+
+    auto startup = startUp(NamespaceStartup::hostReaders());
+    QVERIFY(m_waited < testBound.count() + slackMs);
+    QCOMPARE(startup->description().home, path(home));
+    QCOMPARE(startup->description().desktop, path(desktop));
+    QVERIFY(!startup->drivesLate());
+    if (unanswered.isEmpty()) {
+        QCOMPARE(startup->directoryNotices(), QStringList());
+    } else {
+        QCOMPARE(startup->directoryNotices().size(), 1);
+        const QString notice = startup->directoryNotices().first();
+        QVERIFY2(notice.contains(u'"' + QFile::decodeName(path(unanswered)) + u'"') &&
+                     notice.contains(QStringLiteral("did not answer within 0.8 seconds")) &&
+                     notice.contains(QFile::decodeName(path(desktop))),
+                 qPrintable(notice));
+    }
+
+    // The namespace shows Home and the host's drives, and tells what did not answer.
+    Namespace space(*startup);
+    QSignalSpy unreadable(&space, &Namespace::userDirectoriesUnreadable);
+    QCOMPARE(space.displayName(space.parseDisplayName(QStringLiteral("C:\\")),
+                               DisplayNameFlag::ForParsing),
+             QStringLiteral("C:\\"));
+    const ItemIdList homeItem = Namespace::desktop().child(QByteArray("\0home", 5));
+    QCOMPARE(space.hostPath(homeItem), path(home));
+    if (!unanswered.isEmpty()) {
+        QVERIFY(unreadable.wait());
+        QCOMPARE(unreadable.first().first().toString(), startup->directoryNotices().first());
+    }
+}
+
+void TestNamespaceStartup::hungDescriptionIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("description"); // $H: the hung mount
+    QTest::addColumn<QByteArray>("fileName");    // the description's place below the fixture
+    QTest::addColumn<QString>("expected");       // $H: the hung mount, $F: the file
+    const QString pathNotAnswering = QStringLiteral(
+        "The namespace description \"$F\" cannot be used: %1: \"$H/x\" did not answer within "
+        "0.8 seconds.");
+    QTest::newRow("home") << QByteArray(R"({"drives": [], "home": "$H/x"})")
+                          << QByteArray("ns.json") << pathNotAnswering.arg("home");
+    QTest::newRow("a drive's path")
+        << QByteArray(
+               R"({"drives": [{"letter": "C", "path": "/"}, {"letter": "D", "path": "$H/x"}]})")
+        << QByteArray("ns.json") << pathNotAnswering.arg("drives[1].path");
+    QTest::newRow("a folder's path")
+        << QByteArray(R"({"drives": [], "folders": [{"clsid":
+                          "{4F0B6C9A-0000-4000-8000-000000000001}", "name": "S", "path": "$H/x"}]})")
+        << QByteArray("ns.json") << pathNotAnswering.arg("folders[0].path");
+    QTest::newRow("the file itself")
+        << QByteArray() << QByteArray("hung/ns.json")
+        << QStringLiteral("Cannot read the namespace description \"$F\": it did not answer "
+                          "within 0.8 seconds.");
+}
+
+void TestNamespaceStartup::hungDescriptionIsRefused()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, fileName);
+    QFETCH(QString, expected);
+    fixture::HangingMount mount(path("hung"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    if (!description.isEmpty())
+        writeFile(fileName.constData(), description.replace("$H", mount.path()));
+    qputenv("SHELLBENCH_NAMESPACE", path(fileName));
+    expected.replace(QStringLiteral("$H"), QFile::decodeName(mount.path()));
+    expected.replace(QStringLiteral("$F"), QFile::decodeName(path(fileName)));
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        NamespaceStartup startup(testBound);
+        QFAIL("a description that did not answer was accepted");
+    } catch (const ShellError& error) {
+        QCOMPARE(error.message(), expected);
+        QCOMPARE(error.reason(), ShellError::Reason::NotResponding);
+    }
+    QVERIFY(clock.elapsed() < testBound.count() + slackMs);
+}
+
+void TestNamespaceStartup::userDatabase_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("desktop");
+    QTest::newRow("answers") << true << QByteArray("$T/alice") << QByteArray("$T/alice/Desktop");
+    QTest::newRow("does not answer") << false << QByteArray("/") << QByteArray("/Desktop");
+}
+
+void TestNamespaceStartup::userDatabase()
+{
+    QFETCH(bool, answers);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, desktop);
+    home.replace("$T", m_root);
+    desktop.replace("$T", m_root);
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    auto gate = std::make_shared<Gate>();
+    if (answers)
+        gate->release();
+    m_gates.push_back(gate);
+    NamespaceStartup::HostReaders readers = NamespaceStartup::hostReaders();
+    readers.userDatabaseHome = [gate, alice = path("alice")] {
+        gate->wait();
+        return alice;
+    };
+    const auto startup = startUp(readers);
+    QVERIFY(m_waited < testBound.count() + slackMs);
+    QCOMPARE(startup->description().home, home);
+    QCOMPARE(startup->description().desktop, desktop);
+    if (answers) {
+        QCOMPARE(startup->directoryNotices(), QStringList());
+    } else {
+        QCOMPARE(startup->directoryNotices(),
+                 QStringList(QStringLiteral(
+                     "Showing the home folder from \"/\" and the desktop from \"/Desktop\": $HOME "
+                     "is not set and the user database did not answer within 0.8 seconds.")));
+    }
+}
+
+void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives()
+{
+    auto gate = std::make_shared<Gate>();
+    m_gates.push_back(gate);
+    NamespaceStartup::HostReaders readers = NamespaceStartup::hostReaders();
+    readers.drives = [gate, c = path("c")] {
+        gate->wait();
+        HostDrives host;
+        DriveDescription drive;
+        drive.letter = u'C';
+        drive.hostPath = c;
+        host.drives = {drive};
+        return host;
+    };
+    auto startup = startUp(readers);
+    QVERIFY(m_waited < testBound.count() + slackMs);
+    QVERIFY(startup->drivesLate());
+    QVERIFY(startup->description().drives.isEmpty());
+    QCOMPARE(startup->drivesNotice(),
+             QStringLiteral("Cannot read the drives: the host has not answered within 0.8 seconds "
+                            "of start-up. The drives and network shares are shown when it "
+                            "answers."));
+
+    Namespace space(*startup);
+    QSignalSpy changed(&space, &Namespace::drivesChanged);
+    QSignalSpy unreadable(&space, &Namespace::drivesUnreadable);
+    QVERIFY_THROWS_EXCEPTION(ShellError, space.parseDisplayName(QStringLiteral("C:\\")));
+    QVERIFY(unreadable.wait());
+    QCOMPARE(unreadable.first().first().toString(), startup->drivesNotice());
+    QVERIFY(changed.isEmpty());
+
+    gate->release();
+    QVERIFY(changed.wait());
+    QCOMPARE(space.hostPath(space.parseDisplayName(QStringLiteral("C:\\"))), path("c"));
+    QCOMPARE(unreadable.count(), 1);
+}
+
+void TestNamespaceStartup::unreadableMountTableStopsStartUp()
+{
+    const QString reason =
+        QStringLiteral("Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
+    NamespaceStartup::HostReaders readers = NamespaceStartup::hostReaders();
+    readers.drives = [reason]() -> HostDrives { throw ShellError(reason); };
+    try {
+        NamespaceStartup startup(testBound, readers);
+        QFAIL("start-up went on without a mount table");
+    } catch (const ShellError& error) {
+        QCOMPARE(error.message(), reason);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestNamespaceStartup)
+#include "tst_namespacestartup.moc"
