@@ -1,7 +1,11 @@
+#include "HangingMount.h"
 #include "HostDrives.h"
+#include "NamespaceStartup.h"
 #include "ShellError.h"
 #include "ShellFixture.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -32,6 +36,7 @@ private slots:
     void drivesReadAgain_data();
     void drivesReadAgain();
     void describedSharesOutliveHostReadings();
+    void instanceNeverWaitsOnAHungHome();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -423,6 +428,46 @@ void TestNamespace::describedSharesOutliveHostReadings()
     QVERIFY(unreadable.isEmpty());
     QCOMPARE(space.hostPath(space.parseDisplayName("\\\\server\\share")), path("share"));
     QCOMPARE(space.hostPath(space.parseDisplayName("C:\\")), QByteArray("/"));
+}
+
+void TestNamespace::instanceNeverWaitsOnAHungHome()
+{
+    fixture::HangingMount mount(path("hung"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QList<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "SHELLBENCH_NAMESPACE"})
+        saved.append(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    const auto restore = qScopeGuard([&saved] {
+        Namespace::setInstance(nullptr);
+        for (const auto& [name, value] : std::as_const(saved)) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    });
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "SHELLBENCH_NAMESPACE"})
+        qunsetenv(name);
+    const QByteArray home = mount.path() + "/alice";
+    qputenv("HOME", home);
+
+    // Its user-dirs.dirs never answers: the host's namespace is made all the same, well
+    // within a worker pool's wait for a stuck thread past the bound.
+    Namespace::setInstance(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    Namespace& space = Namespace::instance();
+    QVERIFY(clock.elapsed() < NamespaceStartup::defaultBound.count() + 1500);
+    QSignalSpy unreadable(&space, &Namespace::userDirectoriesUnreadable);
+    QCOMPARE(space.hostPath(Namespace::desktop().child(QByteArray("\0home", 5))), home);
+    QCOMPARE(space.hostPath(Namespace::desktop()), home + "/Desktop");
+    QCOMPARE(space.hostPath(space.parseDisplayName(QStringLiteral("C:\\"))), QByteArray("/"));
+    QVERIFY(unreadable.wait());
+    QVERIFY2(unreadable.first().first().toString().contains(
+                 QFile::decodeName(home + "/.config/user-dirs.dirs")),
+             qPrintable(unreadable.first().first().toString()));
 }
 
 QTEST_GUILESS_MAIN(TestNamespace)
