@@ -192,8 +192,8 @@ void NamespaceStartup::readHostParts(Clock::time_point deadline, const HostReade
                 m_description.desktop = *answer;
             else
                 m_directoryNotices
-                    << QStringLiteral("The desktop is shown from \"%1\": \"%2\" did "
-                                      "not answer within %3 seconds.")
+                    << QStringLiteral("Showing the desktop from \"%1\": \"%2\" did not "
+                                      "answer within %3 seconds.")
                            .arg(QFile::decodeName(m_description.desktop),
                                 QFile::decodeName(userDirsFileName(hostHome)), seconds());
         }
