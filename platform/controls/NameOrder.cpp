@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace controls {
 namespace {
@@ -163,19 +165,90 @@ int sign(qsizetype value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-} // namespace
-
-int compareNames(QStringView a, QStringView b)
+// The length of the common prefix of two names, in code units; four at a time first.
+qsizetype commonPrefix(QStringView a, QStringView b)
 {
-    // Names in one folder often share a long prefix ("Data 00001..."): equal code units give
-    // equal elements, so the comparison starts where they differ, backed up to the start of
-    // a run of digits or of a surrogate pair that the difference cuts.
     const qsizetype shorter = std::min(a.size(), b.size());
+    const char16_t* left = a.utf16();
+    const char16_t* right = b.utf16();
     qsizetype start = 0;
-    while (start < shorter && a[start] == b[start])
+    for (; start + 4 <= shorter; start += 4) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, left + start, sizeof x);
+        std::memcpy(&y, right + start, sizeof y);
+        if (x != y)
+            break;
+    }
+    while (start < shorter && left[start] == right[start])
         ++start;
+    return start;
+}
+
+// Where the run of digits that holds `at` in `text` ends, and where its significant digits
+// begin (a run of zeros keeps its last one), given where the run begins.
+struct DigitRun {
+    qsizetype significant;
+    qsizetype end;
+};
+
+DigitRun digitRun(QStringView text, qsizetype begin, qsizetype at)
+{
+    DigitRun run{begin, at};
+    while (run.end < text.size() && isAsciiDigit(text[run.end].unicode()))
+        ++run.end;
+    while (run.significant + 1 < run.end && text[run.significant] == u'0')
+        ++run.significant;
+    return run;
+}
+
+// Two names that are equal up to `start` and differ there, where the difference decides
+// at once: two digits of runs that agree so far, or two plain ASCII characters outside a
+// run of digits. Nothing when the element-by-element comparison must decide.
+std::optional<int> compareAtDifference(QStringView a, QStringView b, qsizetype start)
+{
+    if (start >= a.size() || start >= b.size())
+        return std::nullopt;
+    const char16_t x = a[start].unicode();
+    const char16_t y = b[start].unicode();
+    if (x >= 128 || y >= 128)
+        return std::nullopt;
+    const bool afterDigit = start > 0 && isAsciiDigit(a[start - 1].unicode());
+    if (isAsciiDigit(x) && isAsciiDigit(y)) {
+        qsizetype begin = start;
+        while (begin > 0 && isAsciiDigit(a[begin - 1].unicode()))
+            --begin;
+        const DigitRun left = digitRun(a, begin, start);
+        const DigitRun right = digitRun(b, begin, start);
+        const qsizetype leftDigits = left.end - left.significant;
+        const qsizetype rightDigits = right.end - right.significant;
+        if (leftDigits != rightDigits)
+            return leftDigits < rightDigits ? -1 : 1;
+        // The same number of significant digits from the same place: the first digit that
+        // differs decides, and that is this one.
+        if (left.significant == right.significant)
+            return x < y ? -1 : 1;
+        return std::nullopt;
+    }
+    const bool afterHighSurrogate = start > 0 && a[start - 1].isHighSurrogate();
+    if (isAsciiDigit(x) || isAsciiDigit(y) || afterDigit || afterHighSurrogate)
+        return std::nullopt;
+    const AsciiTable& table = asciiTable();
+    const Weight left = table.weight[x];
+    const Weight right = table.weight[y];
+    if (left == 0 || right == 0 || left == right)
+        return std::nullopt; // ignorable, or equal but for case
+    return left < right ? -1 : 1;
+}
+
+// The element-by-element comparison of two names that are equal up to `start`.
+int compareFrom(QStringView a, QStringView b, qsizetype start)
+{
     if (start == a.size() && start == b.size())
         return 0;
+    // Equal code units give equal elements, so the comparison starts where they differ,
+    // backed up to the start of a run of digits or of a surrogate pair that the difference
+    // cuts.
     while (start > 0 && (isAsciiDigit(a[start - 1].unicode()) || a[start - 1].isHighSurrogate()))
         --start;
     const AsciiTable& table = asciiTable();
@@ -201,6 +274,23 @@ int compareNames(QStringView a, QStringView b)
         }
     }
     return sign(a.compare(b));
+}
+
+} // namespace
+
+int compareNames(QStringView a, QStringView b)
+{
+    // Names in one folder often share a long prefix ("Data 00001..."), and most then differ
+    // in one digit or one letter, which decides without walking the elements.
+    const qsizetype start = commonPrefix(a, b);
+    if (const auto decided = compareAtDifference(a, b, start))
+        return *decided;
+    return compareFrom(a, b, start);
+}
+
+int compareNamesInFull(QStringView a, QStringView b)
+{
+    return compareFrom(a, b, commonPrefix(a, b));
 }
 
 } // namespace controls

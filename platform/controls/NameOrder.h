@@ -12,6 +12,10 @@ namespace controls {
 // are ranked by their code units, which makes it a total order. Thread-safe.
 int compareNames(QStringView a, QStringView b);
 
+// The same order, always found element by element, without the shortcut compareNames takes
+// where two names first differ in a digit or a plain character. Tests hold the two together.
+int compareNamesInFull(QStringView a, QStringView b);
+
 inline bool nameLess(QStringView a, QStringView b)
 {
     return compareNames(a, b) < 0;

@@ -1,6 +1,7 @@
 #include "NameOrder.h"
 
 #include <QCollator>
+#include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 
@@ -13,6 +14,7 @@ private slots:
     void numericRuns_data();
     void numericRuns();
     void totalOrder();
+    void shortcutAgreesWithFullComparison();
 };
 
 void tst_NameOrder::agreesWithCollator_data()
@@ -86,6 +88,47 @@ void tst_NameOrder::totalOrder()
                 QCOMPARE(controls::compareNames(x, y), -controls::compareNames(y, x));
             }
         }
+    }
+}
+
+void tst_NameOrder::shortcutAgreesWithFullComparison()
+{
+    // Names from a small alphabet of digits, zeros, cases, punctuation, an accent and a
+    // surrogate pair, compared whole and after changing one place, so that most pairs share
+    // a prefix and differ where the shortcut decides.
+    const QStringList alphabet{"0",
+                               "0",
+                               "1",
+                               "9",
+                               "a",
+                               "A",
+                               "b",
+                               "-",
+                               " ",
+                               ".",
+                               "_",
+                               "~",
+                               QStringLiteral(u"\u00e9"),
+                               QStringLiteral(u"\U0001F600")};
+    QRandomGenerator random(20261223);
+    const auto pick = [&] { return alphabet.at(random.bounded(int(alphabet.size()))); };
+    const auto make = [&] {
+        QString name;
+        for (int n = random.bounded(9); n > 0; --n)
+            name += pick();
+        return name;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        const QString a = make();
+        QString b = i % 2 ? make() : a;
+        if (i % 2 == 0) {
+            const int at = b.isEmpty() ? 0 : random.bounded(int(b.size()) + 1);
+            b = b.left(at) + pick() + b.mid(at + random.bounded(2));
+        }
+        const int shortcut = controls::compareNames(a, b);
+        const int full = controls::compareNamesInFull(a, b);
+        QVERIFY2((shortcut > 0) - (shortcut < 0) == (full > 0) - (full < 0),
+                 qPrintable(QStringLiteral("\"%1\" against \"%2\"").arg(a, b)));
     }
 }
 
