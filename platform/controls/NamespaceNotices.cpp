@@ -26,6 +26,8 @@ void NamespaceNotices::follow()
         return;
     notices.m_followed = &space;
     connect(&space, &shell::Namespace::drivesUnreadable, &notices, &NamespaceNotices::report);
+    connect(&space, &shell::Namespace::userDirectoriesUnreadable, &notices,
+            &NamespaceNotices::report);
 }
 
 void NamespaceNotices::watchUnavailable(const QString& message)

@@ -16,9 +16,17 @@ private slots:
     void initTestCase() { m_application = std::make_unique<TApplication>(nullptr); }
     void cleanupTestCase() { m_application.reset(); }
 
-    // Each namespace of the process in turn: a replaced namespace is followed too.
-    void unreadableDrivesAreReported()
+    void backgroundFindingsAreReported_data()
     {
+        QTest::addColumn<bool>("drives");
+        QTest::newRow("drives unreadable") << true;
+        QTest::newRow("user directories unreadable") << false;
+    }
+
+    // Each namespace of the process in turn: a replaced namespace is followed too.
+    void backgroundFindingsAreReported()
+    {
+        QFETCH(bool, drives);
         ModalAnswer answer;
         QStringList expected;
         for (const char* reason : {"first reason", "second reason"}) {
@@ -26,8 +34,12 @@ private slots:
             auto tree = std::make_unique<TShellTreeView>(nullptr);
             tree->loaded();
             const QString message =
-                QStringLiteral("Cannot read the mount table: %1.").arg(QLatin1String(reason));
-            emit shell::Namespace::instance().drivesUnreadable(message);
+                QStringLiteral("Cannot read the host: %1.").arg(QLatin1String(reason));
+            shell::Namespace& space = shell::Namespace::instance();
+            if (drives)
+                emit space.drivesUnreadable(message);
+            else
+                emit space.userDirectoriesUnreadable(message);
             expected << message;
             QTRY_COMPARE_WITH_TIMEOUT(answer.texts(), expected, 20000);
         }
