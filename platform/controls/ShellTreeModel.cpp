@@ -15,16 +15,8 @@
 
 namespace controls {
 
-namespace {
-
-// Inserts in a few places are told to the views as they are; past this many runs the new
-// rows are appended and then put in place by one layout change.
-constexpr qsizetype MaxInsertRuns = 16;
-
-} // namespace
-
 ShellTreeModel::ShellTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>()), m_changes(*this)
 {
 }
 
@@ -117,13 +109,13 @@ void ShellTreeModel::startListing(Node* node)
     shell::Folder* folder = node->folder.get();
     node->connections << connect(
         folder, &shell::Folder::childrenAdded, this,
-        [this, node](const shell::ChildItems& items) { addChildren(node, items); });
+        [this, node](const shell::ChildItems& items) { m_changes.addChildren(node, items); });
     node->connections << connect(
         folder, &shell::Folder::childrenRemoved, this,
-        [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
+        [this, node](const QList<QByteArray>& ids) { m_changes.removeChildren(node, ids); });
     node->connections << connect(
         folder, &shell::Folder::childrenUpdated, this,
-        [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
+        [this, node](const shell::ChildItems& items) { m_changes.updateChildren(node, items); });
     node->connections << connect(folder, &shell::Folder::listed, this,
                                  [this, node] { listed(node); });
     node->connections << connect(folder, &shell::Folder::listingFailed, this,
@@ -148,7 +140,7 @@ void ShellTreeModel::startListing(Node* node)
             Node* node = index.isValid() ? nodeOf(index) : nullptr;
             if (!node || node->folder != folder)
                 return;
-            addChildren(node, folder->children());
+            m_changes.addChildren(node, folder->children());
             if (folder->state() == shell::Folder::State::Listed)
                 listed(node);
         },
@@ -168,167 +160,10 @@ void ShellTreeModel::stopListing(Node* node)
     node->settledReported = false;
 }
 
-void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
-{
-    shell::ChildItems batch;
-    for (const auto& item : items) {
-        if (item.matches(m_types) && !node->byId.contains(item.id().toByteArray()))
-            batch.append(item);
-    }
-    if (batch.isEmpty())
-        return;
-    const bool sorted = sortsChildren(node);
-    if (sorted)
-        std::sort(batch.begin(), batch.end(), Node::less);
-
-    // Where each new child goes among the old ones, in the final numbering.
-    const QList<qsizetype> places = node->placesFor(batch, sorted);
-    auto& children = node->children;
-    qsizetype runs = 1;
-    for (qsizetype i = 1; i < places.size(); ++i)
-        runs += places[i] != places[i - 1] + 1 ? 1 : 0;
-
-    const QModelIndex parentIndex = indexOfNode(node);
-    const qsizetype oldCount = qsizetype(children.size());
-    if (runs <= MaxInsertRuns || places.first() == oldCount) {
-        for (qsizetype i = 0; i < batch.size();) {
-            qsizetype end = i + 1;
-            while (end < batch.size() && places[end] == places[end - 1] + 1)
-                ++end;
-            beginInsertRows(parentIndex, int(places[i]), int(places[i] + (end - i) - 1));
-            for (qsizetype k = i; k < end; ++k) {
-                auto child = makeNode(node, batch[k]);
-                node->byId.insert(child->item.id().toByteArray(), child.get());
-                children.insert(children.begin() + places[k], std::move(child));
-            }
-            node->renumber(int(places[i]));
-            endInsertRows();
-            i = end;
-        }
-        return;
-    }
-
-    // Many places: append, then put everything in order with one layout change.
-    beginInsertRows(parentIndex, int(oldCount), int(oldCount + batch.size() - 1));
-    for (const auto& item : std::as_const(batch)) {
-        auto child = makeNode(node, item);
-        node->byId.insert(child->item.id().toByteArray(), child.get());
-        children.push_back(std::move(child));
-    }
-    node->renumber(int(oldCount));
-    endInsertRows();
-
-    emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)},
-                                QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return Node::less(a->item, b->item); });
-    node->renumber(0);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const Node* moved = nodeOf(index);
-        after.append(createIndex(moved->row, index.column(), const_cast<Node*>(moved)));
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({QPersistentModelIndex(parentIndex)}, QAbstractItemModel::VerticalSortHint);
-}
-
-void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
-{
-    QSet<QByteArrayView> gone;
-    gone.reserve(ids.size());
-    for (const QByteArray& id : ids)
-        gone.insert(id);
-    auto& children = node->children;
-    const QModelIndex parentIndex = indexOfNode(node);
-    int row = int(children.size()) - 1;
-    while (row >= 0) {
-        if (!gone.contains(children[row]->item.id())) {
-            --row;
-            continue;
-        }
-        int first = row;
-        while (first > 0 && gone.contains(children[first - 1]->item.id()))
-            --first;
-        beginRemoveRows(parentIndex, first, row);
-        for (int k = first; k <= row; ++k)
-            node->byId.remove(children[k]->item.id().toByteArray());
-        children.erase(children.begin() + first, children.begin() + row + 1);
-        node->renumber(first);
-        endRemoveRows();
-        row = first - 1;
-    }
-    checkSettled(node);
-}
-
-void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
-{
-    int first = -1;
-    int last = -1;
-    bool arrowsChanged = false;
-    QList<Node*> renamed;
-    for (const auto& item : items) {
-        Node* child = node->byId.value(item.id().toByteArray());
-        if (!child) {
-            if (item.matches(m_types))
-                addChildren(node, {item});
-            continue;
-        }
-        if (!item.matches(m_types)) {
-            removeChildren(node, {item.id().toByteArray()});
-            continue;
-        }
-        const auto arrow = [](const shell::Attributes& a) {
-            return a & (shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled);
-        };
-        arrowsChanged |= arrow(child->item.attributes()) != arrow(item.attributes());
-        const bool nameChanged = child->item.name() != item.name();
-        child->item = item;
-        if (nameChanged)
-            renamed.append(child);
-        first = first < 0 ? child->row : std::min(first, child->row);
-        last = std::max(last, child->row);
-    }
-    if (first >= 0)
-        emit dataChanged(index(first, 0, indexOfNode(node)), index(last, 0, indexOfNode(node)));
-    for (Node* child : std::as_const(renamed))
-        placeChild(node, child->row);
-    if (arrowsChanged)
-        relayoutArrows(node);
-    checkSettled(node);
-}
-
-void ShellTreeModel::relayoutArrows(Node* node)
-{
-    // The tree view keeps each row's "has children" from its last layout; a layout change
-    // with nothing moved makes it ask again.
-    const QPersistentModelIndex parentIndex(indexOfNode(node));
-    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
-    emit layoutChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
-}
-
-void ShellTreeModel::placeChild(Node* node, int row)
-{
-    if (!sortsChildren(node))
-        return;
-    auto& children = node->children;
-    const int to = node->sortedRowOf(row);
-    if (to == row)
-        return;
-    const QModelIndex parentIndex = indexOfNode(node);
-    beginMoveRows(parentIndex, row, row, parentIndex, to > row ? to + 1 : to);
-    auto moving = std::move(children[row]);
-    children.erase(children.begin() + row);
-    children.insert(children.begin() + to, std::move(moving));
-    node->renumber(std::min(row, to));
-    endMoveRows();
-}
-
 void ShellTreeModel::listed(Node* node)
 {
     node->fetch = Node::Fetch::Listed;
-    relayoutArrows(node);
+    m_changes.relayoutArrows(node);
     checkSettled(node);
 }
 
@@ -348,7 +183,7 @@ void ShellTreeModel::failed(Node* node, const QString& message)
         return;
     const QModelIndex index = indexOfNode(node);
     emit dataChanged(index, index);
-    relayoutArrows(node->parent);
+    m_changes.relayoutArrows(node->parent);
 }
 
 void ShellTreeModel::refresh(const QModelIndex& index)
@@ -380,7 +215,7 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
     node->item.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
     parent->byId.insert(node->item.id().toByteArray(), node);
     emit dataChanged(index, index);
-    placeChild(parent, node->row);
+    m_changes.placeChild(parent, node->row);
 }
 
 QModelIndex ShellTreeModel::index(int row, int column, const QModelIndex& parent) const

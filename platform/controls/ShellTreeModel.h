@@ -4,6 +4,7 @@
 #include <ItemIdList.h>
 #include <ShellTypes.h>
 
+#include "ShellTreeChanges.h"
 #include "ShellTreeNode.h"
 
 #include <QAbstractItemModel>
@@ -61,6 +62,7 @@ signals:
     void subfoldersSettled(const QModelIndex& index);
 
 private:
+    friend class ShellTreeChanges;
     using Node = ShellTreeNode;
 
     Node* nodeOf(const QModelIndex& index) const;
@@ -68,13 +70,8 @@ private:
     std::unique_ptr<Node> makeNode(Node* parent, const shell::ChildItem& item);
     void startListing(Node* node);
     void stopListing(Node* node);
-    void addChildren(Node* node, const shell::ChildItems& items);
-    void removeChildren(Node* node, const QList<QByteArray>& ids);
-    void updateChildren(Node* node, const shell::ChildItems& items);
     void listed(Node* node);
     void failed(Node* node, const QString& message);
-    void placeChild(Node* node, int row);
-    void relayoutArrows(Node* node);
     void checkSettled(Node* node);
     bool sortsChildren(const Node* node) const;
 
@@ -82,6 +79,7 @@ private:
     bool m_watching = false;
     bool m_showIcons = false;
     std::unique_ptr<Node> m_root; // invisible; its one child is the top-level node
+    ShellTreeChanges m_changes;
 };
 
 } // namespace controls
