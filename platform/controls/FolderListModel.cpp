@@ -49,6 +49,7 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
     ++m_generation;
     m_watch.reset();
     m_errorMessage.clear();
+    m_longestNames.clear();
 
     if (!m_rows.isEmpty()) {
         beginRemoveRows({}, 0, int(m_rows.size()) - 1);
@@ -200,11 +201,27 @@ void FolderListModel::mergeFinished()
     processQueue();
 }
 
+void FolderListModel::noteLongestNames(const shell::ChildItems& items)
+{
+    constexpr qsizetype kept = 8;
+    for (const shell::ChildItem& item : items) {
+        const qsizetype length = item.name().size();
+        if (m_longestNames.size() == kept && length <= m_longestNames.last().size())
+            continue;
+        auto at = std::find_if(m_longestNames.begin(), m_longestNames.end(),
+                               [length](const QString& name) { return name.size() < length; });
+        m_longestNames.insert(at, item.name().toString());
+        if (m_longestNames.size() > kept)
+            m_longestNames.removeLast();
+    }
+}
+
 void FolderListModel::applyBatch(SortedBatch batch)
 {
     const qsizetype added = batch.items.size();
     if (added == 0)
         return;
+    noteLongestNames(batch.items);
     const qsizetype oldCount = m_rows.size();
     if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
@@ -330,6 +347,7 @@ void FolderListModel::moveRow(int from, shell::ChildItem item)
 {
     if (from < 0)
         return;
+    noteLongestNames({item});
     qsizetype to = from;
     if (m_sorted) {
         // The place among the other rows, as if the row were not there.

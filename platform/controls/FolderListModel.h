@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QFutureWatcher>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     // Takes effect at once. The icons come from IconCache; its iconsLoaded() asks the view
     // to repaint.
     void setShowIcons(bool show);
+    bool showsIcons() const { return m_showIcons; }
+    // The longest names (in characters, up to eight) the folder has shown since setFolder,
+    // longest first: a view whose items share one size makes it fit them.
+    const QStringList& longestNames() const { return m_longestNames; }
     void setEditable(bool editable) { m_editable = editable; }
 
     // Shows `folder` (nullptr: nothing). The folder is listed unless it has been already.
@@ -81,6 +86,7 @@ private:
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
+    void noteLongestNames(const shell::ChildItems& items);
 
     Filter m_filter; // GUI thread only, as every member
     bool m_sorted = true;
@@ -92,6 +98,7 @@ private:
     shell::Folder::WatchToken m_watch;
     QList<QMetaObject::Connection> m_connections;
     shell::ChildItems m_rows;
+    QStringList m_longestNames;
     QString m_errorMessage;
     bool m_filling = false;
 

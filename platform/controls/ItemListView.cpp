@@ -1,7 +1,9 @@
 #include "ItemListView.h"
 
+#include "FolderListModel.h"
 #include "IconCache.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,7 +12,10 @@
 namespace controls {
 namespace {
 
-// Gives every item the list's fixed height, when it has one.
+// Gives every item the list's fixed height, when it has one. The list's items all have the
+// size the view asks of one of them (its last), so that size is made wide enough for the
+// longest names of the folder; and where the list shows icons, the icon's place is kept
+// while the icon is still loading, so that neither the size nor the text moves when it comes.
 class ItemHeightDelegate : public QStyledItemDelegate {
 public:
     ItemHeightDelegate(const ItemListView* view)
@@ -20,10 +25,36 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
+        const auto* model = qobject_cast<const FolderListModel*>(index.model());
+        if (model && m_view->uniformItemSizes()) {
+            for (const QString& name : model->longestNames()) {
+                item.text = name;
+                size = size.expandedTo(
+                    style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget));
+            }
+        }
         if (m_view->itemHeight() > 0)
             size.setHeight(m_view->itemHeight());
         return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const FolderListModel*>(index.model());
+        if (model && model->showsIcons())
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        // The view may ask for a size with an option that names no icon size.
+        if (option->features.testFlag(QStyleOptionViewItem::HasDecoration) &&
+            !option->decorationSize.isValid())
+            option->decorationSize =
+                m_view->iconSize().isValid() ? m_view->iconSize() : QSize(16, 16);
     }
 
 private:

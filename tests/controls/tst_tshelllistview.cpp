@@ -19,6 +19,7 @@ private slots:
     void init();
     void cleanup();
     void showsNonFoldersSortedAsAList();
+    void itemsAreWideEnoughForTheLongestName();
     void selectionStaysVisibleWithoutFocus();
     void opensThroughTheShell_data();
     void opensThroughTheShell();
@@ -92,6 +93,26 @@ void tst_TShellListView::showsNonFoldersSortedAsAList()
     QVERIFY(view->isWrapping());
     QVERIFY(view->uniformItemSizes());
     QCOMPARE(view->objectName(), QStringLiteral("ShellListView1"));
+}
+
+// The items share one size: it must fit the longest name and its icon, whichever row holds
+// it and whether or not the icon has loaded yet.
+void tst_TShellListView::itemsAreWideEnoughForTheLongestName()
+{
+    const QString longest = QStringLiteral("a longer name.txt");
+    m_fixture->makeFile(QStringLiteral("c/dir/") + longest);
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    const int row = m_list->model()->rowOf(QFile::encodeName(longest));
+    QVERIFY(row >= 0);
+    QVERIFY(row < m_list->model()->rowCount() - 1); // not the row whose size the view asks
+    const int needed = view->fontMetrics().horizontalAdvance(longest) + view->iconSize().width();
+    // Once laid out: the layout follows the fill by a turn or two of the event loop.
+    for (int i = 0; i < m_list->model()->rowCount(); ++i) {
+        const QModelIndex index = m_list->model()->index(i);
+        QTRY_VERIFY2(view->visualRect(index).width() >= needed,
+                     qPrintable(QString::number(view->visualRect(index).width())));
+    }
 }
 
 void tst_TShellListView::selectionStaysVisibleWithoutFocus()
