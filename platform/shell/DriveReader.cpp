@@ -38,7 +38,7 @@ void DriveReader::request()
 
 quint64 DriveReader::adoptLateReading()
 {
-    m_started = ++lastReading;
+    m_adopted = m_started = ++lastReading;
     if (!m_first)
         m_first = m_started;
     return m_started;
@@ -73,9 +73,11 @@ void DriveReader::deliver(const DriveReport& report)
         return; // another reader's
     const bool current = report.reading == m_inFlight;
     // A reading given up on may still answer: it is newer than what is shown unless a
-    // later reading has landed meanwhile. Its failure has been told already.
+    // later reading has landed meanwhile. Its failure has been told already, but for the
+    // adopted start-up reading's: the user is waiting for the drives it was to bring.
     const bool apply = report.message.isEmpty() && report.reading > m_applied;
-    const bool fail = !report.message.isEmpty() && current;
+    const bool fail = !report.message.isEmpty() &&
+                      (current || (report.reading == m_adopted && report.reading > m_applied));
     if (apply)
         m_applied = report.reading;
     if (current) {

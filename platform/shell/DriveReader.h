@@ -37,7 +37,8 @@ public:
     // Numbers a reading begun elsewhere before this reader's first (start-up's, which did
     // not answer within its bound) and takes it as one given up on: when it answers through
     // the relay as a DriveReport of this number, its drives are handed on unless a later
-    // reading has landed; its failure is not told, as its silence was told already.
+    // reading has landed; so is its failure, through readFailed: the user was told the drives
+    // would come when it answered.
     quint64 adoptLateReading();
 
 signals:
@@ -62,6 +63,7 @@ private:
     quint64 m_started = 0;  // the latest reading started
     quint64 m_inFlight = 0; // the reading under way, 0 when none
     quint64 m_applied = 0;  // the latest reading whose drives were handed on
+    quint64 m_adopted = 0;  // the reading adoptLateReading numbered, 0 when none
     bool m_again = false;   // asked again while a reading was under way
 };
 

@@ -56,6 +56,7 @@ private slots:
     void hungDescriptionIsRefused();
     void userDatabase_data();
     void userDatabase();
+    void lateDrivesLandThroughUpdateDrives_data();
     void lateDrivesLandThroughUpdateDrives();
     void unreadableMountTableStopsStartUp();
 
@@ -322,13 +323,24 @@ void TestNamespaceStartup::userDatabase()
     }
 }
 
+void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives_data()
+{
+    QTest::addColumn<QString>("failure"); // what the late reading throws; empty: it answers
+    QTest::newRow("answers") << QString();
+    QTest::newRow("fails") << QStringLiteral(
+        "Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
+}
+
 void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives()
 {
+    QFETCH(QString, failure);
     auto gate = std::make_shared<Gate>();
     m_gates.push_back(gate);
     NamespaceStartup::HostReaders readers = NamespaceStartup::hostReaders();
-    readers.drives = [gate, c = path("c")] {
+    readers.drives = [gate, c = path("c"), failure] {
         gate->wait();
+        if (!failure.isEmpty())
+            throw ShellError(failure);
         HostDrives host;
         DriveDescription drive;
         drive.letter = u'C';
@@ -354,6 +366,14 @@ void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives()
     QVERIFY(changed.isEmpty());
 
     gate->release();
+    if (!failure.isEmpty()) {
+        // The drives never come: the user is told why instead of waiting for them.
+        QVERIFY(unreadable.wait());
+        QVERIFY2(unreadable.at(1).first().toString().startsWith(failure),
+                 qPrintable(unreadable.at(1).first().toString()));
+        QVERIFY(changed.isEmpty());
+        return;
+    }
     QVERIFY(changed.wait());
     QCOMPARE(space.hostPath(space.parseDisplayName(QStringLiteral("C:\\"))), path("c"));
     QCOMPARE(unreadable.count(), 1);
