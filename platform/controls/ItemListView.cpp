@@ -2,24 +2,28 @@
 
 #include "FolderListModel.h"
 #include "IconCache.h"
+#include "IconPlaceDelegate.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace controls {
 namespace {
 
 // Gives every item the list's fixed height, when it has one. The list's items all have the
 // size the view asks of one of them (its last), so that size is made wide enough for the
-// longest names of the folder; and where the list shows icons, the icon's place is kept
-// while the icon is still loading, so that neither the size nor the text moves when it comes.
-class ItemHeightDelegate : public QStyledItemDelegate {
+// longest names of the folder; the icon's place is kept while the icon loads.
+class ItemHeightDelegate : public IconPlaceDelegate {
 public:
-    ItemHeightDelegate(const ItemListView* view)
-        : QStyledItemDelegate(const_cast<ItemListView*>(view)), m_view(view)
+    ItemHeightDelegate(ItemListView* view)
+        : IconPlaceDelegate(view,
+                            [](const QAbstractItemModel* model) {
+                                const auto* folder = qobject_cast<const FolderListModel*>(model);
+                                return folder && folder->showsIcons();
+                            }),
+          m_view(view)
     {
     }
 
@@ -41,20 +45,6 @@ public:
         if (m_view->itemHeight() > 0)
             size.setHeight(m_view->itemHeight());
         return size;
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* model = qobject_cast<const FolderListModel*>(index.model());
-        if (model && model->showsIcons())
-            option->features |= QStyleOptionViewItem::HasDecoration;
-        // The view may ask for a size with an option that names no icon size.
-        if (option->features.testFlag(QStyleOptionViewItem::HasDecoration) &&
-            !option->decorationSize.isValid())
-            option->decorationSize =
-                m_view->iconSize().isValid() ? m_view->iconSize() : QSize(16, 16);
     }
 
 private:

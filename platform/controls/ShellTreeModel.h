@@ -31,6 +31,7 @@ public:
     void setWatching(bool watching) { m_watching = watching; }
     // Takes effect at once.
     void setShowIcons(bool show);
+    bool showsIcons() const { return m_showIcons; }
 
     // Shows `root` as the one top-level node. Throws ShellError when it names nothing.
     void setRoot(const shell::ItemIdList& root);

@@ -1,5 +1,6 @@
 #include "TShellTreeView.h"
 
+#include "IconPlaceDelegate.h"
 #include "NamespaceNotices.h"
 #include "ShellMenu.h"
 #include "ShellTreeModel.h"
@@ -32,6 +33,11 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     QObject::connect(m_view, &controls::ShellTreeWidget::refreshRequested, m_view,
                      [this] { forms::guarded([this] { refreshSelected(); }); });
     m_view->setModel(m_model);
+    // A node's icon place is kept while its icon loads, so its text does not move.
+    m_view->setItemDelegate(
+        new controls::IconPlaceDelegate(m_view, [model = m_model](const QAbstractItemModel* shown) {
+            return shown == model && model->showsIcons();
+        }));
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
                      [this] { selectionChanged(); });
     m_view->setRootIsDecorated(true);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QAbstractItemView;
+
+namespace controls {
+
+// Keeps an item's icon place while its icon is still loading (IconCache gives a null icon
+// until then), so that neither an item's size nor its text moves when the icon comes. The
+// views of the shell controls use it for the models that show icons. GUI thread only.
+class IconPlaceDelegate : public QStyledItemDelegate {
+public:
+    // showsIcons: whether the items of the model an index belongs to show icons.
+    IconPlaceDelegate(QAbstractItemView* view,
+                      std::function<bool(const QAbstractItemModel*)> showsIcons);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QAbstractItemView* m_view;
+    std::function<bool(const QAbstractItemModel*)> m_showsIcons;
+};
+
+} // namespace controls
