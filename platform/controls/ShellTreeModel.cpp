@@ -1,17 +1,13 @@
 #include "ShellTreeModel.h"
 
 #include "IconCache.h"
-#include "NameOrder.h"
 #include "NamespaceNotices.h"
 
 #include <Namespace.h>
 #include <ShellError.h>
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QPalette>
-#include <QSet>
-#include <algorithm>
 
 namespace controls {
 

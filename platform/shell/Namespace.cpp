@@ -146,6 +146,13 @@ void Namespace::setInstance(std::unique_ptr<Namespace> space)
     processNamespace() = std::move(space);
 }
 
+// Rename and trash change only what lies below a root (a drive, share, home or desktop
+// directory); the roots and the class folders stay as they are.
+static bool isChangeableLocation(const ItemLocation& location)
+{
+    return !location.segments.isEmpty();
+}
+
 static ItemLocation locateOrThrow(const NamespaceMap& map, const ItemIdList& item)
 {
     const auto location = map.locate(item);
@@ -232,7 +239,7 @@ QString Namespace::iconName(const ItemIdList& item) const
 bool Namespace::isChangeable(const ItemIdList& item) const
 {
     const auto location = d->map.locate(item);
-    return location && !location->segments.isEmpty();
+    return location && isChangeableLocation(*location);
 }
 
 std::optional<QByteArray> Namespace::hostPath(const ItemIdList& item) const
@@ -324,7 +331,7 @@ ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
     const ItemLocation location = locateOrThrow(d->map, item);
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
     const QString what = QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(name, newName);
-    if (location.segments.isEmpty())
+    if (!isChangeableLocation(location))
         throw ShellError(what + QStringLiteral(": it is not a file or folder that can be renamed"));
     if (const auto problem = ShellVerbs::checkNewName(newName))
         throw ShellError(what + QStringLiteral(": ") + *problem);
@@ -368,7 +375,7 @@ void Namespace::moveToTrash(const ItemIdList& item)
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
     const QString what = QStringLiteral("Cannot move \"%1\" to the trash").arg(name);
     const auto path = d->map.hostPath(location);
-    if (location.segments.isEmpty() || !path)
+    if (!isChangeableLocation(location) || !path)
         throw ShellError(what + QStringLiteral(": it is not a file or folder on a disk"));
     if (!isValidUtf8(*path) || path->startsWith(':'))
         throw ShellError(what + QStringLiteral(": this name cannot be moved to the trash"));
