@@ -442,13 +442,20 @@ void TestFolder::linksIntoAHungMount()
     auto attributes = [&](const char* id) {
         return folder->children().at(folder->indexOf(id)).attributes();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(folder->children().cbegin(), folder->children().cend(),
-                    [](const ChildItem& child) {
-                        return !child.attributes().testFlag(Attribute::Folder) ||
-                               child.attributes().testFlag(Attribute::SubfoldersSettled);
-                    }),
-        10000);
+    // A check of subfolders runs after each listing and refresh, and sends its own updates:
+    // each step below waits for it, so that they count only what the refresh sends.
+    const auto settled = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(folder->children().cbegin(), folder->children().cend(),
+                        [](const ChildItem& child) {
+                            return !child.attributes().testFlag(Attribute::Folder) ||
+                                   child.attributes().testFlag(Attribute::SubfoldersSettled);
+                        }),
+            10000);
+    };
+    settled();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(attributes("dir").testFlag(Attribute::HasSubfolders));
     QVERIFY(attributes("to-dir").testFlag(Attribute::HasSubfolders));
     QVERIFY(attributes("turn").testFlag(Attribute::HasSubfolders));
@@ -473,6 +480,9 @@ void TestFolder::linksIntoAHungMount()
     QVERIFY(attributes("later").testFlag(Attribute::Folder));
     QVERIFY(!attributes("dead").testFlag(Attribute::Folder));
     // Once more, with nothing changed: nothing is sent.
+    settled();
+    if (QTest::currentTestFailed())
+        return;
     updated.clear();
     fixture::make(path("c/links/newer.txt"));
     folder->refresh();
@@ -482,6 +492,10 @@ void TestFolder::linksIntoAHungMount()
     // that is sent; "dead" leads nowhere too, as it was shown.
     mount.unmount();
     QTRY_COMPARE_WITH_TIMEOUT(LinkResolver::strandedCount(), strandedBefore, 10000);
+    settled();
+    if (QTest::currentTestFailed())
+        return;
+    updated.clear();
     fixture::make(path("c/links/newest.txt"));
     folder->refresh();
     QVERIFY(added.wait(10000));
