@@ -4,6 +4,7 @@
 #include "HostNames.h"
 #include "JsonRepeatedKey.h"
 #include "ShellError.h"
+#include "UserDirectories.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,6 +2,7 @@
 
 #include "JobReport.h"
 #include "ShellError.h"
+#include "UserDirectories.h"
 #include "WorkerPool.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "NamespaceDescription.h"
 #include "ShellError.h"
+#include "UserDirectories.h"
 
 #include <QDir>
 #include <QFile>

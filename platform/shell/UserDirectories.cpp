@@ -1,7 +1,8 @@
-#include "NamespaceDescription.h"
+#include "UserDirectories.h"
 
 #include <QFile>
 
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
