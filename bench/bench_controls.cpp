@@ -7,6 +7,7 @@
 #include "FolderListModel.h"
 #include "ItemListView.h"
 #include "PeakMemory.h"
+#include "RevealPath.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
 #include "TFileListBox.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -320,15 +322,13 @@ int main(int argc, char** argv)
         control->widget()->resize(413, 400);
         control->widget()->show();
     }
-    auto& space = shell::Namespace::instance();
     const auto reveal = [&](const QString& parsingName) {
-        const shell::ItemIdList target = space.parseDisplayName(parsingName);
-        QModelIndex index;
-        for (qsizetype depth = 0; depth <= target.size(); ++depth) {
-            const shell::ItemIdList step(target.ids().mid(0, depth));
-            waitFor([&] { return (index = tree->model()->indexOf(step)).isValid(); });
-            if (depth < target.size())
-                tree->view()->expand(index);
+        const QModelIndex index = revealPath(
+            *tree->model(), parsingName,
+            [&](const QModelIndex& node) { tree->view()->expand(node); }, 60000);
+        if (!index.isValid()) {
+            std::fprintf(stderr, "%s never appeared in the tree\n", qPrintable(parsingName));
+            std::exit(1);
         }
         return index;
     };

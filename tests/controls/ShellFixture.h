@@ -7,17 +7,15 @@
 #include <Namespace.h>
 #include <NamespaceDescription.h>
 
-#include <QAbstractButton>
+#include "ModalAnswerer.h"
+
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 class ShellFixture {
@@ -59,32 +57,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Answers the next modal message box the framework shows: keeps its text and presses OK.
-class ModalAnswer {
-public:
-    ModalAnswer()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText")))
-                m_texts << label->text();
-            else
-                m_texts << QString();
-            if (auto* ok = box->findChild<QAbstractButton*>(QStringLiteral("OK")))
-                ok->click();
-        });
-        m_timer.start();
-    }
-    const QStringList& texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
 };
 
 // Renames the view's current item in place as a user does: F2, the new name, Enter.

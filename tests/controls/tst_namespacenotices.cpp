@@ -27,7 +27,7 @@ private slots:
     void backgroundFindingsAreReported()
     {
         QFETCH(bool, drives);
-        ModalAnswer answer;
+        ModalAnswerer answer;
         QStringList expected;
         for (const char* reason : {"first reason", "second reason"}) {
             ShellFixture fixture;
@@ -50,7 +50,7 @@ private slots:
     {
         ShellFixture fixture;
         shell::Namespace::instance().setWatchLimit(0);
-        ModalAnswer answer;
+        ModalAnswerer answer;
         auto tree = std::make_unique<TShellTreeView>(nullptr);
         tree->setAutoRefresh(true);
         tree->loaded();

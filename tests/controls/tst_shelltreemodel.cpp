@@ -1,3 +1,4 @@
+#include "RevealPath.h"
 #include "ShellFixture.h"
 #include "ShellTreeModel.h"
 
@@ -23,24 +24,20 @@ private slots:
     void watchedFolderFollowsDisk();
 
 private:
+    // The listed node of a parsing name, each node on the way fetched.
     QModelIndex expandPath(const QString& parsingName)
     {
-        auto& space = shell::Namespace::instance();
-        const shell::ItemIdList target = space.parseDisplayName(parsingName);
-        for (qsizetype depth = 0; depth <= target.size(); ++depth) {
-            const shell::ItemIdList step(target.ids().mid(0, depth));
-            QModelIndex index;
-            [&] { QTRY_VERIFY((index = m_model->indexOf(step)).isValid()); }();
-            if (!index.isValid())
-                return {};
+        const auto fetch = [this](const QModelIndex& index) {
             if (m_model->canFetchMore(index))
                 m_model->fetchMore(index);
-            if (depth == target.size()) {
-                [&] { QTRY_VERIFY(m_model->isListed(index)); }();
-                return index;
-            }
-        }
-        return {};
+        };
+        const QModelIndex index = revealPath(*m_model, parsingName, fetch);
+        [&] { QVERIFY2(index.isValid(), qPrintable(parsingName)); }();
+        if (!index.isValid())
+            return {};
+        fetch(index);
+        [&] { QTRY_VERIFY(m_model->isListed(index)); }();
+        return m_model->isListed(index) ? index : QModelIndex();
     }
     QStringList childNames(const QModelIndex& parent) const
     {

@@ -179,7 +179,7 @@ void tst_TShellListView::renameInPlace()
     showDir(QStringLiteral("C:\\dir"));
     auto* view = m_list->view();
     view->setCurrentIndex(m_list->model()->index(0)); // "A.txt"
-    ModalAnswer answer;
+    ModalAnswerer answer;
     typeNewName(view, newName);
     const QDir dir(m_fixture->host(QStringLiteral("c/dir")));
     if (succeeds) {

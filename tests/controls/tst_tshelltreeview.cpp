@@ -1,4 +1,6 @@
 #include "FolderListModel.h"
+#include "HangingMount.h"
+#include "RevealPath.h"
 #include "ShellFixture.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
@@ -12,8 +14,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,17 +127,9 @@ void tst_TShellTreeView::cleanup()
 
 QModelIndex tst_TShellTreeView::reveal(const QString& parsingName)
 {
-    auto& space = shell::Namespace::instance();
-    const shell::ItemIdList target = space.parseDisplayName(parsingName);
-    QModelIndex index;
-    for (qsizetype depth = 0; depth <= target.size(); ++depth) {
-        const shell::ItemIdList step(target.ids().mid(0, depth));
-        [&] { QTRY_VERIFY((index = m_tree->model()->indexOf(step)).isValid()); }();
-        if (!index.isValid())
-            return {};
-        if (depth < target.size())
-            m_tree->view()->expand(index);
-    }
+    const QModelIndex index = revealPath(
+        *m_tree->model(), parsingName, [this](const auto& node) { m_tree->view()->expand(node); });
+    [&] { QVERIFY2(index.isValid(), qPrintable(parsingName)); }();
     return index;
 }
 
@@ -310,7 +302,7 @@ void tst_TShellTreeView::renameInPlace()
     click(beta);
     m_changes.clear();
     auto* view = m_tree->view();
-    ModalAnswer answer;
+    ModalAnswerer answer;
     typeNewName(view, newName);
     const QDir c(m_fixture->host(QStringLiteral("c")));
     if (succeeds) {
@@ -349,7 +341,7 @@ void tst_TShellTreeView::f5Refreshes()
 void tst_TShellTreeView::handlerExceptionIsReported()
 {
     m_throwInHandler = true;
-    ModalAnswer answer;
+    ModalAnswerer answer;
     click(reveal(QStringLiteral("C:\\alpha")));
     QTRY_COMPARE(answer.texts(), QStringList{"handler failed on purpose"});
     m_throwInHandler = false;
@@ -359,41 +351,11 @@ void tst_TShellTreeView::handlerExceptionIsReported()
     QCOMPARE(answer.texts().size(), 1);
 }
 
-static bool isMountPoint(const QByteArray& path)
-{
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && fields.at(4) == path)
-            return true;
-    }
-    return false;
-}
-
 void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
 {
-    const QString script = QStringLiteral(SHELLBENCH_SOURCE_DIR "/tests/fixtures/hangfs.py");
-    if (!QFile::exists(script))
-        QSKIP("tests/fixtures/hangfs.py is not there");
-    m_fixture->makeDir(QStringLiteral("c/hung"));
-    const QByteArray mountPoint = QFile::encodeName(m_fixture->host(QStringLiteral("c/hung")));
-    QProcess fs;
-    // Through its own first line: the system's python3, which has the FUSE binding.
-    fs.start(script, {QString::fromLocal8Bit(mountPoint)});
-    const auto unmount = qScopeGuard([&] {
-        QProcess::execute(
-            QStringLiteral("fusermount3"),
-            {QStringLiteral("-u"), QStringLiteral("-z"), QString::fromLocal8Bit(mountPoint)});
-        fs.kill();
-        fs.waitForFinished();
-    });
-    if (!QTest::qWaitFor([&] { return isMountPoint(mountPoint); }, 5000))
-        QSKIP(qPrintable(QStringLiteral("the hanging file system did not mount (FUSE or "
-                                        "python3-fusepy missing?): ") +
-                         QString::fromLocal8Bit(fs.readAllStandardError())));
+    fixture::HangingMount hanging(QFile::encodeName(m_fixture->host(QStringLiteral("c/hung"))));
+    if (!hanging.whyNot().isEmpty())
+        QSKIP(qPrintable(hanging.whyNot()));
 
     // Selecting the hung folder switches the list to it; expanding it lists it: neither waits.
     const QModelIndex hung = reveal(QStringLiteral("C:\\hung"));

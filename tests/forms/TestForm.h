@@ -1,6 +1,6 @@
 #pragma once
 
-// The tests' own form class over layouts/TestForm.fm, and a seam that answers modal boxes.
+// The tests' own form class over layouts/TestForm.fm.
 
 #include "FormTable.h"
 #include "TApplication.h"
@@ -8,12 +8,8 @@
 #include "TPanel.h"
 #include "TSplitter.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <functional>
+#include <stdexcept>
 
 class TTestForm;
 inline TTestForm* TestForm1 = nullptr;
@@ -62,47 +58,4 @@ public:
     TPanel* Files1 = nullptr;
     TPanel* List1 = nullptr;
     bool referenceSetInConstructor = false;
-};
-
-// Answers every modal message box that comes up with OK, keeping what it showed. It looks
-// for the box from a timer, as the box's own loop is running while the test waits.
-class ModalAnswerer {
-public:
-    struct Box {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        QPoint centre;
-    };
-
-    ModalAnswerer()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start();
-    }
-
-    // What the user saw before pressing OK, in order.
-    QList<Box> boxes;
-    // Runs while a box is up, before it is answered.
-    std::function<void(QMessageBox&)> whileShown;
-
-private:
-    void answer()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"));
-        boxes.append({box->windowTitle(), label ? label->text() : QString(), box->icon(),
-                      box->frameGeometry().center()});
-        if (whileShown)
-            whileShown(*box);
-        if (auto* ok = box->findChild<QPushButton*>(QStringLiteral("OK")))
-            ok->click();
-        else
-            box->reject();
-    }
-
-    QTimer m_timer;
 };

@@ -1,4 +1,5 @@
 #include "Framework.h"
+#include "ModalAnswerer.h"
 #include "ShowMessage.h"
 #include "TestForm.h"
 

@@ -1,4 +1,5 @@
 #include "MessageDialog.h"
+#include "ModalAnswerer.h"
 #include "ShowMessage.h"
 #include "TestForm.h"
 

@@ -1,3 +1,4 @@
+#include "ModalAnswerer.h"
 #include "ShowMessage.h"
 #include "TestForm.h"
 

@@ -7,14 +7,14 @@
 using namespace shell;
 using namespace std::chrono_literals;
 
-class TestBoundedCall : public QObject {
+class tst_BoundedCall : public QObject {
     Q_OBJECT
 private slots:
     void answersWithinTheBound();
     void workNotBegunByTheBoundNeverRuns();
 };
 
-void TestBoundedCall::answersWithinTheBound()
+void tst_BoundedCall::answersWithinTheBound()
 {
     WorkerPool pool(2, 4);
     const auto answer = runBounded<int>(
@@ -25,7 +25,7 @@ void TestBoundedCall::answersWithinTheBound()
 
 // A verb that waited behind stuck threads and was given up on must not change the disk
 // later, after the user has been told that it failed.
-void TestBoundedCall::workNotBegunByTheBoundNeverRuns()
+void tst_BoundedCall::workNotBegunByTheBoundNeverRuns()
 {
     auto gate = std::make_shared<QSemaphore>();
     auto started = std::make_shared<QSemaphore>();
@@ -50,5 +50,5 @@ void TestBoundedCall::workNotBegunByTheBoundNeverRuns()
     QVERIFY(!ran->load());
 }
 
-QTEST_GUILESS_MAIN(TestBoundedCall)
+QTEST_GUILESS_MAIN(tst_BoundedCall)
 #include "tst_boundedcall.moc"

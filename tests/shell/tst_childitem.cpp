@@ -5,7 +5,7 @@
 using namespace shell;
 
 // A child is a shared block: copies must stay independent values.
-class TestChildItem : public QObject {
+class tst_ChildItem : public QObject {
     Q_OBJECT
 private slots:
     void holdsItsValues_data();
@@ -14,7 +14,7 @@ private slots:
     void nullItem();
 };
 
-void TestChildItem::holdsItsValues_data()
+void tst_ChildItem::holdsItsValues_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QString>("name");
@@ -24,7 +24,7 @@ void TestChildItem::holdsItsValues_data()
     QTest::newRow("long") << QByteArray(255, 'x') << QString(255, QLatin1Char('x'));
 }
 
-void TestChildItem::holdsItsValues()
+void tst_ChildItem::holdsItsValues()
 {
     QFETCH(QByteArray, id);
     QFETCH(QString, name);
@@ -37,7 +37,7 @@ void TestChildItem::holdsItsValues()
     QCOMPARE(item.id().data()[id.size()], '\0');
 }
 
-void TestChildItem::copiesAreIndependent()
+void tst_ChildItem::copiesAreIndependent()
 {
     ChildItem original("a", u"a", Attribute::FileSystem, FileType::Regular);
     ChildItem copy = original;
@@ -69,7 +69,7 @@ void TestChildItem::copiesAreIndependent()
     QCOMPARE(copy.id().toByteArray(), QByteArray("a"));
 }
 
-void TestChildItem::nullItem()
+void tst_ChildItem::nullItem()
 {
     ChildItem item;
     QVERIFY(item.isNull());
@@ -82,5 +82,5 @@ void TestChildItem::nullItem()
     QVERIFY(!item.matches(ObjectType::NonFolders));
 }
 
-QTEST_GUILESS_MAIN(TestChildItem)
+QTEST_GUILESS_MAIN(tst_ChildItem)
 #include "tst_childitem.moc"

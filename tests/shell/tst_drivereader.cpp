@@ -54,7 +54,7 @@ QChar letterOf(const QSignalSpy& spy, qsizetype index)
 
 } // namespace
 
-class TestDriveReader : public QObject {
+class tst_DriveReader : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -78,7 +78,7 @@ private:
     QList<quint64> m_delivered; // readings whose report the reader has handled
 };
 
-void TestDriveReader::init()
+void tst_DriveReader::init()
 {
     m_script = std::make_shared<Script>();
     m_pool = std::make_unique<WorkerPool>();
@@ -86,7 +86,7 @@ void TestDriveReader::init()
     m_delivered.clear();
 }
 
-void TestDriveReader::cleanup()
+void tst_DriveReader::cleanup()
 {
     // Frees a reading that is still waiting, so that the pool joins its thread.
     m_script->gate.release(100);
@@ -94,7 +94,7 @@ void TestDriveReader::cleanup()
     m_pool.reset();
 }
 
-void TestDriveReader::makeReader(std::chrono::milliseconds bound)
+void tst_DriveReader::makeReader(std::chrono::milliseconds bound)
 {
     m_reader = std::make_unique<DriveReader>(*m_pool, m_relay, readerOf(m_script), bound);
     // Connected after the reader: each report reaches this once the reader has handled it.
@@ -104,7 +104,7 @@ void TestDriveReader::makeReader(std::chrono::milliseconds bound)
         Qt::QueuedConnection);
 }
 
-void TestDriveReader::readsOnAWorkerWithoutWaiting()
+void tst_DriveReader::readsOnAWorkerWithoutWaiting()
 {
     m_script->blocking = {1};
     makeReader();
@@ -121,7 +121,7 @@ void TestDriveReader::readsOnAWorkerWithoutWaiting()
     QVERIFY(!m_reader->isReading());
 }
 
-void TestDriveReader::burstsGiveOneMoreReading_data()
+void tst_DriveReader::burstsGiveOneMoreReading_data()
 {
     QTest::addColumn<int>("asksWhileReading");
     QTest::addColumn<int>("readings");
@@ -130,7 +130,7 @@ void TestDriveReader::burstsGiveOneMoreReading_data()
     QTest::newRow("a burst of fifty asks") << 50 << 2;
 }
 
-void TestDriveReader::burstsGiveOneMoreReading()
+void tst_DriveReader::burstsGiveOneMoreReading()
 {
     QFETCH(int, asksWhileReading);
     QFETCH(int, readings);
@@ -149,7 +149,7 @@ void TestDriveReader::burstsGiveOneMoreReading()
     QCOMPARE(letterOf(read, readings - 1), QChar(u'C' + readings));
 }
 
-void TestDriveReader::failureIsToldOnce_data()
+void tst_DriveReader::failureIsToldOnce_data()
 {
     QTest::addColumn<std::function<void()>>("failure");
     QTest::addColumn<QString>("reason");
@@ -162,7 +162,7 @@ void TestDriveReader::failureIsToldOnce_data()
         << QStringLiteral("Cannot read the drives: out of memory");
 }
 
-void TestDriveReader::failureIsToldOnce()
+void tst_DriveReader::failureIsToldOnce()
 {
     QFETCH(std::function<void()>, failure);
     QFETCH(QString, reason);
@@ -182,14 +182,14 @@ void TestDriveReader::failureIsToldOnce()
     QCOMPARE(failed.count(), 1);
 }
 
-void TestDriveReader::hungReadingIsGivenUp_data()
+void tst_DriveReader::hungReadingIsGivenUp_data()
 {
     QTest::addColumn<bool>("newerLandsFirst");
     QTest::newRow("late answer is used while nothing newer landed") << false;
     QTest::newRow("late answer is dropped after a newer one landed") << true;
 }
 
-void TestDriveReader::hungReadingIsGivenUp()
+void tst_DriveReader::hungReadingIsGivenUp()
 {
     QFETCH(bool, newerLandsFirst);
     m_script->blocking = {1};
@@ -218,7 +218,7 @@ void TestDriveReader::hungReadingIsGivenUp()
 
 // A reader replaced while it reads (Namespace::setDriveReader) leaves its reading behind;
 // the new reader on the same relay must not take that answer for its own.
-void TestDriveReader::replacedReadersAnswerIsNotTaken()
+void tst_DriveReader::replacedReadersAnswerIsNotTaken()
 {
     m_script->blocking = {6};
     m_script->calls = 5; // the old reader's answer is 'I'
@@ -245,5 +245,5 @@ void TestDriveReader::replacedReadersAnswerIsNotTaken()
     QCOMPARE(letterOf(read, 0), QChar(u'D'));
 }
 
-QTEST_GUILESS_MAIN(TestDriveReader)
+QTEST_GUILESS_MAIN(tst_DriveReader)
 #include "tst_drivereader.moc"

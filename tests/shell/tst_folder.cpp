@@ -10,7 +10,7 @@
 
 using namespace shell;
 
-class TestFolder : public QObject {
+class tst_Folder : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -59,7 +59,7 @@ private:
     std::unique_ptr<Namespace> m_space;
 };
 
-void TestFolder::init()
+void tst_Folder::init()
 {
     m_dir = std::make_unique<fixture::TemporaryTree>();
     QVERIFY(m_dir->isValid());
@@ -75,13 +75,13 @@ void TestFolder::init()
     QCOMPARE(::mkfifo(path("c/kinds/pipe").constData(), 0644), 0);
 }
 
-void TestFolder::cleanup()
+void tst_Folder::cleanup()
 {
     m_space.reset();
     m_dir.reset();
 }
 
-void TestFolder::listsByKind_data()
+void tst_Folder::listsByKind_data()
 {
     QTest::addColumn<int>("types");
     QTest::addColumn<QStringList>("expected");
@@ -99,7 +99,7 @@ void TestFolder::listsByKind_data()
                          << everything;
 }
 
-void TestFolder::listsByKind()
+void tst_Folder::listsByKind()
 {
     QFETCH(int, types);
     QFETCH(QStringList, expected);
@@ -113,7 +113,7 @@ void TestFolder::listsByKind()
     QCOMPARE(fixture::names(matching), expected);
 }
 
-void TestFolder::entryKindsWithoutOpening()
+void tst_Folder::entryKindsWithoutOpening()
 {
     const auto folder = folderAt("C:\\kinds");
     QVERIFY(fixture::list(*folder));
@@ -133,7 +133,7 @@ void TestFolder::entryKindsWithoutOpening()
     QCOMPARE(folder->iconName(child("sub")), "folder");
 }
 
-void TestFolder::batches()
+void tst_Folder::batches()
 {
     fill("c/many", 1500);
     const auto folder = folderAt("C:\\many");
@@ -152,7 +152,7 @@ void TestFolder::batches()
         QVERIFY(folder->indexOf(QByteArray::number(i)) >= 0);
 }
 
-void TestFolder::failures_data()
+void tst_Folder::failures_data()
 {
     QTest::addColumn<QByteArray>("makeIt");
     QTest::addColumn<QString>("parsingName");
@@ -167,7 +167,7 @@ void TestFolder::failures_data()
                                 << QString::fromLocal8Bit(strerror(EACCES));
 }
 
-void TestFolder::failures()
+void tst_Folder::failures()
 {
     QFETCH(QByteArray, makeIt);
     QFETCH(QString, parsingName);
@@ -192,7 +192,7 @@ void TestFolder::failures()
     QCOMPARE(folder->errorMessage(), message);
 }
 
-void TestFolder::deletedWhileListing()
+void tst_Folder::deletedWhileListing()
 {
     fill("c/doomed", 300);
     QSemaphore firstBatch;
@@ -212,7 +212,7 @@ void TestFolder::deletedWhileListing()
     QCOMPARE(removed.size(), 1);
 }
 
-void TestFolder::droppedFolderCancelsItsListing()
+void tst_Folder::droppedFolderCancelsItsListing()
 {
     fill("c/slow", 300);
     QSemaphore firstBatch;
@@ -234,7 +234,7 @@ void TestFolder::droppedFolderCancelsItsListing()
 
 // Another medium put in a drive while the drive is being listed: what the old one had
 // sent already goes, and the listing is the new medium's alone.
-void TestFolder::mediumChangedWhileListing()
+void tst_Folder::mediumChangedWhileListing()
 {
     for (int i = 0; i < 150; ++i)
         fixture::make(path("d/old") + QByteArray::number(i));
@@ -258,7 +258,7 @@ void TestFolder::mediumChangedWhileListing()
     QCOMPARE(fixture::names(drive->children()), QStringList{"new.txt"});
 }
 
-void TestFolder::oneObjectPerFolder()
+void tst_Folder::oneObjectPerFolder()
 {
     const ItemIdList kinds = m_space->parseDisplayName("C:\\kinds");
     const auto first = m_space->folder(kinds);
@@ -266,7 +266,7 @@ void TestFolder::oneObjectPerFolder()
     QVERIFY(m_space->folder(kinds.parent()) != first);
 }
 
-void TestFolder::settlesSubfolders()
+void tst_Folder::settlesSubfolders()
 {
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
                              "c/tree/onlyfiles/", "c/tree/onlyfiles/x"})
@@ -304,7 +304,7 @@ void TestFolder::settlesSubfolders()
     QVERIFY(c.attributes().testFlag(Attribute::HasSubfolders));
 }
 
-void TestFolder::refreshSendsTheDifference()
+void tst_Folder::refreshSendsTheDifference()
 {
     const auto folder = folderAt("C:\\kinds");
     QVERIFY(fixture::list(*folder));
@@ -328,7 +328,7 @@ void TestFolder::refreshSendsTheDifference()
 
 // Items changed in place while the id-to-index table is built must keep the table usable:
 // its keys live in the items.
-void TestFolder::refreshChangesManyKindsWithTheIndexTableBuilt()
+void tst_Folder::refreshChangesManyKindsWithTheIndexTableBuilt()
 {
     fill("c/many", 300);
     const auto folder = folderAt("C:\\many");
@@ -352,7 +352,7 @@ void TestFolder::refreshChangesManyKindsWithTheIndexTableBuilt()
     QCOMPARE(folder->indexOf("299"), -1);
 }
 
-void TestFolder::deeperThanPathMax()
+void tst_Folder::deeperThanPathMax()
 {
     // 20 levels of 250-byte names: a path of more than 5000 bytes, built relative to open
     // descriptors since no path call could reach it.
@@ -392,7 +392,7 @@ void TestFolder::deeperThanPathMax()
 // A link whose target lies on a mount that never answers is listed as a link that is not a
 // folder, once its bound has passed; the folder still gets listed, with every other link of
 // its own true kind, its subfolder check ends, and its refreshes send only true changes.
-void TestFolder::linksIntoAHungMount()
+void tst_Folder::linksIntoAHungMount()
 {
     fixture::HangingMount mount(path("hung"));
     if (!mount.isMounted())
@@ -504,7 +504,7 @@ void TestFolder::linksIntoAHungMount()
     QVERIFY(!attributes("later").testFlag(Attribute::Folder));
 }
 
-void TestFolder::hungMountDelaysNothingElse()
+void tst_Folder::hungMountDelaysNothingElse()
 {
     fixture::HangingMount mount(path("hung"));
     if (!mount.isMounted())
@@ -568,5 +568,5 @@ void TestFolder::hungMountDelaysNothingElse()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFolder)
+QTEST_GUILESS_MAIN(tst_Folder)
 #include "tst_folder.moc"

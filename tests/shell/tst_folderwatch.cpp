@@ -8,7 +8,7 @@ using namespace shell;
 
 // Watching through Folder::watch tokens (FolderWatch), and the drive changes that refresh
 // Computer.
-class TestFolderWatch : public QObject {
+class tst_FolderWatch : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -34,7 +34,7 @@ private:
     std::unique_ptr<Namespace> m_space;
 };
 
-void TestFolderWatch::init()
+void tst_FolderWatch::init()
 {
     m_dir = std::make_unique<fixture::TemporaryTree>();
     QVERIFY(m_dir->isValid());
@@ -44,13 +44,13 @@ void TestFolderWatch::init()
     fixture::make(path("c/kinds/f.txt"));
 }
 
-void TestFolderWatch::cleanup()
+void tst_FolderWatch::cleanup()
 {
     m_space.reset();
     m_dir.reset();
 }
 
-void TestFolderWatch::watchSeesChanges_data()
+void tst_FolderWatch::watchSeesChanges_data()
 {
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QStringList>("added");
@@ -61,7 +61,7 @@ void TestFolderWatch::watchSeesChanges_data()
                             << QList<QByteArray>{"f.txt"};
 }
 
-void TestFolderWatch::watchSeesChanges()
+void tst_FolderWatch::watchSeesChanges()
 {
     QFETCH(QByteArray, change);
     QFETCH(QStringList, added);
@@ -94,7 +94,7 @@ void TestFolderWatch::watchSeesChanges()
 
 // A folder let go and watched again before its first watch was in place: both adds get
 // the host's one watch descriptor of the directory, and ending the first must not end it.
-void TestFolderWatch::watchedAgainAtOnce()
+void tst_FolderWatch::watchedAgainAtOnce()
 {
     const auto folder = folderAt("C:\\kinds");
     QVERIFY(fixture::list(*folder));
@@ -108,7 +108,7 @@ void TestFolderWatch::watchedAgainAtOnce()
     QTRY_VERIFY(folder->indexOf("two") >= 0);
 }
 
-void TestFolderWatch::stormIsCoalesced()
+void tst_FolderWatch::stormIsCoalesced()
 {
     fixture::make(path("c/storm/"));
     const auto folder = folderAt("C:\\storm");
@@ -127,7 +127,7 @@ void TestFolderWatch::stormIsCoalesced()
              qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(added.size()).arg(stormTime)));
 }
 
-void TestFolderWatch::watchLimit()
+void tst_FolderWatch::watchLimit()
 {
     m_space->setWatchLimit(1);
     const auto kinds = folderAt("C:\\kinds");
@@ -148,7 +148,7 @@ void TestFolderWatch::watchLimit()
     QVERIFY(root->indexOf("later") >= 0);
 }
 
-void TestFolderWatch::drivesChanged()
+void tst_FolderWatch::drivesChanged()
 {
     const auto computer = m_space->folder(
         m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
@@ -178,14 +178,14 @@ void TestFolderWatch::drivesChanged()
 }
 
 // A drive whose medium is changed, or that goes, must not go on showing what it held.
-void TestFolderWatch::foldersOnAChangedDriveFollowIt_data()
+void tst_FolderWatch::foldersOnAChangedDriveFollowIt_data()
 {
     QTest::addColumn<bool>("driveGoes");
     QTest::newRow("another medium in the drive") << false;
     QTest::newRow("the drive goes") << true;
 }
 
-void TestFolderWatch::foldersOnAChangedDriveFollowIt()
+void tst_FolderWatch::foldersOnAChangedDriveFollowIt()
 {
     QFETCH(bool, driveGoes);
     fixture::make(path("d/old.txt"));
@@ -215,5 +215,5 @@ void TestFolderWatch::foldersOnAChangedDriveFollowIt()
     QVERIFY(failed.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFolderWatch)
+QTEST_GUILESS_MAIN(tst_FolderWatch)
 #include "tst_folderwatch.moc"

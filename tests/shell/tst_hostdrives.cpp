@@ -7,7 +7,7 @@
 
 using namespace shell;
 
-class TestHostDrives : public QObject {
+class tst_HostDrives : public QObject {
     Q_OBJECT
 private slots:
     void parsesMountInfo_data();
@@ -83,7 +83,7 @@ QString describe(const DriveDescription& drive)
 
 } // namespace
 
-void TestHostDrives::parsesMountInfo_data()
+void tst_HostDrives::parsesMountInfo_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("mountPoint");
@@ -112,7 +112,7 @@ void TestHostDrives::parsesMountInfo_data()
         << QByteArray("/");
 }
 
-void TestHostDrives::parsesMountInfo()
+void tst_HostDrives::parsesMountInfo()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, mountPoint);
@@ -128,7 +128,7 @@ void TestHostDrives::parsesMountInfo()
     QCOMPARE(mounts[0].root, root);
 }
 
-void TestHostDrives::parsesCdromInfo()
+void tst_HostDrives::parsesCdromInfo()
 {
     const QVector<OpticalDrive> drives = parseCdromInfo(cdromInfo("sr1\tsr0", "1\t0"));
     QCOMPARE(drives.size(), 2);
@@ -139,7 +139,7 @@ void TestHostDrives::parsesCdromInfo()
     QVERIFY(parseCdromInfo(QByteArray()).isEmpty());
 }
 
-void TestHostDrives::assignsLetters_data()
+void tst_HostDrives::assignsLetters_data()
 {
     QTest::addColumn<QByteArray>("mountInfo");
     QTest::addColumn<QByteArray>("cdrom");
@@ -252,7 +252,7 @@ void TestHostDrives::assignsLetters_data()
                        "\\\\[fe80::1]\\vol /mnt/v6", "\\\\alice@host\\srv\\www /mnt/www"};
 }
 
-void TestHostDrives::assignsLetters()
+void tst_HostDrives::assignsLetters()
 {
     QFETCH(QByteArray, mountInfo);
     QFETCH(QByteArray, cdrom);
@@ -289,7 +289,7 @@ void TestHostDrives::assignsLetters()
     QCOMPARE(gotShares, shares);
 }
 
-void TestHostDrives::readsDeviceLabels()
+void tst_HostDrives::readsDeviceLabels()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -311,7 +311,7 @@ void TestHostDrives::readsDeviceLabels()
     QVERIFY(readDeviceLabels(root + "/disk/by-nothing").isEmpty());
 }
 
-void TestHostDrives::findsNoMediumInWhatIsNoDrive_data()
+void tst_HostDrives::findsNoMediumInWhatIsNoDrive_data()
 {
     QTest::addColumn<QByteArray>("device");
     QTest::newRow("gone") << QByteArray("/dev/sr-nothing-here");
@@ -319,11 +319,11 @@ void TestHostDrives::findsNoMediumInWhatIsNoDrive_data()
     QTest::newRow("a regular file") << QFile::encodeName(QCoreApplication::applicationFilePath());
 }
 
-void TestHostDrives::findsNoMediumInWhatIsNoDrive()
+void tst_HostDrives::findsNoMediumInWhatIsNoDrive()
 {
     QFETCH(QByteArray, device);
     QVERIFY(!hasMedium(device));
 }
 
-QTEST_GUILESS_MAIN(TestHostDrives)
+QTEST_GUILESS_MAIN(tst_HostDrives)
 #include "tst_hostdrives.moc"

@@ -6,7 +6,7 @@
 
 using namespace shell;
 
-class TestHostNames : public QObject {
+class tst_HostNames : public QObject {
     Q_OBJECT
 private slots:
     void mapsNamedCases_data();
@@ -100,7 +100,7 @@ QByteArray randomHostName(QRandomGenerator& random, bool nearUtf8)
 
 } // namespace
 
-void TestHostNames::mapsNamedCases_data()
+void tst_HostNames::mapsNamedCases_data()
 {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<QString>("segment");
@@ -155,7 +155,7 @@ void TestHostNames::mapsNamedCases_data()
         << QByteArray("\xef\xbf\xbd") << QStringLiteral("\ufffd");
 }
 
-void TestHostNames::mapsNamedCases()
+void tst_HostNames::mapsNamedCases()
 {
     QFETCH(QByteArray, host);
     QFETCH(QString, segment);
@@ -163,7 +163,7 @@ void TestHostNames::mapsNamedCases()
     QCOMPARE(nameToHost(segment), host);
 }
 
-void TestHostNames::roundTripsRandomBytes_data()
+void tst_HostNames::roundTripsRandomBytes_data()
 {
     QTest::addColumn<bool>("nearUtf8");
     QTest::addColumn<quint32>("seed");
@@ -171,7 +171,7 @@ void TestHostNames::roundTripsRandomBytes_data()
     QTest::newRow("near UTF-8") << true << 19700101u;
 }
 
-void TestHostNames::roundTripsRandomBytes()
+void tst_HostNames::roundTripsRandomBytes()
 {
     QFETCH(bool, nearUtf8);
     QFETCH(quint32, seed);
@@ -200,7 +200,7 @@ void TestHostNames::roundTripsRandomBytes()
     }
 }
 
-void TestHostNames::rejectsSegmentsNoHostNameHolds_data()
+void tst_HostNames::rejectsSegmentsNoHostNameHolds_data()
 {
     QTest::addColumn<QString>("segment");
     QTest::addColumn<QString>("reason");
@@ -211,7 +211,7 @@ void TestHostNames::rejectsSegmentsNoHostNameHolds_data()
     QTest::newRow("lone low surrogate") << units({0xDC01, u'a'}) << QStringLiteral("surrogate");
 }
 
-void TestHostNames::rejectsSegmentsNoHostNameHolds()
+void tst_HostNames::rejectsSegmentsNoHostNameHolds()
 {
     QFETCH(QString, segment);
     QFETCH(QString, reason);
@@ -223,5 +223,5 @@ void TestHostNames::rejectsSegmentsNoHostNameHolds()
     }
 }
 
-QTEST_GUILESS_MAIN(TestHostNames)
+QTEST_GUILESS_MAIN(tst_HostNames)
 #include "tst_hostnames.moc"

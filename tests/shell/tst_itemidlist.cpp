@@ -4,7 +4,7 @@
 
 using namespace shell;
 
-class TestItemIdList : public QObject {
+class tst_ItemIdList : public QObject {
     Q_OBJECT
 private slots:
     void relations_data();
@@ -12,7 +12,7 @@ private slots:
     void hashKey();
 };
 
-void TestItemIdList::relations_data()
+void tst_ItemIdList::relations_data()
 {
     QTest::addColumn<QList<QByteArray>>("ids");
     QTest::addColumn<QList<QByteArray>>("other");
@@ -35,7 +35,7 @@ void TestItemIdList::relations_data()
         << QList<QByteArray>{QByteArray("\0C", 2)} << QList<QByteArray>{"C"} << false;
 }
 
-void TestItemIdList::relations()
+void tst_ItemIdList::relations()
 {
     QFETCH(QList<QByteArray>, ids);
     QFETCH(QList<QByteArray>, other);
@@ -52,7 +52,7 @@ void TestItemIdList::relations()
     }
 }
 
-void TestItemIdList::hashKey()
+void tst_ItemIdList::hashKey()
 {
     QHash<ItemIdList, int> hash;
     hash.insert(ItemIdList({"a", "b"}), 1);
@@ -64,5 +64,5 @@ void TestItemIdList::hashKey()
     QVERIFY(!hash.contains(ItemIdList({"b", "a"})));
 }
 
-QTEST_GUILESS_MAIN(TestItemIdList)
+QTEST_GUILESS_MAIN(tst_ItemIdList)
 #include "tst_itemidlist.moc"

@@ -12,7 +12,7 @@ using Question = LinkResolver::Question;
 Q_DECLARE_METATYPE(LinkResolver::Answer)
 Q_DECLARE_METATYPE(LinkResolver::Question)
 
-class TestLinkResolver : public QObject {
+class tst_LinkResolver : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -35,7 +35,7 @@ private:
     std::unique_ptr<LinkResolver> m_resolver;
 };
 
-void TestLinkResolver::init()
+void tst_LinkResolver::init()
 {
     m_dir = std::make_unique<fixture::TemporaryTree>();
     QVERIFY(m_dir->isValid());
@@ -54,14 +54,14 @@ void TestLinkResolver::init()
     m_resolver = std::make_unique<LinkResolver>();
 }
 
-void TestLinkResolver::cleanup()
+void tst_LinkResolver::cleanup()
 {
     m_resolver.reset();
     m_directory = HostDirectory();
     m_dir.reset();
 }
 
-void TestLinkResolver::answers_data()
+void tst_LinkResolver::answers_data()
 {
     QTest::addColumn<Question>("question");
     QTest::addColumn<QByteArray>("name");
@@ -80,7 +80,7 @@ void TestLinkResolver::answers_data()
     QTest::newRow("holds: a broken link") << holds << QByteArray("broken") << Answer::No;
 }
 
-void TestLinkResolver::answers()
+void tst_LinkResolver::answers()
 {
     QFETCH(Question, question);
     QFETCH(QByteArray, name);
@@ -91,7 +91,7 @@ void TestLinkResolver::answers()
 }
 
 // One helper answers a whole list and again for a later question, each answer in its place.
-void TestLinkResolver::answersInOrderOfTheNames()
+void tst_LinkResolver::answersInOrderOfTheNames()
 {
     QList<Answer> answers;
     const QList<QByteArray> names{"to-file", "to-dir", "broken", "to-empty", "loop"};
@@ -104,7 +104,7 @@ void TestLinkResolver::answersInOrderOfTheNames()
     QCOMPARE(answers, (QList<Answer>{Answer::No, Answer::Yes}));
 }
 
-void TestLinkResolver::hungLinkIsLeftBehind()
+void tst_LinkResolver::hungLinkIsLeftBehind()
 {
     fixture::HangingMount mount(path("hung"));
     if (!mount.isMounted())
@@ -156,5 +156,5 @@ void TestLinkResolver::hungLinkIsLeftBehind()
     QCOMPARE(answers, (QList<Answer>{Answer::No, Answer::Yes}));
 }
 
-QTEST_GUILESS_MAIN(TestLinkResolver)
+QTEST_GUILESS_MAIN(tst_LinkResolver)
 #include "tst_linkresolver.moc"

@@ -13,7 +13,7 @@
 
 using namespace shell;
 
-class TestMountWatcher : public QObject {
+class tst_MountWatcher : public QObject {
     Q_OBJECT
 private slots:
     void closesItsDescriptor();
@@ -31,7 +31,7 @@ qsizetype openDescriptors()
 
 } // namespace
 
-void TestMountWatcher::closesItsDescriptor()
+void tst_MountWatcher::closesItsDescriptor()
 {
     const qsizetype before = openDescriptors();
     {
@@ -41,7 +41,7 @@ void TestMountWatcher::closesItsDescriptor()
     QCOMPARE(openDescriptors(), before);
 }
 
-void TestMountWatcher::tellsOfMountAndUnmount()
+void tst_MountWatcher::tellsOfMountAndUnmount()
 {
     // A mount namespace of this process alone, so that the test's mounts touch nothing
     // else; it takes CAP_SYS_ADMIN.
@@ -73,5 +73,5 @@ void TestMountWatcher::tellsOfMountAndUnmount()
     QCOMPARE(changes.count(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestMountWatcher)
+QTEST_GUILESS_MAIN(tst_MountWatcher)
 #include "tst_mountwatcher.moc"

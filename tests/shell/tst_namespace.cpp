@@ -13,7 +13,7 @@
 
 using namespace shell;
 
-class TestNamespace : public QObject {
+class tst_Namespace : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<Namespace> m_space;
 };
 
-void TestNamespace::init()
+void tst_Namespace::init()
 {
     m_dir = std::make_unique<fixture::TemporaryTree>();
     QVERIFY(m_dir->isValid());
@@ -60,13 +60,13 @@ void TestNamespace::init()
     fixture::make(path("c/back\\slash/")); // a backslash in a host name
 }
 
-void TestNamespace::cleanup()
+void tst_Namespace::cleanup()
 {
     m_space.reset();
     m_dir.reset();
 }
 
-void TestNamespace::parsingNames_data()
+void tst_Namespace::parsingNames_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<QString>("normalName");
@@ -102,7 +102,7 @@ void TestNamespace::parsingNames_data()
                                << nameFromHost("back\\slash");
 }
 
-void TestNamespace::parsingNames()
+void tst_Namespace::parsingNames()
 {
     QFETCH(QString, parsingName);
     QFETCH(QString, normalName);
@@ -116,7 +116,7 @@ void TestNamespace::parsingNames()
         QCOMPARE(m_space->parseDisplayName(parsingName.toLower()), item);
 }
 
-void TestNamespace::everyListedItemRoundTrips()
+void tst_Namespace::everyListedItemRoundTrips()
 {
     QList<ItemIdList> pending{Namespace::desktop()};
     QStringList visited;
@@ -146,7 +146,7 @@ void TestNamespace::everyListedItemRoundTrips()
                         [](const QString& name) { return name.endsWith("\\note.txt"); }));
 }
 
-void TestNamespace::desktopAndHomeOnADrive()
+void tst_Namespace::desktopAndHomeOnADrive()
 {
     NamespaceDescription description = fixture::description(m_root);
     description.desktop = path("c/a");
@@ -164,7 +164,7 @@ void TestNamespace::desktopAndHomeOnADrive()
     QCOMPARE(m_space->parsingNameOfHostPath(path("share")), std::nullopt);
 }
 
-void TestNamespace::namesThatNameNothing_data()
+void tst_Namespace::namesThatNameNothing_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::newRow("missing file") << "C:\\nothing";
@@ -180,13 +180,13 @@ void TestNamespace::namesThatNameNothing_data()
     QTest::newRow("slash in a segment") << "C:\\a/b";
 }
 
-void TestNamespace::namesThatNameNothing()
+void tst_Namespace::namesThatNameNothing()
 {
     QFETCH(QString, parsingName);
     QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName(parsingName));
 }
 
-void TestNamespace::attributesAndIcons_data()
+void tst_Namespace::attributesAndIcons_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<int>("attributes");
@@ -208,7 +208,7 @@ void TestNamespace::attributesAndIcons_data()
                                  << "application-octet-stream";
 }
 
-void TestNamespace::attributesAndIcons()
+void tst_Namespace::attributesAndIcons()
 {
     QFETCH(QString, parsingName);
     QFETCH(int, attributes);
@@ -218,7 +218,7 @@ void TestNamespace::attributesAndIcons()
     QCOMPARE(m_space->iconName(item), icon);
 }
 
-void TestNamespace::enterDirectory_data()
+void tst_Namespace::enterDirectory_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<QString>("error"); // empty: it can be entered
@@ -240,7 +240,7 @@ void TestNamespace::enterDirectory_data()
                                    << "Cannot open \"C:\\locked\\inner\": access is denied";
 }
 
-void TestNamespace::enterDirectory()
+void tst_Namespace::enterDirectory()
 {
     QFETCH(QString, parsingName);
     QFETCH(QString, error);
@@ -262,7 +262,7 @@ void TestNamespace::enterDirectory()
     ::chmod(path("c/locked").constData(), 0755);
 }
 
-void TestNamespace::rename_data()
+void tst_Namespace::rename_data()
 {
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("error"); // empty: the rename succeeds
@@ -290,7 +290,7 @@ void TestNamespace::rename_data()
     QTest::newRow("too long") << QString(256, u'x') << "the name is longer than 255 bytes";
 }
 
-void TestNamespace::rename()
+void tst_Namespace::rename()
 {
     QFETCH(QString, newName);
     QFETCH(QString, error);
@@ -324,7 +324,7 @@ void TestNamespace::rename()
     }
 }
 
-void TestNamespace::moveToTrash()
+void tst_Namespace::moveToTrash()
 {
     QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
@@ -344,7 +344,7 @@ void TestNamespace::moveToTrash()
     qunsetenv("XDG_DATA_HOME");
 }
 
-void TestNamespace::virtualItemsRefuseVerbs_data()
+void tst_Namespace::virtualItemsRefuseVerbs_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::newRow("computer") << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
@@ -353,7 +353,7 @@ void TestNamespace::virtualItemsRefuseVerbs_data()
     QTest::newRow("class folder") << "::" + fixture::samplesClsid;
 }
 
-void TestNamespace::virtualItemsRefuseVerbs()
+void tst_Namespace::virtualItemsRefuseVerbs()
 {
     QFETCH(QString, parsingName);
     const ItemIdList item = m_space->parseDisplayName(parsingName);
@@ -364,14 +364,14 @@ void TestNamespace::virtualItemsRefuseVerbs()
         parsingName);
 }
 
-void TestNamespace::drivesReadAgain_data()
+void tst_Namespace::drivesReadAgain_data()
 {
     QTest::addColumn<bool>("fails");
     QTest::newRow("a reading lands") << false;
     QTest::newRow("a failed reading keeps the drives") << true;
 }
 
-void TestNamespace::drivesReadAgain()
+void tst_Namespace::drivesReadAgain()
 {
     QFETCH(bool, fails);
     const QString reason =
@@ -414,7 +414,7 @@ void TestNamespace::drivesReadAgain()
     QVERIFY(readOn->load() && readOn->load() != QThread::currentThread());
 }
 
-void TestNamespace::describedSharesOutliveHostReadings()
+void tst_Namespace::describedSharesOutliveHostReadings()
 {
     // Host drives with described shares: a reading of the host replaces the drives only.
     NamespaceDescription description = fixture::description(m_root);
@@ -430,7 +430,7 @@ void TestNamespace::describedSharesOutliveHostReadings()
     QCOMPARE(space.hostPath(space.parseDisplayName("C:\\")), QByteArray("/"));
 }
 
-void TestNamespace::instanceNeverWaitsOnAHungHome()
+void tst_Namespace::instanceNeverWaitsOnAHungHome()
 {
     fixture::HangingMount mount(path("hung"));
     if (!mount.whyNot().isEmpty())
@@ -470,5 +470,5 @@ void TestNamespace::instanceNeverWaitsOnAHungHome()
              qPrintable(unreadable.first().first().toString()));
 }
 
-QTEST_GUILESS_MAIN(TestNamespace)
+QTEST_GUILESS_MAIN(tst_Namespace)
 #include "tst_namespace.moc"

@@ -13,7 +13,7 @@
 
 using namespace shell;
 
-class TestNamespaceDescription : public QObject {
+class tst_NamespaceDescription : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -43,7 +43,7 @@ private:
     QString m_fileName;
 };
 
-void TestNamespaceDescription::init()
+void tst_NamespaceDescription::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -58,12 +58,12 @@ void TestNamespaceDescription::init()
     qunsetenv("XDG_DESKTOP_DIR");
 }
 
-void TestNamespaceDescription::cleanup()
+void tst_NamespaceDescription::cleanup()
 {
     m_dir.reset();
 }
 
-void TestNamespaceDescription::readsAFullDescription()
+void tst_NamespaceDescription::readsAFullDescription()
 {
     const NamespaceDescription description = parseNamespaceDescription(withRoot(R"({
         "desktop": "$T/desktop", "home": "$T/home",
@@ -117,7 +117,7 @@ void TestNamespaceDescription::readsAFullDescription()
     QCOMPARE(description.folders[1].hostPath, std::nullopt);
 }
 
-void TestNamespaceDescription::appliesDefaults()
+void tst_NamespaceDescription::appliesDefaults()
 {
     qputenv("XDG_DESKTOP_DIR", path("desktop"));
     const NamespaceDescription description =
@@ -135,7 +135,7 @@ void TestNamespaceDescription::appliesDefaults()
     QCOMPARE(description.folders[0].parent, ClassFolderDescription::Parent::Desktop);
 }
 
-void TestNamespaceDescription::writesPathsAsHostBytes_data()
+void tst_NamespaceDescription::writesPathsAsHostBytes_data()
 {
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QByteArray>("hostPath");
@@ -147,7 +147,7 @@ void TestNamespaceDescription::writesPathsAsHostBytes_data()
     QTest::newRow("a backslash") << QByteArray("$T/a\\uf05cb") << QByteArray("$T/a\\b");
 }
 
-void TestNamespaceDescription::writesPathsAsHostBytes()
+void tst_NamespaceDescription::writesPathsAsHostBytes()
 {
     QFETCH(QByteArray, written);
     QFETCH(QByteArray, hostPath);
@@ -165,7 +165,7 @@ void TestNamespaceDescription::writesPathsAsHostBytes()
     QCOMPARE(description.home, hostPath);
 }
 
-void TestNamespaceDescription::reportsFaults_data()
+void tst_NamespaceDescription::reportsFaults_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("key");
@@ -310,7 +310,7 @@ void TestNamespaceDescription::reportsFaults_data()
         << "does not exist";
 }
 
-void TestNamespaceDescription::reportsFaults()
+void tst_NamespaceDescription::reportsFaults()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
@@ -327,7 +327,7 @@ void TestNamespaceDescription::reportsFaults()
     }
 }
 
-void TestNamespaceDescription::reportsBadJsonWithLineAndColumn_data()
+void tst_NamespaceDescription::reportsBadJsonWithLineAndColumn_data()
 {
     // Where the offending character stands; the parser stops on it or just after it.
     QTest::addColumn<QByteArray>("json");
@@ -341,7 +341,7 @@ void TestNamespaceDescription::reportsBadJsonWithLineAndColumn_data()
     QTest::newRow("cut short") << QByteArray("{\"drives\": [") << 1 << 13;
 }
 
-void TestNamespaceDescription::reportsBadJsonWithLineAndColumn()
+void tst_NamespaceDescription::reportsBadJsonWithLineAndColumn()
 {
     QFETCH(QByteArray, json);
     QFETCH(int, line);
@@ -358,7 +358,7 @@ void TestNamespaceDescription::reportsBadJsonWithLineAndColumn()
     }
 }
 
-void TestNamespaceDescription::reportsUnreadableFiles_data()
+void tst_NamespaceDescription::reportsUnreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QString>("expected");
@@ -367,7 +367,7 @@ void TestNamespaceDescription::reportsUnreadableFiles_data()
     QTest::newRow("far too large") << QByteArray("large.json") << QStringLiteral("larger than");
 }
 
-void TestNamespaceDescription::reportsUnreadableFiles()
+void tst_NamespaceDescription::reportsUnreadableFiles()
 {
     QFETCH(QByteArray, relative);
     QFETCH(QString, expected);
@@ -386,7 +386,7 @@ void TestNamespaceDescription::reportsUnreadableFiles()
     }
 }
 
-void TestNamespaceDescription::describedOnlyLeavesTheHostOut()
+void tst_NamespaceDescription::describedOnlyLeavesTheHostOut()
 {
     QFile file(m_fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -411,7 +411,7 @@ void TestNamespaceDescription::describedOnlyLeavesTheHostOut()
     QCOMPARE(description.shares.size(), 1);
 }
 
-void TestNamespaceDescription::readsTheHostsDrivesWithoutDrives()
+void tst_NamespaceDescription::readsTheHostsDrivesWithoutDrives()
 {
     const NamespaceDescription description = parseNamespaceDescription(
         withRoot(R"({"shares": [{"name": "\\\\s\\t", "path": "$T/share"}]})"), m_fileName);
@@ -425,7 +425,7 @@ void TestNamespaceDescription::readsTheHostsDrivesWithoutDrives()
     QCOMPARE(description.shares[0].name, QStringLiteral("\\\\s\\t"));
 }
 
-void TestNamespaceDescription::findsTheHostDesktop_data()
+void tst_NamespaceDescription::findsTheHostDesktop_data()
 {
     QTest::addColumn<QByteArray>("userDirs"); // empty: no user-dirs.dirs
     QTest::addColumn<QByteArray>("environment");
@@ -454,7 +454,7 @@ void TestNamespaceDescription::findsTheHostDesktop_data()
                                        << QByteArray("/env/desk") << QByteArray("/env/desk");
 }
 
-void TestNamespaceDescription::findsTheHostDesktop()
+void tst_NamespaceDescription::findsTheHostDesktop()
 {
     QFETCH(QByteArray, userDirs);
     QFETCH(QByteArray, environment);
@@ -469,5 +469,5 @@ void TestNamespaceDescription::findsTheHostDesktop()
     QCOMPARE(hostDesktopDirectory(), withRoot(desktop));
 }
 
-QTEST_GUILESS_MAIN(TestNamespaceDescription)
+QTEST_GUILESS_MAIN(tst_NamespaceDescription)
 #include "tst_namespacedescription.moc"

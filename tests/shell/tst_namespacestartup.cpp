@@ -43,7 +43,7 @@ struct Gate {
 
 } // namespace
 
-class TestNamespaceStartup : public QObject {
+class tst_NamespaceStartup : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -73,7 +73,7 @@ private:
     qint64 m_waited = 0;
 };
 
-void TestNamespaceStartup::init()
+void tst_NamespaceStartup::init()
 {
     m_environment.clear();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR", "SHELLBENCH_NAMESPACE"})
@@ -91,7 +91,7 @@ void TestNamespaceStartup::init()
     qunsetenv("SHELLBENCH_NAMESPACE");
 }
 
-void TestNamespaceStartup::cleanup()
+void tst_NamespaceStartup::cleanup()
 {
     // Readers held back end now, so that no thread of the test stays blocked.
     for (const auto& gate : m_gates)
@@ -106,7 +106,7 @@ void TestNamespaceStartup::cleanup()
     m_dir.reset();
 }
 
-void TestNamespaceStartup::writeFile(const char* relative, const QByteArray& text) const
+void tst_NamespaceStartup::writeFile(const char* relative, const QByteArray& text) const
 {
     QFile file(QFile::decodeName(path(relative)));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -114,7 +114,7 @@ void TestNamespaceStartup::writeFile(const char* relative, const QByteArray& tex
 }
 
 std::unique_ptr<NamespaceStartup>
-TestNamespaceStartup::startUp(NamespaceStartup::HostReaders readers)
+tst_NamespaceStartup::startUp(NamespaceStartup::HostReaders readers)
 {
     QElapsedTimer clock;
     clock.start();
@@ -123,7 +123,7 @@ TestNamespaceStartup::startUp(NamespaceStartup::HostReaders readers)
     return startup;
 }
 
-void TestNamespaceStartup::healthyHostIsReadAsBefore_data()
+void tst_NamespaceStartup::healthyHostIsReadAsBefore_data()
 {
     // Empty description: the host alone. $T is the fixture's directory.
     QTest::addColumn<QByteArray>("description");
@@ -141,7 +141,7 @@ void TestNamespaceStartup::healthyHostIsReadAsBefore_data()
         << QByteArray("$T/home") << QByteArray("$T/home/Bureau") << true;
 }
 
-void TestNamespaceStartup::healthyHostIsReadAsBefore()
+void tst_NamespaceStartup::healthyHostIsReadAsBefore()
 {
     QFETCH(QByteArray, description);
     QFETCH(QByteArray, home);
@@ -168,7 +168,7 @@ void TestNamespaceStartup::healthyHostIsReadAsBefore()
         QCOMPARE(read.shares.size(), 1);
 }
 
-void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor_data()
+void tst_NamespaceStartup::hungUserDirectoriesAreStoodInFor_data()
 {
     // Paths below "hung/" lie in a file system that never answers.
     QTest::addColumn<QByteArray>("home");
@@ -186,7 +186,7 @@ void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor_data()
         << QByteArray();
 }
 
-void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor()
+void tst_NamespaceStartup::hungUserDirectoriesAreStoodInFor()
 {
     QFETCH(QByteArray, home);
     QFETCH(QByteArray, config);
@@ -232,7 +232,7 @@ void TestNamespaceStartup::hungUserDirectoriesAreStoodInFor()
     }
 }
 
-void TestNamespaceStartup::hungDescriptionIsRefused_data()
+void tst_NamespaceStartup::hungDescriptionIsRefused_data()
 {
     QTest::addColumn<QByteArray>("description"); // $H: the hung mount
     QTest::addColumn<QByteArray>("fileName");    // the description's place below the fixture
@@ -256,7 +256,7 @@ void TestNamespaceStartup::hungDescriptionIsRefused_data()
                           "within 0.8 seconds.");
 }
 
-void TestNamespaceStartup::hungDescriptionIsRefused()
+void tst_NamespaceStartup::hungDescriptionIsRefused()
 {
     QFETCH(QByteArray, description);
     QFETCH(QByteArray, fileName);
@@ -282,7 +282,7 @@ void TestNamespaceStartup::hungDescriptionIsRefused()
     QVERIFY(clock.elapsed() < testBound.count() + slackMs);
 }
 
-void TestNamespaceStartup::userDatabase_data()
+void tst_NamespaceStartup::userDatabase_data()
 {
     QTest::addColumn<bool>("answers");
     QTest::addColumn<QByteArray>("home");
@@ -291,7 +291,7 @@ void TestNamespaceStartup::userDatabase_data()
     QTest::newRow("does not answer") << false << QByteArray("/") << QByteArray("/Desktop");
 }
 
-void TestNamespaceStartup::userDatabase()
+void tst_NamespaceStartup::userDatabase()
 {
     QFETCH(bool, answers);
     QFETCH(QByteArray, home);
@@ -323,7 +323,7 @@ void TestNamespaceStartup::userDatabase()
     }
 }
 
-void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives_data()
+void tst_NamespaceStartup::lateDrivesLandThroughUpdateDrives_data()
 {
     QTest::addColumn<QString>("failure"); // what the late reading throws; empty: it answers
     QTest::newRow("answers") << QString();
@@ -331,7 +331,7 @@ void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives_data()
         "Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
 }
 
-void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives()
+void tst_NamespaceStartup::lateDrivesLandThroughUpdateDrives()
 {
     QFETCH(QString, failure);
     auto gate = std::make_shared<Gate>();
@@ -379,7 +379,7 @@ void TestNamespaceStartup::lateDrivesLandThroughUpdateDrives()
     QCOMPARE(unreadable.count(), 1);
 }
 
-void TestNamespaceStartup::unreadableMountTableStopsStartUp()
+void tst_NamespaceStartup::unreadableMountTableStopsStartUp()
 {
     const QString reason =
         QStringLiteral("Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
@@ -393,5 +393,5 @@ void TestNamespaceStartup::unreadableMountTableStopsStartUp()
     }
 }
 
-QTEST_GUILESS_MAIN(TestNamespaceStartup)
+QTEST_GUILESS_MAIN(tst_NamespaceStartup)
 #include "tst_namespacestartup.moc"

@@ -7,7 +7,7 @@
 
 using namespace shell;
 
-class TestWorkerPool : public QObject {
+class tst_WorkerPool : public QObject {
     Q_OBJECT
 private slots:
     void runsTasksOffTheCallersThread();
@@ -15,7 +15,7 @@ private slots:
     void destructionLeavesAStuckTaskBehind();
 };
 
-void TestWorkerPool::runsTasksOffTheCallersThread()
+void tst_WorkerPool::runsTasksOffTheCallersThread()
 {
     WorkerPool pool(2, 4);
     auto done = std::make_shared<QSemaphore>();
@@ -32,7 +32,7 @@ void TestWorkerPool::runsTasksOffTheCallersThread()
     QCOMPARE(offThread->load(), 50);
 }
 
-void TestWorkerPool::stuckTaskDoesNotHoldItsPlace()
+void tst_WorkerPool::stuckTaskDoesNotHoldItsPlace()
 {
     auto gate = std::make_shared<QSemaphore>();
     {
@@ -45,7 +45,7 @@ void TestWorkerPool::stuckTaskDoesNotHoldItsPlace()
     }
 }
 
-void TestWorkerPool::destructionLeavesAStuckTaskBehind()
+void tst_WorkerPool::destructionLeavesAStuckTaskBehind()
 {
     auto gate = std::make_shared<QSemaphore>();
     auto started = std::make_shared<QSemaphore>();
@@ -67,5 +67,5 @@ void TestWorkerPool::destructionLeavesAStuckTaskBehind()
     QTRY_VERIFY(finished->load());
 }
 
-QTEST_GUILESS_MAIN(TestWorkerPool)
+QTEST_GUILESS_MAIN(tst_WorkerPool)
 #include "tst_workerpool.moc"
