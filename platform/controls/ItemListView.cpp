@@ -61,6 +61,9 @@ ItemListView::ItemListView(QWidget* parent) : QListView(parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(20000);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Columns of a wrapping list can be wider than the list: scrolled by columns, the last
+    // step would scroll a lone wide column out of sight and show an empty page.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new ItemHeightDelegate(this));
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));

@@ -12,6 +12,8 @@
 #include <Namespace.h>
 #include <Properties.h>
 
+#include <QScrollBar>
+
 TShellListView::TShellListView(forms::Component* owner)
     : forms::Control(owner, new controls::ItemListView),
       m_view(static_cast<controls::ItemListView*>(widget())),
@@ -149,9 +151,15 @@ void TShellListView::showFolder(const shell::ItemIdList& folder)
     const shell::ObjectTypes types = controls::toObjectTypes(m_objectTypes);
     m_model->setFilter([types](const shell::ChildItem& item) { return item.matches(types); });
     m_model->setSorted(m_sorted);
+    const bool another = folder != m_folder;
     m_folder = folder;
     m_view->setEmptyNote({});
     m_model->setFolder(shell::Namespace::instance().folder(folder));
+    // Another folder starts at its first item, wherever the last one was scrolled to.
+    if (another) {
+        m_view->horizontalScrollBar()->setValue(0);
+        m_view->verticalScrollBar()->setValue(0);
+    }
     if (!m_model->errorMessage().isEmpty())
         m_view->setEmptyNote(m_model->errorMessage());
 }

@@ -26,6 +26,7 @@ private slots:
     void renameInPlace_data();
     void renameInPlace();
     void refreshKeepsScrollAndSelection();
+    void newFolderStartsAtItsFirstItem();
     void contextMenuOffersTrashOnlyForItems_data();
     void contextMenuOffersTrashOnlyForItems();
 
@@ -215,6 +216,35 @@ void tst_TShellListView::refreshKeepsScrollAndSelection()
     QTRY_COMPARE(m_list->model()->rowOf("item 399"), -1);
     QCOMPARE(view->currentIndex().data().toString(), name);
     QCOMPARE(bar->value(), scrolled);
+}
+
+// Going up from a long folder scrolled sideways to a short one whose items are wider than the
+// list: the list starts at its first item, and scrolled to its end it still shows items,
+// never an empty page beyond them.
+void tst_TShellListView::newFolderStartsAtItsFirstItem()
+{
+    auto* view = m_list->view();
+    QString wide; // a little wider than the list
+    while (view->fontMetrics().horizontalAdvance(wide) < view->viewport()->width())
+        wide += QLatin1Char('w');
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), wide})
+        m_fixture->makeFile(QStringLiteral("c/wide/") + name);
+    for (int i = 0; i < 400; ++i)
+        m_fixture->makeFile(QStringLiteral("c/wide/many/item %1").arg(i));
+    QScrollBar* bar = view->horizontalScrollBar();
+    showDir(QStringLiteral("C:\\wide"));
+    // Held, as the tree holds the folders it shows: going back finds it listed.
+    const auto held = m_list->model()->folder();
+    showDir(QStringLiteral("C:\\wide\\many"));
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    showDir(QStringLiteral("C:\\wide"));
+    QCOMPARE(m_list->model()->rowCount(), 3);
+    QTRY_COMPARE(view->indexAt(QPoint(4, 4)), m_list->model()->index(0));
+    QCOMPARE(bar->value(), 0);
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QVERIFY(view->indexAt(QPoint(view->viewport()->width() - 4, 4)).isValid());
 }
 
 void tst_TShellListView::contextMenuOffersTrashOnlyForItems_data()
