@@ -84,6 +84,14 @@ bool ShellTreeModel::isListed(const QModelIndex& index) const
     return nodeOf(index)->fetch == Node::Fetch::Listed;
 }
 
+bool ShellTreeModel::hasFailed(const QModelIndex& index) const
+{
+    const Node* node = nodeOf(index);
+    // A folder that fails drops its children before it says why: the rows go first.
+    return node->fetch == Node::Fetch::Failed ||
+           (node->folder && node->folder->state() == shell::Folder::State::Failed);
+}
+
 bool ShellTreeModel::sortsChildren(const Node* node) const
 {
     // Virtual folders (the desktop, Computer, Network) keep the shell's own order.

@@ -40,6 +40,8 @@ public:
     // The index of an item whose node exists (its ancestors listed), or an invalid index.
     QModelIndex indexOf(const shell::ItemIdList& item) const;
     bool isListed(const QModelIndex& index) const;
+    // The node's folder could not be read (it may be gone): nothing to move a selection to.
+    bool hasFailed(const QModelIndex& index) const;
     // Lists the node's folder again (or tries again a folder that failed).
     void refresh(const QModelIndex& index);
     // Puts the renamed item in place; its children are dropped and listed again on demand.

@@ -25,6 +25,7 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
                      [this](const QModelIndex& parent, int first, int last) {
                          rowsAboutToBeRemoved(parent, first, last);
                      });
+    QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, m_view, [this] { --m_removing; });
     QObject::connect(
         m_model, &controls::ShellTreeModel::renameRequested, m_view,
         [this](const QModelIndex& index, const QString& name) { rename(index, name); });
@@ -167,6 +168,19 @@ void TShellTreeView::rebuild()
 
 void TShellTreeView::selectionChanged()
 {
+    if (m_removing > 0) {
+        if (!m_changeQueued) {
+            m_changeQueued = true;
+            QMetaObject::invokeMethod(
+                m_view,
+                [this] {
+                    m_changeQueued = false;
+                    selectionChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
     const QModelIndex index = selected.isEmpty() ? QModelIndex() : selected.first();
     if (!index.isValid() && !m_selectedFolder)
@@ -188,17 +202,22 @@ void TShellTreeView::selectionChanged()
 
 void TShellTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
 {
+    ++m_removing;
     QItemSelectionModel* selection = m_view->selectionModel();
     if (!selection)
         return;
-    // The current or selected node inside the removed rows moves to their parent.
+    // The current or selected node inside the removed rows moves to their nearest ancestor
+    // that can still be read (a folder that failed is gone or cannot be entered).
     for (QModelIndex index :
          {selection->currentIndex(),
           m_selectedNode ? QModelIndex(m_selectedNode->modelIndex()) : QModelIndex()}) {
         for (QModelIndex walk = index; walk.isValid(); walk = walk.parent()) {
             if (walk.parent() == parent && walk.row() >= first && walk.row() <= last) {
-                if (parent.isValid())
-                    selection->setCurrentIndex(parent, QItemSelectionModel::ClearAndSelect);
+                QModelIndex survivor = parent;
+                while (survivor.isValid() && m_model->hasFailed(survivor))
+                    survivor = survivor.parent();
+                if (survivor.isValid())
+                    selection->setCurrentIndex(survivor, QItemSelectionModel::ClearAndSelect);
                 else
                     selection->clear();
                 return;

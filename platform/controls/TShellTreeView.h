@@ -82,6 +82,10 @@ private:
     bool m_autoRefresh = false;
     bool m_rightClickSelect = false;
     bool m_built = false;
+    // Set while the model removes rows: a selection change then is acted on from the event
+    // loop, as a handler may show a box whose loop would let the model change under it.
+    int m_removing = 0;
+    bool m_changeQueued = false;
     std::unique_ptr<TShellFolder> m_selectedFolder;
     std::unique_ptr<TTreeNode> m_selectedNode;
 };

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
+#include "TFileListBox.h"
 #include "TShellListView.h"
 #include "TShellTreeView.h"
 
@@ -39,6 +40,7 @@ private slots:
     void menuOffersChangesOnlyForHostItems_data();
     void menuOffersChangesOnlyForHostItems();
     void selectedFolderDeletedMovesToParent();
+    void removedAncestorMovesSelectionToSurvivor();
     void renameInPlace_data();
     void renameInPlace();
     void f5Refreshes();
@@ -284,6 +286,51 @@ void tst_TShellTreeView::selectedFolderDeletedMovesToParent()
     QCOMPARE(m_changes.size(), 1);
     QCOMPARE(m_changes[0].path, QStringLiteral("C:\\alpha"));
     QVERIFY(m_changes[0].listShowsFolder);
+}
+
+void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
+{
+    // As the bench's form does: the caption and the file list box follow the selection.
+    m_fixture->makeDir(QStringLiteral("c/victim/sub/deeper"));
+    auto* files = new TFileListBox(m_owner.get());
+    files->loaded();
+    QString caption;
+    m_tree->OnChange = [&](forms::Component*, TTreeNode*) {
+        if (TShellFolder* folder = m_tree->SelectedFolder()) {
+            caption = folder->PathName();
+            files->ApplyFilePath(caption);
+        }
+    };
+    auto& space = shell::Namespace::instance();
+    const shell::ItemIdList victim = space.parseDisplayName(QStringLiteral("C:\\victim"));
+    const QModelIndex sub = reveal(QStringLiteral("C:\\victim\\sub"));
+    m_tree->view()->expand(sub);
+    QTRY_VERIFY(m_tree->model()->isListed(sub));
+    click(sub);
+    QCOMPARE(caption, QStringLiteral("C:\\victim\\sub"));
+
+    // A box is read while the folders' changes go on landing: it stays up until the tree
+    // has dropped the victim.
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || m_tree->model()->indexOf(victim).isValid())
+            return;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"));
+        boxes << (label ? label->text() : QString());
+        if (auto* ok = box->findChild<QAbstractButton*>(QStringLiteral("OK")))
+            ok->click();
+    });
+    answerer.start();
+    QVERIFY(QDir(m_fixture->host(QStringLiteral("c/victim"))).removeRecursively());
+    QTRY_VERIFY(!m_tree->model()->indexOf(victim).isValid());
+    QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\"));
+    QTRY_COMPARE(caption, QStringLiteral("C:\\"));
+    QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\"));
+    QCOMPARE(m_list->folder(), space.parseDisplayName(QStringLiteral("C:\\")));
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
 }
 
 void tst_TShellTreeView::renameInPlace_data()
