@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 # Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
-# screenshots use, the accessibility stack, FUSE for the hung-mount fixtures, an icon
+# screenshots use, the accessibility stack, FUSE for the fault file system, an icon
 # theme and a font, and clang's sanitizer runtime.
 SHELLBENCH_PACKAGES=(
   build-essential cmake ninja-build pkg-config libxcb1-dev

@@ -1,5 +1,5 @@
+#include "FaultMount.h"
 #include "FolderListModel.h"
-#include "HangingMount.h"
 #include "RevealPath.h"
 #include "ShellFixture.h"
 #include "ShellTreeModel.h"
@@ -400,9 +400,10 @@ void tst_TShellTreeView::handlerExceptionIsReported()
 
 void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
 {
-    fixture::HangingMount hanging(QFile::encodeName(m_fixture->host(QStringLiteral("c/hung"))));
-    if (!hanging.whyNot().isEmpty())
-        QSKIP(qPrintable(hanging.whyNot()));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/hung"))),
+                              fixture::hangingBelowRoot());
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
 
     // Selecting the hung folder switches the list to it; expanding it lists it: neither waits.
     const QModelIndex hung = reveal(QStringLiteral("C:\\hung"));

@@ -1,4 +1,4 @@
-#include "HangingMount.h"
+#include "FaultMount.h"
 #include "LinkResolver.h"
 #include "ShellError.h"
 #include "ShellFixture.h"
@@ -394,7 +394,7 @@ void tst_Folder::deeperThanPathMax()
 // its own true kind, its subfolder check ends, and its refreshes send only true changes.
 void tst_Folder::linksIntoAHungMount()
 {
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
     const QByteArray& mountPoint = mount.path();
@@ -506,7 +506,7 @@ void tst_Folder::linksIntoAHungMount()
 
 void tst_Folder::hungMountDelaysNothingElse()
 {
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
     const QByteArray& mountPoint = mount.path();

@@ -1,4 +1,4 @@
-#include "HangingMount.h"
+#include "FaultMount.h"
 #include "LinkResolver.h"
 #include "ShellFixture.h"
 
@@ -106,7 +106,7 @@ void tst_LinkResolver::answersInOrderOfTheNames()
 
 void tst_LinkResolver::hungLinkIsLeftBehind()
 {
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
     const QByteArray& mountPoint = mount.path();

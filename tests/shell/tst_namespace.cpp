@@ -1,4 +1,4 @@
-#include "HangingMount.h"
+#include "FaultMount.h"
 #include "HostDrives.h"
 #include "NamespaceStartup.h"
 #include "ShellError.h"
@@ -432,7 +432,7 @@ void tst_Namespace::describedSharesOutliveHostReadings()
 
 void tst_Namespace::instanceNeverWaitsOnAHungHome()
 {
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
     QList<std::pair<const char*, std::optional<QByteArray>>> saved;

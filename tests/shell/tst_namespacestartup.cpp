@@ -1,4 +1,4 @@
-#include "HangingMount.h"
+#include "FaultMount.h"
 #include "Namespace.h"
 #include "NamespaceStartup.h"
 #include "ShellError.h"
@@ -193,7 +193,7 @@ void tst_NamespaceStartup::hungUserDirectoriesAreStoodInFor()
     QFETCH(QByteArray, desktop);
     QFETCH(QByteArray, unanswered);
     writeFile("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
     qputenv("HOME", path(home));
@@ -261,7 +261,7 @@ void tst_NamespaceStartup::hungDescriptionIsRefused()
     QFETCH(QByteArray, description);
     QFETCH(QByteArray, fileName);
     QFETCH(QString, expected);
-    fixture::HangingMount mount(path("hung"));
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
     if (!description.isEmpty())
