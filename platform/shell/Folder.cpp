@@ -1,7 +1,10 @@
 #include "Folder.h"
 
+#include "FolderCache_p.h"
 #include "FolderLister.h"
-#include "NamespacePrivate.h"
+#include "FolderWatch.h"
+#include "Namespace.h"
+#include "NamespaceMap.h"
 
 #include <QSet>
 
@@ -30,9 +33,9 @@ Folder::~Folder()
     if (!m_namespace)
         return;
     if (m_watchCount > 0)
-        m_namespace->d->watch->remove(this);
+        m_namespace->folderWatch().remove(this);
     // The cache's entry for this list has expired with this object.
-    m_namespace->d->folders.remove(m_idList);
+    m_namespace->folderCache().forget(m_idList);
 }
 
 QString Folder::parsingName() const
@@ -112,21 +115,21 @@ void Folder::startWatch()
 {
     if (!m_namespace)
         return;
-    const NamespaceMap& map = m_namespace->d->map;
+    const NamespaceMap& map = m_namespace->map();
     const auto location = map.locate(m_idList);
     const auto root = location ? map.rootDirectory(*location) : std::nullopt;
     // The desktop's directory may not exist on a host; then there is nothing to watch.
     const bool optional =
         location && location->root == ItemLocation::Root::Desktop && location->segments.isEmpty();
     if (root && !root->isEmpty())
-        m_namespace->d->watch->add(this, m_namespace->d->newJob(), *root, location->segments,
-                                   optional);
+        m_namespace->folderWatch().add(this, m_namespace->folderCache().newJob(), *root,
+                                       location->segments, optional);
 }
 
 void Folder::rootChanged()
 {
     if (m_watchCount > 0 && m_namespace) {
-        m_namespace->d->watch->remove(this);
+        m_namespace->folderWatch().remove(this);
         startWatch();
     }
     // A job under way reads the old directory: its results are dropped with it.
@@ -145,7 +148,7 @@ void Folder::unwatch()
     if (--m_watchCount == 0) {
         m_refreshTimer.stop();
         if (m_namespace)
-            m_namespace->d->watch->remove(this);
+            m_namespace->folderWatch().remove(this);
     }
 }
 
@@ -164,7 +167,7 @@ QString Folder::iconName(const ChildItem& child) const
 {
     if (!m_namespace)
         return {};
-    const NamespaceMap& map = m_namespace->d->map;
+    const NamespaceMap& map = m_namespace->map();
     const auto location = map.locate(m_idList.child(child.id().toByteArray()));
     return location ? map.iconName(*location, child.attributes()) : QString();
 }
@@ -173,20 +176,21 @@ void Folder::startJob(Job job)
 {
     if (!m_namespace)
         return;
-    Namespace::Private& d = *m_namespace->d;
+    const NamespaceMap& map = m_namespace->map();
+    FolderCache& cache = m_namespace->folderCache();
     ListRequest request;
-    request.job = d.newJob();
+    request.job = cache.newJob();
     request.mode = job == Job::List      ? ListRequest::Mode::List
                    : job == Job::Refresh ? ListRequest::Mode::Refresh
                                          : ListRequest::Mode::Settle;
-    const auto location = d.map.locate(m_idList);
+    const auto location = map.locate(m_idList);
     if (!location) {
         request.failure = QStringLiteral("Cannot open the folder: it no longer exists");
     } else {
-        request.pathName = d.map.displayName(*location, DisplayNameFlag::ForParsing);
-        request.virtualItems = d.map.virtualChildren(*location);
-        request.virtualPaths = d.map.virtualChildDirectories(*location);
-        const auto root = d.map.rootDirectory(*location);
+        request.pathName = map.displayName(*location, DisplayNameFlag::ForParsing);
+        request.virtualItems = map.virtualChildren(*location);
+        request.virtualPaths = map.virtualChildDirectories(*location);
+        const auto root = map.rootDirectory(*location);
         request.hasDirectory = root && !root->isEmpty();
         if (request.hasDirectory) {
             request.root = *root;
@@ -194,7 +198,7 @@ void Folder::startJob(Job job)
         }
         request.directoryOptional =
             location->root == ItemLocation::Root::Desktop && location->segments.isEmpty();
-        const DriveDescription* drive = d.map.drive(*location);
+        const DriveDescription* drive = map.drive(*location);
         if (drive && drive->hostPath.isEmpty())
             request.failure = QStringLiteral("Cannot open \"%1\": there is no medium in the drive")
                                   .arg(request.pathName);
@@ -203,19 +207,16 @@ void Folder::startJob(Job job)
         request.snapshot = m_children;
     request.cancelled = std::make_shared<std::atomic<bool>>(false);
     request.settle = std::make_shared<std::atomic<bool>>(m_settleWanted);
-    request.afterFirstBatch = d.firstBatchHook;
     m_cancelled = request.cancelled;
     m_settleFlag = request.settle;
     m_job = job;
     m_jobId = request.job;
     m_settleClock.start();
-    d.jobs.insert(m_jobId, this);
     if (job == Job::List) {
         m_state = State::Listing;
         m_errorMessage.clear();
     }
-    d.pool.run(
-        [request = std::move(request), relay = d.relay] { FolderLister(request, *relay).run(); });
+    cache.start(this, std::move(request));
 }
 
 void Folder::cancelJob()
@@ -224,7 +225,7 @@ void Folder::cancelJob()
         return;
     *m_cancelled = true;
     if (m_namespace)
-        m_namespace->d->jobs.remove(m_jobId);
+        m_namespace->folderCache().finish(m_jobId);
     m_job = Job::None;
     m_jobId = 0;
     m_cancelled.reset();

@@ -72,6 +72,7 @@ signals:
 
 private:
     friend class Namespace;
+    friend class FolderCache;
     friend class FolderWatch;
     enum class Job { None, List, Refresh, Settle };
 

@@ -54,12 +54,9 @@ void Namespace::Private::deliver(const JobReport& report)
 {
     if (watch->handle(report))
         return;
-    const QPointer<Folder> folder = jobs.value(report.job);
-    if (!folder) // a stale report (the job was cancelled) finds no folder
-        return;
-    // A handler of the folder's signals may drop the last view of it: keep it until done.
-    const std::shared_ptr<Folder> alive = folders.value(folder->idList()).lock();
-    folder->apply(report);
+    // Held until applied: a handler of the folder's signals may drop the last view of it.
+    if (const std::shared_ptr<Folder> folder = folders.folderOf(report.job))
+        folder->apply(report);
 }
 
 Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
@@ -113,11 +110,7 @@ Namespace::Namespace(NamespaceStartup& startup, QObject* parent)
 
 Namespace::~Namespace()
 {
-    const QList<QPointer<Folder>> running = d->jobs.values(); // cancelJob() edits jobs
-    for (const QPointer<Folder>& folder : running) {
-        if (folder)
-            folder->cancelJob();
-    }
+    d->folders.cancelAll();
     delete d->watch;
     d->watch = nullptr;
     delete d->driveReader;
@@ -196,7 +189,7 @@ Attributes Namespace::attributes(const ItemIdList& item) const
     const ItemLocation location = locateOrThrow(d->map, item);
     if (location.segments.isEmpty())
         return d->map.rootAttributes(location);
-    if (const auto parent = d->folders.value(item.parent()).lock()) {
+    if (const auto parent = d->folders.find(item.parent())) {
         const qsizetype index = parent->indexOf(item.last());
         if (index >= 0)
             return parent->children().at(index).attributes();
@@ -256,10 +249,10 @@ std::optional<QString> Namespace::parsingNameOfHostPath(const QByteArray& hostPa
 std::shared_ptr<Folder> Namespace::folder(const ItemIdList& item)
 {
     locateOrThrow(d->map, item);
-    if (auto existing = d->folders.value(item).lock())
+    if (auto existing = d->folders.find(item))
         return existing;
     std::shared_ptr<Folder> created(new Folder(*this, item));
-    d->folders.insert(item, created);
+    d->folders.insert(created);
     return created;
 }
 
@@ -350,7 +343,7 @@ ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
         verbBound, &begun);
     if (!error)
         throw ShellError(what + verbNotAnswered(begun));
-    if (const auto parent = d->folders.value(item.parent()).lock())
+    if (const auto parent = d->folders.find(item.parent()))
         parent->refresh();
     switch (*error) {
     case 0:
@@ -386,7 +379,7 @@ void Namespace::moveToTrash(const ItemIdList& item)
         d->pool, [path = *path] { return ShellVerbs::moveToTrash(path); }, verbBound, &begun);
     if (!problem)
         throw ShellError(what + verbNotAnswered(begun));
-    if (const auto parent = d->folders.value(item.parent()).lock())
+    if (const auto parent = d->folders.find(item.parent()))
         parent->refresh();
     if (*problem)
         throw ShellError(what + QStringLiteral(": ") + **problem);
@@ -398,17 +391,15 @@ void Namespace::updateDrives(const QVector<DriveDescription>& drives,
     // The folders on drives and shares, with the directory each stands on before the
     // change: those whose directory changes (or goes) must not show the old contents.
     QList<std::pair<std::shared_ptr<Folder>, std::optional<QByteArray>>> onMedia;
-    for (auto it = d->folders.cbegin(); it != d->folders.cend(); ++it) {
-        const auto location = d->map.locate(it.key());
-        if (!location || (location->root != Root::Drive && location->root != Root::Share))
-            continue;
-        if (auto folder = it.value().lock())
+    for (std::shared_ptr<Folder>& folder : d->folders.folders()) {
+        const auto location = d->map.locate(folder->idList());
+        if (location && (location->root == Root::Drive || location->root == Root::Share))
             onMedia.append({std::move(folder), d->map.rootDirectory(*location)});
     }
     d->map.setDrives(drives, shares);
     for (const ItemIdList& list : {ItemIdList(), d->map.idList({Root::Computer, -1, {}}),
                                    d->map.idList({Root::Network, -1, {}})}) {
-        if (const auto folder = d->folders.value(list).lock()) {
+        if (const auto folder = d->folders.find(list)) {
             if (folder->state() != Folder::State::NotListed)
                 folder->refresh();
         }
@@ -443,7 +434,22 @@ void Namespace::setWatchLimit(int limit)
 
 void Namespace::setFirstBatchHook(std::function<void()> hook)
 {
-    d->firstBatchHook = std::move(hook);
+    d->folders.setFirstBatchHook(std::move(hook));
+}
+
+const NamespaceMap& Namespace::map() const
+{
+    return d->map;
+}
+
+FolderWatch& Namespace::folderWatch()
+{
+    return *d->watch;
+}
+
+FolderCache& Namespace::folderCache()
+{
+    return d->folders;
 }
 
 } // namespace shell

@@ -12,7 +12,10 @@
 namespace shell {
 
 class Folder;
+class FolderCache;
+class FolderWatch;
 struct HostDrives;
+class NamespaceMap;
 struct NamespaceDescription;
 class NamespaceStartup;
 
@@ -108,9 +111,14 @@ signals:
     void userDirectoriesUnreadable(const QString& message);
 
 private:
+    // What a folder of this namespace works with.
+    friend class Folder;
+    const NamespaceMap& map() const;
+    FolderWatch& folderWatch();
+    FolderCache& folderCache();
+
     struct Private;
     std::unique_ptr<Private> d;
-    friend class Folder;
 };
 
 } // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Folder.h"
+#include "FolderCache_p.h"
 #include "FolderWatch.h"
 #include "JobReport.h"
 #include "Namespace.h"
@@ -17,7 +18,7 @@ namespace shell {
 class DriveReader;
 class MountWatcher;
 
-// The namespace's state, shared by Namespace and Folder. GUI thread only.
+// The namespace's state. GUI thread only.
 struct Namespace::Private {
     explicit Private(const NamespaceDescription& description) : map(description) {}
 
@@ -29,12 +30,8 @@ struct Namespace::Private {
     MountWatcher* mountWatcher = nullptr;
     DriveReader* driveReader = nullptr; // reads the drives again; none for described drives
     QTimer rebalanceTimer;
-    QHash<ItemIdList, std::weak_ptr<Folder>> folders; // one object per list while it lives
-    QHash<quint64, QPointer<Folder>> jobs;            // listing jobs under way
-    quint64 nextJob = 1;
-    std::function<void()> firstBatchHook; // tests only
+    FolderCache folders{pool, relay};
 
-    quint64 newJob() { return nextJob++; }
     void deliver(const JobReport& report);
 };
 
