@@ -95,8 +95,12 @@ void ItemListView::setEmptyNote(const QString& note)
 
 void ItemListView::mousePressEvent(QMouseEvent* event)
 {
-    // The context menu is for the item under the mouse; the selection stays where it was.
+    // The context menu is for the item under the mouse, which is selected first, so the
+    // highlight shows what the menu acts on; beside the items the selection stays.
     if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            setCurrentIndex(index);
         event->accept();
         return;
     }

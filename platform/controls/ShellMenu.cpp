@@ -12,7 +12,7 @@
 
 namespace controls {
 
-void ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
+QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("shellContextMenu"));
@@ -52,6 +52,7 @@ void ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         add(QStringLiteral("actionRefresh"), QStringLiteral("Refresh"), refresh);
     }
     menu->popup(globalPos);
+    return menu;
 }
 
 } // namespace controls

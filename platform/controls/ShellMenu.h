@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <functional>
 
+class QMenu;
 class QWidget;
 
 namespace controls {
@@ -24,7 +25,8 @@ struct ShellMenu {
     // beside the items must not put the whole folder in the trash.
     bool offerTrash = true;
 
-    void popup(QWidget* parent, const QPoint& globalPos) const;
+    // The menu, open; it is gone once it has closed.
+    QMenu* popup(QWidget* parent, const QPoint& globalPos) const;
 };
 
 } // namespace controls

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace controls {
 
@@ -16,6 +17,25 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
+}
+
+void ShellTreeWidget::setMarkedNode(const QModelIndex& index)
+{
+    m_marked = index;
+    viewport()->update();
+}
+
+void ShellTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!m_marked.isValid() || index != m_marked)
+        return;
+    painter->save();
+    painter->setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(visualRect(index).adjusted(0, 0, -1, -1));
+    painter->restore();
 }
 
 void ShellTreeWidget::mousePressEvent(QMouseEvent* event)

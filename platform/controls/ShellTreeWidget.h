@@ -5,8 +5,9 @@
 namespace controls {
 
 // The tree view of the shell tree: a right click opens the context menu for the node under
-// the mouse, optionally leaving the selection where it was, and F5 asks for a refresh of
-// the selected folder. GUI thread only.
+// the mouse, optionally leaving the selection where it was (the node the menu is for is then
+// marked with a frame while the menu is open), and F5 asks for a refresh of the selected
+// folder. GUI thread only.
 class ShellTreeWidget : public QTreeView {
     Q_OBJECT
 public:
@@ -14,6 +15,10 @@ public:
 
     // When set, a right click leaves the selection where it is; otherwise it selects.
     void setRightClickKeepsSelection(bool keep) { m_rightClickKeepsSelection = keep; }
+
+    // Framed in the highlight colour, as a drop target is; an invalid index marks none.
+    void setMarkedNode(const QModelIndex& index);
+    QModelIndex markedNode() const { return m_marked; }
 
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
@@ -25,9 +30,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Focus alone makes no node current: until the user chooses, nothing is selected.
     void focusInEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     bool m_rightClickKeepsSelection = false;
+    QPersistentModelIndex m_marked;
 };
 
 } // namespace controls

@@ -14,6 +14,8 @@
 #include <Namespace.h>
 #include <Properties.h>
 
+#include <QMenu>
+
 TShellTreeView::TShellTreeView(forms::Component* owner)
     : forms::Control(owner, new controls::ShellTreeWidget),
       m_view(static_cast<controls::ShellTreeWidget*>(widget())),
@@ -270,7 +272,10 @@ void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
         if (target.isValid() && target.parent().isValid())
             m_model->refresh(target.parent());
     };
-    menu.popup(m_view, globalPos);
+    // The selection may stay elsewhere: the node the menu is for is marked while it is open.
+    m_view->setMarkedNode(index);
+    QObject::connect(menu.popup(m_view, globalPos), &QMenu::aboutToHide, m_view,
+                     [view = m_view] { view->setMarkedNode({}); });
 }
 
 void TShellTreeView::applyColor(const QColor& color)

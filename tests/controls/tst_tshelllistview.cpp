@@ -6,6 +6,7 @@
 #include <TApplication.h>
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -27,6 +28,7 @@ private slots:
     void renameInPlace();
     void refreshKeepsScrollAndSelection();
     void newFolderStartsAtItsFirstItem();
+    void rightClickSelectsTheItemFirst();
     void contextMenuOffersTrashOnlyForItems_data();
     void contextMenuOffersTrashOnlyForItems();
 
@@ -245,6 +247,27 @@ void tst_TShellListView::newFolderStartsAtItsFirstItem()
     QTRY_VERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
     QVERIFY(view->indexAt(QPoint(view->viewport()->width() - 4, 4)).isValid());
+}
+
+// The menu acts on the item under the mouse: the highlight moves there first, so what Move
+// to Trash will hit is what is highlighted.
+void tst_TShellListView::rightClickSelectsTheItemFirst()
+{
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0));
+    const QModelIndex clicked = m_list->model()->index(2); // "b 10.txt"
+    const QPoint at = view->visualRect(clicked).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{clicked});
+    QCOMPARE(view->currentIndex(), clicked);
+    menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 10.txt"));
 }
 
 void tst_TShellListView::contextMenuOffersTrashOnlyForItems_data()

@@ -241,12 +241,20 @@ void tst_TShellTreeView::rightClick()
     QMenu* menu = openMenu(gamma);
     QVERIFY(menu);
     QCOMPARE(menu->objectName(), QStringLiteral("shellContextMenu"));
+    // While the menu is open, the node it is for is framed in the highlight colour.
+    auto* view = m_tree->view();
+    QCOMPARE(view->markedNode(), gamma);
+    const QRect rect = view->visualRect(gamma);
+    const QImage shown = view->viewport()->grab().toImage();
+    QCOMPARE(shown.pixelColor(rect.center().x(), rect.top()),
+             view->palette().color(QPalette::Active, QPalette::Highlight));
     auto* copy = menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"));
     QVERIFY(copy);
     for (const char* name : {"actionOpen", "actionRename", "actionMoveToTrash", "actionRefresh"})
         QVERIFY2(menu->findChild<QAction*>(QLatin1String(name)), name);
     copy->trigger();
     menu->close();
+    QVERIFY(!view->markedNode().isValid());
     // The menu was for the node under the mouse, whatever the selection did.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\gamma"));
     QCOMPARE(m_tree->Path(), pathAfter);
