@@ -117,21 +117,31 @@ void Folder::startWatch()
         return;
     const NamespaceMap& map = m_namespace->map();
     const auto location = map.locate(m_idList);
-    const auto root = location ? map.rootDirectory(*location) : std::nullopt;
-    // The desktop's directory may not exist on a host; then there is nothing to watch.
+    auto root = location ? map.rootDirectory(*location) : std::nullopt;
+    // The desktop's directory may not exist on a host. Until it does, the directory it
+    // would be made in is watched instead, so that the listing finds it when it comes.
     const bool optional =
         location && location->root == ItemLocation::Root::Desktop && location->segments.isEmpty();
+    if (optional && root && !map.desktopFound()) {
+        const qsizetype slash = root->lastIndexOf('/');
+        root = slash > 0 ? root->left(slash) : QByteArray();
+    }
     if (root && !root->isEmpty())
         m_namespace->folderWatch().add(this, m_namespace->folderCache().newJob(), *root,
                                        location->segments, optional);
 }
 
-void Folder::rootChanged()
+void Folder::rewatch()
 {
     if (m_watchCount > 0 && m_namespace) {
         m_namespace->folderWatch().remove(this);
         startWatch();
     }
+}
+
+void Folder::rootChanged()
+{
+    rewatch();
     // A job under way reads the old directory: its results are dropped with it.
     const bool wasListing = m_state == State::Listing;
     cancelJob();
@@ -302,6 +312,9 @@ void Folder::apply(const JobReport& report)
         break;
     case JobReport::Kind::Failed:
         fail(report.message);
+        break;
+    case JobReport::Kind::Presence:
+        m_namespace->setDesktopFound(report.value != 0);
         break;
     default:
         break;

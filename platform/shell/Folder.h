@@ -88,6 +88,8 @@ private:
     void unwatch();
     // Adds the host watch of the folder's directory, if it has one.
     void startWatch();
+    // Watches the folder's directory again, where it is now.
+    void rewatch();
     // The drive or share the folder lies on now stands on another directory (a medium
     // came, went or was changed): what is shown is dropped or listed again from there,
     // and a watch moves with it.

@@ -84,9 +84,16 @@ bool FolderLister::openDirectory()
     if (!m_request.hasDirectory)
         return true;
     m_directory = HostDirectory::open(m_request.root, m_request.segments);
+    const bool missing = m_directory.error() == ENOENT;
+    if (m_request.directoryOptional && (m_directory.isOpen() || missing)) {
+        JobReport presence;
+        presence.kind = JobReport::Kind::Presence;
+        presence.value = missing ? 0 : 1;
+        send(std::move(presence));
+    }
     if (m_directory.isOpen())
         return true;
-    if (m_request.directoryOptional && m_directory.error() == ENOENT)
+    if (m_request.directoryOptional && missing)
         return true;
     fail(QStringLiteral("Cannot open"), m_directory.error());
     return false;

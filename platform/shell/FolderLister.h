@@ -25,7 +25,8 @@ struct ListRequest {
     ChildItems virtualItems;                    // children that do not come from the host directory
     QHash<QByteArray, QByteArray> virtualPaths; // virtual child id -> its host directory
     bool hasDirectory = false;
-    bool directoryOptional = false; // a missing directory lists as empty (the desktop's)
+    bool directoryOptional = false; // a missing directory lists as empty (the desktop's);
+                                    // a Presence report says whether it is there
     QByteArray root;
     QList<QByteArray> segments;
     ChildItems snapshot; // Refresh and Settle: the children the folder holds now

@@ -19,6 +19,7 @@ struct JobReport {
         Failed,      // message says what failed and why
         Watched,     // a watch was added: value is the watch descriptor
         WatchFailed, // value is the errno
+        Presence,    // an optional directory was opened: value is 1 when it is there, else 0
     };
     quint64 job = 0;
     Kind kind = Kind::Finished;

@@ -92,6 +92,7 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
 Namespace::Namespace(NamespaceStartup& startup, QObject* parent)
     : Namespace(startup.description(), parent)
 {
+    d->map.setDesktopFound(startup.desktopFound());
     if (startup.drivesLate() && d->driveReader &&
         !startup.forwardLateDrives(d->relay, d->driveReader->adoptLateReading()))
         rereadDrives();
@@ -425,6 +426,15 @@ void Namespace::setDriveReader(std::function<HostDrives()> read, std::chrono::mi
     connect(d->driveReader, &DriveReader::drivesRead, this,
             [this](const HostDrives& host) { updateDrives(host.drives, host.shares); });
     connect(d->driveReader, &DriveReader::readFailed, this, &Namespace::drivesUnreadable);
+}
+
+void Namespace::setDesktopFound(bool found)
+{
+    if (found == d->map.desktopFound())
+        return;
+    d->map.setDesktopFound(found);
+    if (const auto desktop = d->folders.find(ItemIdList()))
+        desktop->rewatch();
 }
 
 void Namespace::setWatchLimit(int limit)

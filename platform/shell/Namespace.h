@@ -116,6 +116,9 @@ private:
     const NamespaceMap& map() const;
     FolderWatch& folderWatch();
     FolderCache& folderCache();
+    // What the desktop's listing found: with its directory gone or not yet made, the
+    // desktop is the shell's own folder, and its watch waits for the directory.
+    void setDesktopFound(bool found);
 
     struct Private;
     std::unique_ptr<Private> d;

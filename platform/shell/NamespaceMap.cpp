@@ -218,9 +218,11 @@ QString NamespaceMap::rootName(const ItemLocation& location) const
 QString NamespaceMap::rootParsingName(const ItemLocation& location) const
 {
     switch (location.root) {
-    case Root::Desktop:
-        return parsingNameOfHostPath(m_description.desktop)
-            .value_or(QStringLiteral("::") + desktopClsid);
+    case Root::Desktop: {
+        const auto onDrive = m_desktopFound ? parsingNameOfHostPath(m_description.desktop)
+                                            : std::nullopt;
+        return onDrive.value_or(QStringLiteral("::") + desktopClsid);
+    }
     case Root::Home:
         return parsingNameOfHostPath(m_description.home).value_or(QStringLiteral("::") + homeClsid);
     case Root::Computer:

@@ -38,6 +38,10 @@ public:
     const NamespaceDescription& description() const { return m_description; }
     void setDrives(const QVector<DriveDescription>& drives,
                    const QVector<ShareDescription>& shares);
+    // Whether the desktop directory is there. Without it the desktop is a folder of the
+    // shell's own: its parsing name is its class identifier, as off any drive.
+    bool desktopFound() const { return m_desktopFound; }
+    void setDesktopFound(bool found) { m_desktopFound = found; }
 
     std::optional<ItemLocation> locate(const ItemIdList& item) const;
     ItemIdList idList(const ItemLocation& location) const;
@@ -69,6 +73,7 @@ private:
     QString rootName(const ItemLocation& location) const;
 
     NamespaceDescription m_description;
+    bool m_desktopFound = true;
 };
 
 } // namespace shell

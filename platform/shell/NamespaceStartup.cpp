@@ -198,6 +198,13 @@ void NamespaceStartup::readHostParts(Clock::time_point deadline, const HostReade
                            .arg(QFile::decodeName(m_description.desktop),
                                 QFile::decodeName(userDirsFileName(hostHome)), seconds());
         }
+        // A new account, or root, often has no desktop directory (nothing made it yet).
+        std::optional<bool> found;
+        waitFor(*startReading<bool>([desktop = m_description.desktop] {
+                    return desktopDirectoryExists(desktop);
+                }),
+                deadline, &found);
+        m_desktopFound = found.value_or(true);
     }
     if (!homeAnswered) {
         QStringList shown;

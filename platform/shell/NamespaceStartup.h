@@ -48,6 +48,9 @@ public:
     const QString& drivesNotice() const { return m_drivesNotice; }
     // What stands in for a home or desktop directory that did not answer, one message each.
     const QStringList& directoryNotices() const { return m_directoryNotices; }
+    // The desktop directory was there at start-up; also true when its check did not answer
+    // in time (the desktop's listing then finds out).
+    bool desktopFound() const { return m_desktopFound; }
 
     // Hands the late reading of the drives on: when it answers, its drives (with the
     // described shares in place of the host's) reach relay as the DriveReport numbered
@@ -64,6 +67,7 @@ private:
     std::shared_ptr<StartupReading<HostDrives>> m_lateDrives;
     QString m_drivesNotice;
     QStringList m_directoryNotices;
+    bool m_desktopFound = true;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +112,12 @@ QByteArray hostDesktopDirectory(const QByteArray& home)
 QByteArray hostDesktopDirectory()
 {
     return hostDesktopDirectory(hostHomeDirectory());
+}
+
+bool desktopDirectoryExists(const QByteArray& desktop)
+{
+    struct stat status{};
+    return ::stat(desktop.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace shell

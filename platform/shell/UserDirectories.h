@@ -21,5 +21,7 @@ QByteArray hostDesktopDirectory();
 // home/.config); and the desktop without it, $XDG_DESKTOP_DIR or home/Desktop.
 QByteArray userDirsFileName(const QByteArray& home);
 QByteArray defaultDesktopDirectory(const QByteArray& home);
+// Whether the desktop directory is there (a directory, or a link to one). Stats it.
+bool desktopDirectoryExists(const QByteArray& desktop);
 
 } // namespace shell

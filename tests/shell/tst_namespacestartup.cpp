@@ -1,4 +1,5 @@
 #include "FaultMount.h"
+#include "Folder.h"
 #include "Namespace.h"
 #include "NamespaceStartup.h"
 #include "ShellError.h"
@@ -59,6 +60,7 @@ private slots:
     void lateDrivesLandThroughUpdateDrives_data();
     void lateDrivesLandThroughUpdateDrives();
     void unreadableMountTableStopsStartUp();
+    void desktopDirectoryMadeLater();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -391,6 +393,45 @@ void tst_NamespaceStartup::unreadableMountTableStopsStartUp()
     } catch (const ShellError& error) {
         QCOMPARE(error.message(), reason);
     }
+}
+
+void tst_NamespaceStartup::desktopDirectoryMadeLater()
+{
+    // A new account: a home without a desktop directory. The drive is described, so that
+    // no reading of the host's mounts (which lists the desktop again) takes part.
+    writeFile("ns.json", R"({"drives": [{"letter": "C", "path": ")" + m_root + R"("}]})");
+    qputenv("SHELLBENCH_NAMESPACE", path("ns.json"));
+    const QByteArray desktop = path("home/Desktop");
+    const auto startup = startUp(NamespaceStartup::hostReaders());
+    QCOMPARE(startup->description().desktop, desktop);
+    QVERIFY(!startup->desktopFound());
+    Namespace space(*startup);
+    const QString ownName = QStringLiteral("::{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E01}");
+    const auto parsingName = [&space] {
+        return space.displayName(Namespace::desktop(), DisplayNameFlag::ForParsing);
+    };
+    // The shell's own folder, from the start: no drive path that could not be entered.
+    QCOMPARE(parsingName(), ownName);
+    QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::Normal), "Desktop");
+    QCOMPARE(space.parseDisplayName(ownName), Namespace::desktop());
+    const std::shared_ptr<Folder> folder = space.folder(Namespace::desktop());
+    const Folder::WatchToken token = folder->watch();
+    QSignalSpy listed(folder.get(), &Folder::listed);
+    folder->populate();
+    QVERIFY(listed.wait());
+    QCOMPARE(folder->children().size(), 3); // Home, Computer, Network
+    QCOMPARE(folder->state(), Folder::State::Listed);
+
+    // Made while the bench runs (as a desktop session's first start makes it).
+    QVERIFY(QDir().mkpath(QFile::decodeName(desktop + "/Projects")));
+    QTRY_COMPARE(parsingName(), QStringLiteral("C:\\home\\Desktop"));
+    QTRY_VERIFY(folder->indexOf("Projects") >= 0);
+
+    // Removed again: the shell's own folder once more, and nothing of it is shown.
+    QVERIFY(QDir(QFile::decodeName(desktop)).removeRecursively());
+    QTRY_COMPARE(parsingName(), ownName);
+    QTRY_VERIFY(folder->indexOf("Projects") < 0);
+    QCOMPARE(folder->state(), Folder::State::Listed);
 }
 
 QTEST_GUILESS_MAIN(tst_NamespaceStartup)
