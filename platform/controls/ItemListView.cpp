@@ -1,5 +1,6 @@
 #include "ItemListView.h"
 
+#include "EditorTab.h"
 #include "FolderListModel.h"
 #include "IconCache.h"
 #include "IconPlaceDelegate.h"
@@ -113,6 +114,13 @@ void ItemListView::contextMenuEvent(QContextMenuEvent* event)
         event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     emit contextMenuRequested(index, event->globalPos());
     event->accept();
+}
+
+void ItemListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeEditorWithoutWalking(
+        hint, [&](QAbstractItemDelegate::EndEditHint how) { QListView::closeEditor(editor, how); },
+        [this](bool forward) { QWidget::focusNextPrevChild(forward); });
 }
 
 void ItemListView::keyPressEvent(QKeyEvent* event)

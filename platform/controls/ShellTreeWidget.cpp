@@ -1,5 +1,6 @@
 #include "ShellTreeWidget.h"
 
+#include "EditorTab.h"
 #include "IconCache.h"
 
 #include <QContextMenuEvent>
@@ -53,6 +54,13 @@ void ShellTreeWidget::contextMenuEvent(QContextMenuEvent* event)
         event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     emit contextMenuRequested(index, event->globalPos());
     event->accept();
+}
+
+void ShellTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeEditorWithoutWalking(
+        hint, [&](QAbstractItemDelegate::EndEditHint how) { QTreeView::closeEditor(editor, how); },
+        [this](bool forward) { QWidget::focusNextPrevChild(forward); });
 }
 
 void ShellTreeWidget::keyPressEvent(QKeyEvent* event)

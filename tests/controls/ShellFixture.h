@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,3 +70,26 @@ inline void typeNewName(QAbstractItemView* view, const QString& newName)
     QTest::keyClicks(editor, newName);
     QTest::keyClick(editor, Qt::Key_Return);
 }
+
+// An active window that holds a control's widget and, after it in the tab chain, a line
+// edit (`next`), to see where Tab sends the focus. The widget is given back on destruction.
+class TabChainWindow {
+public:
+    explicit TabChainWindow(QWidget* widget) : m_widget(widget)
+    {
+        auto* layout = new QHBoxLayout(&m_window);
+        layout->addWidget(widget);
+        next = new QLineEdit(&m_window);
+        layout->addWidget(next);
+        m_window.show();
+        m_window.activateWindow();
+    }
+    ~TabChainWindow() { m_widget->setParent(nullptr); }
+    bool isActive() { return QTest::qWaitForWindowActive(&m_window); }
+
+    QLineEdit* next = nullptr;
+
+private:
+    QWidget m_window;
+    QWidget* m_widget;
+};

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void opensThroughTheShell();
     void renameInPlace_data();
     void renameInPlace();
+    void tabEndsTheEdit();
     void refreshKeepsScrollAndSelection();
     void newFolderStartsAtItsFirstItem();
     void rightClickSelectsTheItemFirst();
@@ -196,6 +198,28 @@ void tst_TShellListView::renameInPlace()
         QVERIFY(dir.exists(QStringLiteral("A.txt")));
         QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
     }
+}
+
+// Tab commits the name and moves the focus on; it opens no editor on the next item.
+void tst_TShellListView::tabEndsTheEdit()
+{
+    TabChainWindow window(m_list->widget());
+    QVERIFY(window.isActive());
+
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setFocus();
+    view->setCurrentIndex(m_list->model()->index(0)); // "A.txt"
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("C.txt"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(shown(), (QStringList{"b 9.txt", "b 10.txt", "C.txt"}));
+    QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr);
+    QTRY_VERIFY(window.next->hasFocus());
+    QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C.txt"));
 }
 
 void tst_TShellListView::refreshKeepsScrollAndSelection()

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
     void removedAncestorMovesSelectionToSurvivor();
     void renameInPlace_data();
     void renameInPlace();
+    void tabEndsTheEdit_data();
+    void tabEndsTheEdit();
     void f5Refreshes();
     void handlerExceptionIsReported();
     void hungFolderLeavesWindowResponsive();
@@ -377,6 +380,42 @@ void tst_TShellTreeView::renameInPlace()
                     ->indexOf(shell::Namespace::instance().parseDisplayName(
                         QStringLiteral("C:\\") + (succeeds ? newName : QStringLiteral("beta"))))
                     .isValid());
+}
+
+void tst_TShellTreeView::tabEndsTheEdit_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("F2") << false;
+    QTest::newRow("a click on the selected node") << true;
+}
+
+// Tab commits the name and moves the focus to the next control; it never opens the editor
+// on the next node, which would walk the selection (and the lists) through the tree.
+void tst_TShellTreeView::tabEndsTheEdit()
+{
+    QFETCH(bool, byClick);
+    TabChainWindow window(m_tree->widget());
+    QVERIFY(window.isActive());
+
+    auto* view = m_tree->view();
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    click(beta);
+    view->setFocus();
+    m_changes.clear();
+    if (byClick)
+        click(beta);
+    else
+        QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("delta"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_VERIFY(QDir(m_fixture->host(QStringLiteral("c"))).exists(QStringLiteral("delta")));
+    QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr);
+    QTRY_VERIFY(window.next->hasFocus());
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\delta"));
+    QCOMPARE(m_changes.size(), 1);
 }
 
 void tst_TShellTreeView::f5Refreshes()
