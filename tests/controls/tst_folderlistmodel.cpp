@@ -122,12 +122,23 @@ void tst_FolderListModel::staleFillIsDropped()
     for (int i = 0; i < 3000; ++i)
         m_fixture->makeFile(QStringLiteral("c/big/%1").arg(i));
     m_fixture->makeFile(QStringLiteral("c/small/only.txt"));
+    const auto big = folderOf(QStringLiteral("C:\\big"));
+    const auto small = folderOf(QStringLiteral("C:\\small"));
     QSignalSpy filled(m_model.get(), &FolderListModel::filled);
-    m_model->setFolder(folderOf(QStringLiteral("C:\\big")));
-    m_model->setFolder(folderOf(QStringLiteral("C:\\small")));
-    QVERIFY(filled.wait(10000));
-    // A merge of the first folder's batch that was under way is dropped, and the second
-    // folder's items wait behind it, so by now nothing of the first can come.
+    m_model->setFolder(big);
+    // The user leaves the big folder just as its first batch has gone to be merged: the
+    // model heard the batch before this later connection, so the merge is under way.
+    bool left = false;
+    connect(
+        big.get(), &shell::Folder::childrenAdded, m_model.get(),
+        [&] {
+            left = true;
+            m_model->setFolder(small);
+        },
+        Qt::SingleShotConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(left, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(filled.count(), 1, 10000);
+    QCOMPARE(m_model->folder(), small);
     QCOMPARE(names(), QStringList{"only.txt"});
 }
 
