@@ -115,12 +115,25 @@ void tst_FolderWatch::stormIsCoalesced()
     QVERIFY(fixture::list(*folder));
     const Folder::WatchToken token = folder->watch();
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
-    QElapsedTimer storm;
+    // The storm lasts many turns of the event loop, each bringing new changes, as a copy
+    // into the folder does; made all at once, the watch would hear it as one change.
+    constexpr int Turns = 60;
+    constexpr int FilesPerTurn = 50;
+    int turn = 0;
+    QTimer storm;
+    storm.setInterval(20);
+    connect(&storm, &QTimer::timeout, [&] {
+        for (int i = 0; i < FilesPerTurn; ++i)
+            fixture::make(path("c/storm/") + QByteArray::number(turn * FilesPerTurn + i));
+        if (++turn == Turns)
+            storm.stop();
+    });
+    QElapsedTimer lasted;
+    lasted.start();
     storm.start();
-    for (int i = 0; i < 3000; ++i)
-        fixture::make(path("c/storm/") + QByteArray::number(i));
-    const qint64 stormTime = storm.elapsed();
-    QTRY_COMPARE(folder->children().size(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(turn, Turns, 30000);
+    const qint64 stormTime = lasted.elapsed();
+    QTRY_COMPARE(folder->children().size(), Turns * FilesPerTurn);
     // At most one re-list per 200 ms while the storm lasts, plus the one after the watch
     // is in place and the trailing one.
     QVERIFY2(added.size() <= stormTime / 200 + 3,
