@@ -1,5 +1,6 @@
 #include "FaultMount.h"
 #include "FolderListModel.h"
+#include "LoopTurns.h"
 #include "RevealPath.h"
 #include "ShellFixture.h"
 #include "ShellTreeModel.h"
@@ -18,6 +19,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+// Longer than any turn of a responsive loop on a loaded machine, far shorter than a wait
+// on a host that does not answer.
+constexpr qint64 LongestTurnMs = 1000;
 
 // What the change handler saw, each time it ran.
 struct ChangeSeen {
@@ -452,18 +457,20 @@ void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
 
-    // Selecting the hung folder switches the list to it; expanding it lists it: neither waits.
+    // Selecting the hung folder switches the list to it; expanding it lists it: neither
+    // holds the GUI thread, so every turn of its loop stays short.
     const QModelIndex hung = reveal(QStringLiteral("C:\\hung"));
     QVERIFY(hung.isValid());
+    const LoopTurns turns;
     click(hung);
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\hung"));
     m_tree->view()->expand(hung);
-    bool answered = false;
-    QTimer::singleShot(0, [&] { answered = true; });
-    QTRY_VERIFY(answered);
+    QCOMPARE(m_list->folder(), shell::Namespace::instance().parseDisplayName(m_tree->Path()));
     click(reveal(QStringLiteral("C:\\alpha")));
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
+    QVERIFY2(turns.longest() < LongestTurnMs,
+             qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(turns.longest())));
 }
 
 QTEST_MAIN(tst_TShellTreeView)
