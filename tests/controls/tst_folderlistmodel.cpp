@@ -6,6 +6,7 @@
 #include <Namespace.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void cleanup();
     void fillsInOrder_data();
     void fillsInOrder();
+    void refreshKeepsSelection_data();
     void refreshKeepsSelection();
     void staleFillIsDropped();
     void renameMovesRow();
@@ -98,23 +100,56 @@ void tst_FolderListModel::fillsInOrder()
     }
 }
 
+void tst_FolderListModel::refreshKeepsSelection_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("every");
+    // Every other name is new: each new file is a run of its own. A few runs are inserted as
+    // they are; many are appended and put in place by one layout change.
+    QTest::newRow("new files in a few places") << 6 << 2;
+    QTest::newRow("new files in many places") << 80 << 2;
+    QTest::newRow("new files before all") << 80 << 1;
+}
+
 void tst_FolderListModel::refreshKeepsSelection()
 {
-    for (const char* name : {"b.txt", "d.txt", "f.txt"})
-        m_fixture->makeFile(QStringLiteral("c/dir/") + QLatin1String(name));
+    QFETCH(int, files);
+    QFETCH(int, every);
+    const auto name = [](int i) {
+        return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    };
+    // Old files: 1, 3, 5, ... (or, with every == 1, files.. 2 * files - 1, after all new).
+    QStringList old;
+    QStringList all;
+    for (int i = 0; i < files; ++i) {
+        const int number = every == 2 ? 2 * i + 1 : files + i;
+        old << name(number);
+        m_fixture->makeFile(QStringLiteral("c/dir/") + name(number));
+    }
     QSignalSpy filled(m_model.get(), &FolderListModel::filled);
     m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
     QVERIFY(filled.wait(10000));
-    const QPersistentModelIndex selected = m_model->index(m_model->rowOf("d.txt"));
-    QVERIFY(selected.isValid());
+    QCOMPARE(names(), old);
+    QItemSelectionModel selection(m_model.get());
+    const QString chosen = old.at(old.size() / 2);
+    selection.setCurrentIndex(m_model->index(m_model->rowOf(QFile::encodeName(chosen))),
+                              QItemSelectionModel::ClearAndSelect);
+    const QPersistentModelIndex last = m_model->index(m_model->rowCount() - 1);
 
-    m_fixture->makeFile(QStringLiteral("c/dir/a.txt"));
-    m_fixture->makeFile(QStringLiteral("c/dir/e.txt"));
-    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/b.txt"))));
+    for (int i = 0; i < files; ++i)
+        m_fixture->makeFile(QStringLiteral("c/dir/") + name(every == 2 ? 2 * i : i));
+    // And one old file goes.
+    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/") + old.first())));
+    for (int i = 0; i < 2 * files; ++i)
+        all << name(i);
+    all.removeOne(old.first());
     m_model->folder()->refresh();
-    QTRY_COMPARE(names(), (QStringList{"a.txt", "d.txt", "e.txt", "f.txt"}));
-    QVERIFY(selected.isValid());
-    QCOMPARE(selected.data().toString(), QStringLiteral("d.txt"));
+    QTRY_COMPARE(names(), all);
+    QCOMPARE(selection.currentIndex().data().toString(), chosen);
+    QCOMPARE(selection.selectedIndexes().size(), 1);
+    QCOMPARE(selection.selectedIndexes().first().data().toString(), chosen);
+    QVERIFY(last.isValid());
+    QCOMPARE(last.data().toString(), old.last());
 }
 
 void tst_FolderListModel::staleFillIsDropped()

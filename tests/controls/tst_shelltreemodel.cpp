@@ -5,6 +5,7 @@
 #include <Namespace.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void unreadableFolderSaysWhy();
     void watchedFolderFollowsDisk_data();
     void watchedFolderFollowsDisk();
+    void refreshKeepsSelection_data();
+    void refreshKeepsSelection();
 
 private:
     // The listed node of a parsing name, each node on the way fetched.
@@ -182,6 +185,53 @@ void tst_ShellTreeModel::watchedFolderFollowsDisk()
     QTRY_COMPARE(childNames(w), expected);
     QVERIFY(a.isValid());
     QCOMPARE(a.data().toString(), QStringLiteral("a"));
+}
+
+void tst_ShellTreeModel::refreshKeepsSelection_data()
+{
+    QTest::addColumn<int>("folders");
+    // Every other name is new: each new folder is a run of its own. A few runs are inserted
+    // as they are; many are appended and put in place by one layout change.
+    QTest::newRow("new folders in a few places") << 6;
+    QTest::newRow("new folders in many places") << 80;
+}
+
+void tst_ShellTreeModel::refreshKeepsSelection()
+{
+    QFETCH(int, folders);
+    const auto name = [](int i) { return QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')); };
+    QStringList old;
+    for (int i = 0; i < folders; ++i) {
+        old << name(2 * i + 1);
+        m_fixture->makeDir(QStringLiteral("c/w/") + old.last());
+    }
+    const QString chosen = old.at(old.size() / 2);
+    m_fixture->makeDir(QStringLiteral("c/w/%1/inner").arg(chosen));
+    const QModelIndex w = expandPath(QStringLiteral("C:\\w"));
+    QTRY_COMPARE(childNames(w), old);
+    QItemSelectionModel selection(m_model.get());
+    const QModelIndex chosenIndex = m_model->index(int(old.indexOf(chosen)), 0, w);
+    selection.setCurrentIndex(chosenIndex, QItemSelectionModel::ClearAndSelect);
+    // A node below the chosen one keeps its place under it.
+    m_model->fetchMore(chosenIndex);
+    QTRY_COMPARE(m_model->rowCount(chosenIndex), 1);
+    const QPersistentModelIndex inner = m_model->index(0, 0, chosenIndex);
+
+    QStringList all;
+    for (int i = 0; i < 2 * folders; ++i) {
+        all << name(i);
+        if (i % 2 == 0)
+            m_fixture->makeDir(QStringLiteral("c/w/") + all.last());
+    }
+    auto& space = shell::Namespace::instance();
+    space.folder(space.parseDisplayName(QStringLiteral("C:\\w")))->refresh();
+    QTRY_COMPARE(childNames(w), all);
+    QCOMPARE(selection.currentIndex().data().toString(), chosen);
+    QCOMPARE(selection.selectedIndexes().size(), 1);
+    QCOMPARE(selection.selectedIndexes().first().data().toString(), chosen);
+    QVERIFY(inner.isValid());
+    QCOMPARE(inner.data().toString(), QStringLiteral("inner"));
+    QCOMPARE(inner.parent(), selection.currentIndex());
 }
 
 QTEST_MAIN(tst_ShellTreeModel)
