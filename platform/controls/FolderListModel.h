@@ -2,8 +2,8 @@
 
 #include "SortedBatch.h"
 
+#include <ChildItem.h>
 #include <Folder.h>
-#include <ShellTypes.h>
 
 #include <QAbstractListModel>
 #include <QFutureWatcher>

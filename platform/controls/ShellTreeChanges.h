@@ -2,7 +2,7 @@
 
 #include "ShellTreeNode.h"
 
-#include <ShellTypes.h>
+#include <ChildItem.h>
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <ChildItem.h>
 #include <Folder.h>
 #include <ItemIdList.h>
-#include <ShellTypes.h>
 
 #include "ShellTreeChanges.h"
 #include "ShellTreeNode.h"

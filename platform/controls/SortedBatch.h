@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ShellTypes.h>
+#include <ChildItem.h>
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ChildItem.h"
 #include "ItemIdList.h"
-#include "ShellTypes.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -16,9 +16,10 @@ constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 
-// Fills a child in place from a directory entry: the child's block, which holds both names,
-// is its one lasting allocation (the display name is made in a passing string first).
-void fillItem(ChildItem& item, const char* name, size_t length, EntryKind kind)
+// Fills a child in place from a directory entry: the child's block in the listing's arena,
+// which holds both names, is its one lasting allocation (the display name is made in a
+// passing string first).
+void fillItem(ChildArena& arena, ChildItem& item, const char* name, size_t length, EntryKind kind)
 {
     Attributes attributes = Attribute::FileSystem;
     if (kind.isFolder)
@@ -28,7 +29,7 @@ void fillItem(ChildItem& item, const char* name, size_t length, EntryKind kind)
     if (name[0] == '.')
         attributes |= Attribute::Hidden;
     const QByteArrayView id(name, qsizetype(length));
-    item = ChildItem(id, nameFromHost(id), attributes, kind.type);
+    item = ChildItem(arena, id, nameFromHost(id), attributes, kind.type);
 }
 
 bool needsSettling(const ChildItem& item)
@@ -159,7 +160,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
                 return true;
             }
             ChildItem& item = place();
-            fillItem(item, name, length, kind);
+            fillItem(m_arena, item, name, length, kind);
             placed(item);
             return true;
         });
@@ -190,7 +191,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const QByteArray& name = links.at(i);
                 ChildItem& item = place();
-                fillItem(item, name.constData(), size_t(name.size()),
+                fillItem(m_arena, item, name.constData(), size_t(name.size()),
                          {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});
                 if (unanswered && answers.at(i) == LinkResolver::Answer::Unanswered)
                     unanswered->append(folders->size() - 1);
@@ -268,8 +269,11 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
         const bool isLink = nextLink < linkIndexes.size() && linkIndexes.at(nextLink) == i;
         const bool hasSubfolders =
             isLink ? answers.at(nextLink++) == LinkResolver::Answer::Yes : settleOne(item);
-        item.setAttributes(item.attributes() | Attribute::SubfoldersSettled);
-        item.setAttribute(Attribute::HasSubfolders, hasSubfolders);
+        // The settled child is made anew in this job's arena: changing the shared one
+        // would copy it to the heap.
+        Attributes settled = item.attributes() | Attribute::SubfoldersSettled;
+        settled.setFlag(Attribute::HasSubfolders, hasSubfolders);
+        item = ChildItem(m_arena, item.id(), item.name(), settled, item.type());
         batch.items.append(item);
         batch.indexes.append(indexes.at(i));
         if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)
@@ -323,6 +327,12 @@ void FolderLister::runRefresh()
     QList<bool> seen(old.size(), false);
     JobReport diff;
     diff.kind = JobReport::Kind::Diff;
+    // What the difference sends is made again in an arena of its own, so that the few
+    // children kept from a long listing do not each hold one of its chunks.
+    ChildArena kept;
+    const auto keep = [&kept](const ChildItem& item) {
+        return ChildItem(kept, item.id(), item.name(), item.attributes(), item.type());
+    };
     qsizetype nextUnanswered = 0;
     for (qsizetype i = 0; i < fresh.size(); ++i) {
         ChildItem& item = fresh[i];
@@ -332,7 +342,7 @@ void FolderLister::runRefresh()
             ++nextUnanswered;
         const auto found = oldIndexes.constFind(item.id());
         if (found == oldIndexes.cend()) {
-            diff.items.append(std::move(item));
+            diff.items.append(keep(item));
             continue;
         }
         const ChildItem& was = old.at(*found);
@@ -348,7 +358,7 @@ void FolderLister::runRefresh()
                                (was.attributes() & settledBits));
         if (item.attributes() != was.attributes() || item.type() != was.type() ||
             item.name() != was.name()) {
-            diff.updated.append(std::move(item));
+            diff.updated.append(keep(item));
             diff.indexes.append(*found);
         }
     }

@@ -71,6 +71,7 @@ private:
     ReportRelay& m_relay;
     HostDirectory m_directory; // the listed directory, once opened
     LinkResolver m_links;      // follows links off this thread, for a bounded time
+    ChildArena m_arena;        // the blocks of the children this job makes
 };
 
 } // namespace shell

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ChildItem.h"
 #include "HostDrives.h"
-#include "ShellTypes.h"
 
 #include <QList>
 #include <QObject>

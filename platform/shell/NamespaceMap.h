@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ChildItem.h"
 #include "ItemIdList.h"
 #include "NamespaceDescription.h"
-#include "ShellTypes.h"
 
 #include <QHash>
 #include <optional>

@@ -1,8 +1,40 @@
-#include <ShellTypes.h>
+#include <ChildItem.h>
 
 #include <QtTest>
+#include <cstdint>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace shell;
+
+namespace {
+
+// Whether the page that holds `address` is mapped in this process (mincore fails with
+// ENOMEM on an unmapped range).
+bool isMapped(const void* address)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(address) & ~(page - 1);
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(start), page, &resident) == 0;
+}
+
+// Many children of one arena, spread over several of its chunks.
+ChildItems makeInArena(ChildArena& arena, int count)
+{
+    ChildItems items;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "Data " + QByteArray::number(i).rightJustified(7, '0') + ".JPG";
+        items.append(ChildItem(arena, id, QString::fromLatin1(id), Attribute::FileSystem,
+                               FileType::Regular));
+    }
+    return items;
+}
+
+constexpr int manyChildren = 20000; // several chunks
+
+} // namespace
 
 // A child is a shared block: copies must stay independent values.
 class tst_ChildItem : public QObject {
@@ -12,6 +44,9 @@ private slots:
     void holdsItsValues();
     void copiesAreIndependent();
     void nullItem();
+    void arenaChildrenAreValues();
+    void arenaChunksGoBackWithTheirLastChild();
+    void arenaChildrenLetGoOnManyThreads();
 };
 
 void tst_ChildItem::holdsItsValues_data()
@@ -80,6 +115,83 @@ void tst_ChildItem::nullItem()
     QVERIFY(!item.isNull());
     QVERIFY(item.matches(ObjectType::Folders));
     QVERIFY(!item.matches(ObjectType::NonFolders));
+}
+
+void tst_ChildItem::arenaChildrenAreValues()
+{
+    ChildItem item;
+    ChildItem copy;
+    {
+        ChildArena arena;
+        item = ChildItem(arena, "caf\xe9", u"caf\uF0E9", Attribute::FileSystem, FileType::Regular);
+        copy = item;
+    }
+    // The arena is gone; its children are not.
+    QCOMPARE(item.id().toByteArray(), QByteArray("caf\xe9"));
+    QCOMPARE(item.id().data()[item.id().size()], '\0');
+    QCOMPARE(item.name().toString(), QStringLiteral(u"caf\uF0E9"));
+    // A setter on a shared child copies it; the other copy keeps its values.
+    copy.setAttribute(Attribute::Hidden);
+    copy.setName(u"other");
+    QCOMPARE(item.attributes(), Attribute::FileSystem);
+    QCOMPARE(item.name().toString(), QStringLiteral(u"caf\uF0E9"));
+    QCOMPARE(copy.attributes(), Attribute::FileSystem | Attribute::Hidden);
+    QCOMPARE(copy.id().toByteArray(), QByteArray("caf\xe9"));
+    // A child no one shares is changed where it is.
+    item.setType(FileType::Symlink);
+    QCOMPARE(item.type(), FileType::Symlink);
+    // A block too large for a chunk comes from the heap and behaves alike.
+    ChildArena arena;
+    const QByteArray longId(ChildArena::chunkSize, 'x');
+    const ChildItem large(arena, longId, u"x", {}, FileType::Regular);
+    QCOMPARE(large.id().toByteArray(), longId);
+}
+
+void tst_ChildItem::arenaChunksGoBackWithTheirLastChild()
+{
+    auto arena = std::make_unique<ChildArena>();
+    ChildItems items = makeInArena(*arena, manyChildren);
+    const void* first = items.first().id().data();
+    const void* last = items.last().id().data();
+    QVERIFY(quintptr(last) / ChildArena::chunkSize != quintptr(first) / ChildArena::chunkSize);
+    ChildItem kept = items.first();
+    arena.reset();
+    items = ChildItems();
+    // The first chunk stays while one of its children lives; the others are gone.
+    QVERIFY(isMapped(first));
+    QVERIFY(!isMapped(last));
+    QCOMPARE(kept.name().toString(), QStringLiteral("Data 0000000.JPG"));
+    kept = ChildItem();
+    QVERIFY(!isMapped(first));
+
+    // The chunk an arena is still filling stays until the arena moves on or ends.
+    ChildArena open;
+    ChildItem one(open, "a", u"a", {}, FileType::Regular);
+    const void* at = one.id().data();
+    one = ChildItem();
+    QVERIFY(isMapped(at));
+}
+
+void tst_ChildItem::arenaChildrenLetGoOnManyThreads()
+{
+    ChildItems items;
+    {
+        ChildArena arena;
+        items = makeInArena(arena, manyChildren);
+    }
+    const void* first = items.first().id().data();
+    const void* last = items.last().id().data();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        ChildItems copy = items;
+        copy.detach(); // each thread lets go of its own references to the same blocks
+        threads.emplace_back([copy = std::move(copy)]() mutable { copy = ChildItems(); });
+    }
+    items = ChildItems();
+    for (auto& thread : threads)
+        thread.join();
+    QVERIFY(!isMapped(first));
+    QVERIFY(!isMapped(last));
 }
 
 QTEST_GUILESS_MAIN(tst_ChildItem)

@@ -1,0 +1,215 @@
+#include "ChildItem.h"
+
+#include <QThreadPool>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+namespace shell {
+
+namespace {
+
+// A chunk's count of live blocks starts this high while its arena still makes blocks in it,
+// so that making one costs no atomic operation: leaving the chunk takes back what was not
+// made. No chunk holds this many blocks.
+constexpr int chunkBias = 1 << 30;
+// A block above this size (a name far longer than any host allows) is made on the heap.
+constexpr size_t largestArenaBlock = ChildArena::chunkSize / 16;
+
+// Blocks hold 32-bit fields and UTF-16 code units at most.
+constexpr size_t blockAlignment = 4;
+
+size_t alignedSize(size_t size)
+{
+    return (size + blockAlignment - 1) & ~(blockAlignment - 1);
+}
+
+} // namespace
+
+struct ChildArena::Chunk {
+    std::atomic<int> live{chunkBias};
+
+    static Chunk* map()
+    {
+        // Twice the size, then the ends cut off, gives a chunk aligned to its size.
+        const size_t span = 2 * chunkSize;
+        void* mapped =
+            ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + chunkSize - 1) & ~std::uintptr_t(chunkSize - 1);
+        if (aligned > start)
+            ::munmap(mapped, aligned - start);
+        if (start + span > aligned + chunkSize)
+            ::munmap(reinterpret_cast<void*>(aligned + chunkSize),
+                     start + span - aligned - chunkSize);
+        return new (reinterpret_cast<void*>(aligned)) Chunk;
+    }
+    static Chunk* of(const void* block)
+    {
+        return reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) &
+                                        ~std::uintptr_t(chunkSize - 1));
+    }
+    // Takes `count` off the live blocks; the last one unmaps the chunk.
+    void release(int count)
+    {
+        if (live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+            this->~Chunk();
+            ::munmap(this, chunkSize);
+        }
+    }
+};
+
+ChildArena::~ChildArena()
+{
+    leaveChunk();
+}
+
+void* ChildArena::allocate(size_t size)
+{
+    size = alignedSize(size);
+    if (size > largestArenaBlock)
+        return nullptr;
+    if (!m_chunk || size_t(m_end - m_next) < size) {
+        leaveChunk();
+        m_chunk = Chunk::map();
+        m_next = reinterpret_cast<char*>(m_chunk) + alignedSize(sizeof(Chunk));
+        m_end = reinterpret_cast<char*>(m_chunk) + chunkSize;
+    }
+    void* block = m_next;
+    m_next += size;
+    ++m_made;
+    return block;
+}
+
+void ChildArena::leaveChunk()
+{
+    if (!m_chunk)
+        return;
+    m_chunk->release(chunkBias - m_made);
+    m_chunk = nullptr;
+    m_next = m_end = nullptr;
+    m_made = 0;
+}
+
+void ChildArena::releaseBlock(void* block)
+{
+    Chunk::of(block)->release(1);
+}
+
+ChildItem::Block* ChildItem::Block::fill(void* memory, QByteArrayView id, QStringView name,
+                                         Attributes attributes, FileType type)
+{
+    static_assert(alignof(Block) <= blockAlignment);
+    auto* block = new (memory) Block;
+    block->nameSize = quint32(name.size());
+    block->idSize = quint32(id.size());
+    block->attributes = attributes;
+    block->type = type;
+    if (!name.isEmpty())
+        std::memcpy(block->nameData(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
+    block->nameData()[name.size()] = u'\0';
+    if (!id.isEmpty())
+        std::memcpy(block->idData(), id.data(), size_t(id.size()));
+    block->idData()[id.size()] = '\0';
+    return block;
+}
+
+ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QStringView name, Attributes attributes,
+                                         FileType type)
+{
+    return fill(::operator new(sizeFor(id, name)), id, name, attributes, type);
+}
+
+void ChildItem::Block::destroy(Block* block)
+{
+    const bool inArena = block->inArena;
+    block->~Block();
+    if (inArena)
+        ChildArena::releaseBlock(block);
+    else
+        ::operator delete(block);
+}
+
+ChildItem::ChildItem(QByteArrayView id, QStringView name, Attributes attributes, FileType type)
+    : m_block(Block::make(id, name, attributes, type))
+{
+}
+
+ChildItem::ChildItem(ChildArena& arena, QByteArrayView id, QStringView name, Attributes attributes,
+                     FileType type)
+{
+    if (void* memory = arena.allocate(Block::sizeFor(id, name))) {
+        m_block = Block::fill(memory, id, name, attributes, type);
+        m_block->inArena = true;
+    } else {
+        m_block = Block::make(id, name, attributes, type);
+    }
+}
+
+ChildItem::Block& ChildItem::writable()
+{
+    if (!m_block) {
+        m_block = Block::make({}, {}, {}, FileType::Unknown);
+    } else if (m_block->references.load(std::memory_order_acquire) != 1) {
+        Block* own = Block::make(id(), name(), attributes(), type());
+        release();
+        m_block = own;
+    }
+    return *m_block;
+}
+
+void ChildItem::setId(QByteArrayView id)
+{
+    // The sizes change, so the values go into a new block (made before the old one goes:
+    // `id` may point into it).
+    ChildItem changed(id, name(), attributes(), type());
+    *this = std::move(changed);
+}
+
+void ChildItem::setName(QStringView name)
+{
+    ChildItem changed(id(), name, attributes(), type());
+    *this = std::move(changed);
+}
+
+void ChildItem::setAttributes(Attributes attributes)
+{
+    writable().attributes = attributes;
+}
+
+void ChildItem::setAttribute(Attribute attribute, bool on)
+{
+    writable().attributes.setFlag(attribute, on);
+}
+
+void ChildItem::setType(FileType type)
+{
+    writable().type = type;
+}
+
+bool ChildItem::matches(ObjectTypes types) const
+{
+    const Attributes attributes = this->attributes();
+    if (attributes.testFlag(Attribute::Hidden) && !types.testFlag(ObjectType::Hidden))
+        return false;
+    if (attributes.testFlag(Attribute::Folder))
+        return types.testFlag(ObjectType::Folders);
+    return types.testFlag(ObjectType::NonFolders);
+}
+
+void releaseChildren(ChildItems&& items)
+{
+    // Below this many, freeing takes less than a millisecond.
+    constexpr qsizetype inBackgroundFrom = 16384;
+    ChildItems released = std::move(items);
+    items = ChildItems();
+    if (released.size() < inBackgroundFrom || !released.isDetached())
+        return; // a shared list frees nothing here: its other holder frees it
+    QThreadPool::globalInstance()->start(
+        [released = std::move(released)]() mutable { released = ChildItems(); });
+}
+
+} // namespace shell
