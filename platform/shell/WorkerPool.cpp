@@ -71,11 +71,13 @@ void WorkerPool::run(Task task)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->queue.push_back(std::move(task));
-    if (m_state->idle > 0) {
+    if (m_state->idle > 0)
         m_state->wake.notify_one();
-        return;
-    }
-    startThreadLocked();
+    // An idle thread counts until it has woken, so two tasks queued at once (a big folder's
+    // watch and its listing) would both go to it, one after the other: each task beyond
+    // the idle threads gets a thread of its own.
+    if (qsizetype(m_state->queue.size()) > m_state->idle)
+        startThreadLocked();
 }
 
 void WorkerPool::rebalance()
@@ -83,6 +85,12 @@ void WorkerPool::rebalance()
     std::lock_guard lock(m_state->mutex);
     if (!m_state->queue.empty() && m_state->idle == 0)
         startThreadLocked();
+}
+
+int WorkerPool::idleThreads() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->idle;
 }
 
 void WorkerPool::startThreadLocked()

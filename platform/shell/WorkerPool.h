@@ -26,6 +26,8 @@ public:
     void run(Task task);
     // Starts another thread when tasks wait and every active one has become stuck.
     void rebalance();
+    // How many threads wait for a task now.
+    int idleThreads() const;
 
 private:
     struct Slot;

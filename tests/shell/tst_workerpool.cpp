@@ -13,6 +13,7 @@ private slots:
     void runsTasksOffTheCallersThread();
     void stuckTaskDoesNotHoldItsPlace();
     void destructionLeavesAStuckTaskBehind();
+    void tasksQueuedTogetherRunTogether();
 };
 
 void tst_WorkerPool::runsTasksOffTheCallersThread()
@@ -65,6 +66,26 @@ void tst_WorkerPool::destructionLeavesAStuckTaskBehind()
     QVERIFY(!finished->load());
     gate->release(); // the detached thread ends without touching the freed pool
     QTRY_VERIFY(finished->load());
+}
+
+void tst_WorkerPool::tasksQueuedTogetherRunTogether()
+{
+    // A folder's watch and its listing are queued one after the other: with one idle thread,
+    // the second must not wait behind the first (which may take long on a big directory).
+    WorkerPool pool(8, 64);
+    auto done = std::make_shared<QSemaphore>();
+    pool.run([done] { done->release(); }); // leaves one thread behind, idle
+    QVERIFY(done->tryAcquire(1, 5000));
+    QTRY_COMPARE(pool.idleThreads(), 1);
+    auto second = std::make_shared<QSemaphore>();
+    auto met = std::make_shared<std::atomic<bool>>(false);
+    pool.run([second, met, done] {
+        *met = second->tryAcquire(1, 2000);
+        done->release();
+    });
+    pool.run([second] { second->release(); });
+    QVERIFY(done->tryAcquire(1, 5000));
+    QVERIFY(*met);
 }
 
 QTEST_GUILESS_MAIN(tst_WorkerPool)
