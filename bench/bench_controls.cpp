@@ -6,6 +6,7 @@
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "LargeFolderMemory.h"
 #include "PeakMemory.h"
 #include "RevealPath.h"
 #include "ShellTreeModel.h"
@@ -259,8 +260,10 @@ int main(int argc, char** argv)
     std::unique_ptr<forms::Framework> framework;
     if (bare)
         plainQt = std::make_unique<QApplication>(argc, argv);
-    else
+    else {
+        controls::keepLargeBlocksMapped();
         framework = std::make_unique<forms::Framework>(argc, argv);
+    }
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1).startsWith(QLatin1String("--memory-")))
         return memoryChild(args.at(1), args.at(2));
