@@ -4,9 +4,9 @@
 
 namespace controls {
 
-IconPlaceDelegate::IconPlaceDelegate(QAbstractItemView* view,
+IconPlaceDelegate::IconPlaceDelegate(QAbstractItemView* view, int attributesRole,
                                      std::function<bool(const QAbstractItemModel*)> showsIcons)
-    : QStyledItemDelegate(view), m_view(view), m_showsIcons(std::move(showsIcons))
+    : RenameDelegate(view, attributesRole), m_view(view), m_showsIcons(std::move(showsIcons))
 {
 }
 

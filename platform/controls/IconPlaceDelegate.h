@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "RenameDelegate.h"
+
 #include <functional>
 
 class QAbstractItemView;
@@ -9,11 +10,12 @@ namespace controls {
 
 // Keeps an item's icon place while its icon is still loading (IconCache gives a null icon
 // until then), so that neither an item's size nor its text moves when the icon comes. The
-// views of the shell controls use it for the models that show icons. GUI thread only.
-class IconPlaceDelegate : public QStyledItemDelegate {
+// views of the shell controls use it for the models that show icons; it renames in place as
+// its base does. GUI thread only.
+class IconPlaceDelegate : public RenameDelegate {
 public:
     // showsIcons: whether the items of the model an index belongs to show icons.
-    IconPlaceDelegate(QAbstractItemView* view,
+    IconPlaceDelegate(QAbstractItemView* view, int attributesRole,
                       std::function<bool(const QAbstractItemModel*)> showsIcons);
 
 protected:

@@ -19,7 +19,7 @@ namespace {
 class ItemHeightDelegate : public IconPlaceDelegate {
 public:
     ItemHeightDelegate(ItemListView* view)
-        : IconPlaceDelegate(view,
+        : IconPlaceDelegate(view, FolderListModel::AttributesRole,
                             [](const QAbstractItemModel* model) {
                                 const auto* folder = qobject_cast<const FolderListModel*>(model);
                                 return folder && folder->showsIcons();
@@ -121,6 +121,13 @@ void ItemListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     closeEditorWithoutWalking(
         hint, [&](QAbstractItemDelegate::EndEditHint how) { QListView::closeEditor(editor, how); },
         [this](bool forward) { QWidget::focusNextPrevChild(forward); });
+}
+
+bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
+        return false;
+    return QListView::edit(index, trigger, event);
 }
 
 void ItemListView::keyPressEvent(QKeyEvent* event)

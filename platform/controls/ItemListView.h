@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <functional>
 
 namespace controls {
 
@@ -22,6 +23,13 @@ public:
     void setEmptyNote(const QString& note);
     QString emptyNote() const { return m_emptyNote; }
 
+    using QListView::edit;
+    // Whether an item may be renamed in place; without it, every editable one may.
+    void setRenameAllowed(std::function<bool(const QModelIndex&)> allowed)
+    {
+        m_renameAllowed = std::move(allowed);
+    }
+
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
     void refreshRequested();
@@ -31,9 +39,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::function<bool(const QModelIndex&)> m_renameAllowed;
     int m_itemHeight = 0;
     QString m_emptyNote;
 };

@@ -63,6 +63,13 @@ void ShellTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdi
         [this](bool forward) { QWidget::focusNextPrevChild(forward); });
 }
 
+bool ShellTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
+        return false;
+    return QTreeView::edit(index, trigger, event);
+}
+
 void ShellTreeWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {

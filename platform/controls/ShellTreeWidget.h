@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeView>
+#include <functional>
 
 namespace controls {
 
@@ -20,6 +21,13 @@ public:
     void setMarkedNode(const QModelIndex& index);
     QModelIndex markedNode() const { return m_marked; }
 
+    using QTreeView::edit;
+    // Whether an item may be renamed in place; without it, every editable one may.
+    void setRenameAllowed(std::function<bool(const QModelIndex&)> allowed)
+    {
+        m_renameAllowed = std::move(allowed);
+    }
+
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
     void refreshRequested();
@@ -29,12 +37,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Focus alone makes no node current: until the user chooses, nothing is selected.
     void focusInEvent(QFocusEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 
 private:
+    std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
     QPersistentModelIndex m_marked;
 };

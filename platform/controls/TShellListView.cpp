@@ -2,6 +2,7 @@
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "RenameDelegate.h"
 #include "ShellMenu.h"
 #include "TShellTreeView.h"
 
@@ -32,6 +33,12 @@ TShellListView::TShellListView(forms::Component* owner)
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
                      [this] { refresh(); });
+    // What the shell cannot rename (e.g. the drives listed in Computer) opens no editor, as
+    // the menu's Rename is disabled for it.
+    m_view->setRenameAllowed([this](const QModelIndex& index) {
+        return shell::Namespace::instance().isChangeable(
+            m_folder.child(m_model->item(index.row()).id().toByteArray()));
+    });
     setViewStyle(m_viewStyle);
     setReadOnly(m_readOnly);
     setHideSelection(m_hideSelection);
@@ -182,7 +189,8 @@ void TShellListView::rename(const QModelIndex& index, const QString& newName)
 {
     const QByteArray oldId = m_model->item(index.row()).id().toByteArray();
     const shell::ItemIdList item = m_folder.child(oldId);
-    forms::guarded([&] {
+    const QPersistentModelIndex target(index);
+    const bool done = forms::guarded([&] {
         auto& space = shell::Namespace::instance();
         const shell::ItemIdList renamed = space.rename(item, newName);
         shell::ChildItem child = m_model->item(index.row());
@@ -190,6 +198,9 @@ void TShellListView::rename(const QModelIndex& index, const QString& newName)
         child.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
         m_model->applyRename(oldId, child);
     });
+    // The message said why; the user gets back what they typed, to put it right.
+    if (!done && target.isValid())
+        controls::RenameDelegate::renameAgain(m_view, target, newName);
 }
 
 void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)

@@ -2,6 +2,7 @@
 
 #include "IconPlaceDelegate.h"
 #include "NamespaceNotices.h"
+#include "RenameDelegate.h"
 #include "ShellMenu.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
@@ -38,12 +39,18 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     m_view->setModel(m_model);
     // A node's icon place is kept while its icon loads, so its text does not move.
     m_view->setItemDelegate(
-        new controls::IconPlaceDelegate(m_view, [model = m_model](const QAbstractItemModel* shown) {
-            return shown == model && model->showsIcons();
-        }));
+        new controls::IconPlaceDelegate(m_view, controls::ShellTreeModel::AttributesRole,
+                                        [model = m_model](const QAbstractItemModel* shown) {
+                                            return shown == model && model->showsIcons();
+                                        }));
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
                      [this] { selectionChanged(); });
     m_view->setRootIsDecorated(true);
+    // What the shell cannot rename (drives, shares, class folders, the desktop and home roots)
+    // opens no editor, as the menu's Rename is disabled for it.
+    m_view->setRenameAllowed([this](const QModelIndex& index) {
+        return shell::Namespace::instance().isChangeable(m_model->idList(index));
+    });
     // A view's own colour, not the form's, unless the layout says otherwise.
     setColor(clWindow);
 }
@@ -238,7 +245,7 @@ void TShellTreeView::refreshSelected()
 void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
 {
     const QPersistentModelIndex target(index);
-    forms::guarded([&] {
+    const bool done = forms::guarded([&] {
         const shell::ItemIdList renamed =
             shell::Namespace::instance().rename(m_model->idList(index), newName);
         if (target.isValid())
@@ -251,6 +258,9 @@ void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
             OnChange(this, m_selectedNode.get());
         }
     });
+    // The message said why; the user gets back what they typed, to put it right.
+    if (!done && target.isValid())
+        controls::RenameDelegate::renameAgain(m_view, target, newName);
 }
 
 void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)

@@ -32,8 +32,10 @@ void tst_IconPlaceDelegate::keepsTheIconPlace()
     QListView view;
     view.setIconSize(QSize(16, 16));
     view.setModel(&model);
-    view.setItemDelegate(new controls::IconPlaceDelegate(
-        &view, [&](const QAbstractItemModel* shown) { return showsIcons && shown == &model; }));
+    view.setItemDelegate(
+        new controls::IconPlaceDelegate(&view, Qt::UserRole, [&](const QAbstractItemModel* shown) {
+            return showsIcons && shown == &model;
+        }));
     const QSize withoutIcon = view.sizeHintForIndex(model.index(0, 0));
     const QSize withIcon = view.sizeHintForIndex(model.index(1, 0));
     if (showsIcons)

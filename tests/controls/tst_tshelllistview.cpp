@@ -25,6 +25,8 @@ private slots:
     void selectionStaysVisibleWithoutFocus();
     void opensThroughTheShell_data();
     void opensThroughTheShell();
+    void renameEditorSelectsTheStem_data();
+    void renameEditorSelectsTheStem();
     void renameInPlace_data();
     void renameInPlace();
     void tabEndsTheEdit();
@@ -169,6 +171,42 @@ void tst_TShellListView::opensThroughTheShell()
     QTRY_COMPARE(opened(), m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
 }
 
+void tst_TShellListView::renameEditorSelectsTheStem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("file: without its extension") << "b 10.txt"
+                                                 << "b 10";
+    QTest::newRow("file without an extension") << "plain"
+                                               << "plain";
+    QTest::newRow("name starting with a dot") << ".hidden"
+                                              << ".hidden";
+    QTest::newRow("folder with a dot: whole") << "my.folder"
+                                              << "my.folder";
+}
+
+// Typing over the selection keeps a file's extension; the editor is framed.
+void tst_TShellListView::renameEditorSelectsTheStem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, selected);
+    m_fixture->makeFile(QStringLiteral("c/dir/plain"));
+    m_fixture->makeDir(QStringLiteral("c/dir/my.folder"));
+    m_list->setObjectTypes({otFolders, otNonFolders, otHidden});
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    const int row = m_list->model()->rowOf(QFile::encodeName(name));
+    QVERIFY(row >= 0);
+    view->setCurrentIndex(m_list->model()->index(row));
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), name);
+    QCOMPARE(editor->selectedText(), selected);
+    QVERIFY(editor->hasFrame());
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
+
 void tst_TShellListView::renameInPlace_data()
 {
     QTest::addColumn<QString>("newName");
@@ -197,6 +235,12 @@ void tst_TShellListView::renameInPlace()
         QVERIFY(answer.texts().first().contains(QLatin1String("already exists")));
         QVERIFY(dir.exists(QStringLiteral("A.txt")));
         QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
+        // The editor opens again on the item, holding what the user typed.
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+        QCOMPARE(editor->text(), newName);
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("A.txt"));
+        QTest::keyClick(editor, Qt::Key_Escape);
     }
 }
 

@@ -275,6 +275,7 @@ void tst_TShellTreeView::menuOffersChangesOnlyForHostItems_data()
     QTest::addColumn<bool>("changeable");
     QTest::newRow("folder on a drive") << QStringLiteral("C:\\gamma") << true;
     QTest::newRow("drive") << QStringLiteral("C:\\") << false;
+    QTest::newRow("share") << QStringLiteral("\\\\server\\share") << false;
 }
 
 void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
@@ -290,6 +291,11 @@ void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
     }
     QVERIFY(menu->findChild<QAction*>(QStringLiteral("actionOpen"))->isEnabled());
     menu->close();
+    // F2 opens an editor only where the menu's Rename is enabled.
+    auto* view = m_tree->view();
+    view->setCurrentIndex(reveal(node));
+    QTest::keyClick(view, Qt::Key_F2);
+    QCOMPARE(view->findChild<QLineEdit*>() != nullptr, changeable);
 }
 
 void tst_TShellTreeView::selectedFolderDeletedMovesToParent()
@@ -376,7 +382,13 @@ void tst_TShellTreeView::renameInPlace()
         QCOMPARE(m_changes.size(), 1);
     } else {
         QTRY_COMPARE(answer.texts().size(), 1);
-        QVERIFY(!answer.texts().first().isEmpty());
+        QVERIFY2(answer.texts().first().contains(QLatin1String("already exists")),
+                 qPrintable(answer.texts().first()));
+        // The editor opens again on the node, holding what the user typed.
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+        QCOMPARE(editor->text(), newName);
+        QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(c.exists(QStringLiteral("beta")));
         QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
         QVERIFY(m_changes.isEmpty());
