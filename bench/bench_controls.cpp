@@ -186,7 +186,8 @@ double fileListBoxRun(TFileListBox* box, const QString& path)
     });
     ticker.start();
     box->ApplyFilePath(path);
-    waitFor([box] { return !box->model()->isFilling(); });
+    // The box switches once the drive has answered, then fills.
+    waitFor([box, path] { return box->Directory() == path && !box->model()->isFilling(); });
     ticker.stop();
     g_longestStall = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
     box->view()->viewport()->repaint();
@@ -226,7 +227,10 @@ int memoryChild(const QString& mode, const QString& root)
         }
         box->ApplyFilePath(QStringLiteral("C:\\big"));
         list->showFolder(shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\big")));
-        waitFor([&] { return !box->model()->isFilling() && !list->model()->isFilling(); });
+        waitFor([&] {
+            return box->Directory() == QLatin1String("C:\\big") && !box->model()->isFilling() &&
+                   !list->model()->isFilling();
+        });
         box->view()->viewport()->repaint();
         list->view()->viewport()->repaint();
     }

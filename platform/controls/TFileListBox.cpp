@@ -6,6 +6,8 @@
 #include "ViewColors.h"
 
 #include <ClassInfo.h>
+#include <DirectoryCheck.h>
+#include <Guard.h>
 #include <Namespace.h>
 #include <Properties.h>
 #include <ShellError.h>
@@ -48,7 +50,7 @@ const forms::ClassInfo& TFileListBox::classInfo()
 void TFileListBox::loaded()
 {
     forms::Control::loaded();
-    if (m_shown)
+    if (m_shown || m_check)
         return;
     // The process's current directory; when it lies on no drive, the first drive root that
     // can be entered; when there is none, nothing.
@@ -64,8 +66,8 @@ void TFileListBox::loaded()
         // A drive that does not answer soon is passed over: start-up must not wait on it.
         const bool fallback = !current || candidate != candidates.first();
         try {
-            applyFilePath(candidate, fallback ? std::chrono::milliseconds(500)
-                                              : shell::Namespace::defaultEnterBound);
+            enterNow(candidate, fallback ? std::chrono::milliseconds(500)
+                                         : shell::Namespace::defaultEnterBound);
             return;
         } catch (const shell::ShellError& error) {
             // Not enterable now: the next candidate is tried.
@@ -123,46 +125,53 @@ bool TFileListBox::passes(QStringView name) const
 
 void TFileListBox::ApplyFilePath(const QString& path)
 {
-    applyFilePath(path, shell::Namespace::defaultEnterBound);
+    if (path.isEmpty() || (m_check && path == m_check->pathName()))
+        return;
+    if (m_shown && path == m_directory) {
+        dropCheck();
+        return;
+    }
+    std::unique_ptr<shell::DirectoryCheck> check =
+        shell::Namespace::instance().checkDirectory(path);
+    dropCheck();
+    m_check = check.release();
+    m_check->setParent(m_view);
+    QObject::connect(m_check, &shell::DirectoryCheck::entered, m_view,
+                     [this](const shell::ItemIdList& directory, const QString& file) {
+                         dropCheck();
+                         entered(directory, file);
+                     });
+    QObject::connect(m_check, &shell::DirectoryCheck::failed, m_view, [this](const QString& why) {
+        dropCheck();
+        forms::guarded([&] { throw shell::ShellError(why); });
+    });
+    QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view, [](const QString& why) {
+        forms::guarded(
+            [&] { throw shell::ShellError(why, shell::ShellError::Reason::NotResponding); });
+    });
 }
 
-void TFileListBox::applyFilePath(const QString& path, std::chrono::milliseconds bound)
+void TFileListBox::dropCheck()
 {
-    if (path.isEmpty() || (m_shown && path == m_directory))
+    if (!m_check)
         return;
-    auto& space = shell::Namespace::instance();
-    shell::ItemIdList directory;
-    QString select;
-    try {
-        directory = space.enterDirectory(path, bound);
-    } catch (const shell::ShellError& error) {
-        // A file's path: its directory is shown and the file selected. For anything else,
-        // or when that does not work out either, the caller gets the directory's own error
-        // (a drive that did not answer is not asked again).
-        const std::exception_ptr original = std::current_exception();
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
-        if (error.reason() != shell::ShellError::Reason::NotFolder || slash <= 0 ||
-            slash == path.size() - 1)
-            throw;
-        QString parent = path.left(slash);
-        if (parent.endsWith(QLatin1Char(':')))
-            parent += QLatin1Char('\\');
-        try {
-            const shell::ItemIdList parentList = space.enterDirectory(parent, bound);
-            const shell::ItemIdList file = space.parseDisplayName(path);
-            if (space.attributes(file).testFlag(shell::Attribute::Folder) ||
-                file.parent() != parentList)
-                std::rethrow_exception(original);
-            directory = parentList;
-            select = space.displayName(file, shell::DisplayNameFlag::InFolder);
-        } catch (const shell::ShellError&) {
-            std::rethrow_exception(original);
-        }
-    }
-    if (m_shown && directory == m_idList && select.isEmpty())
+    m_check->disconnect(m_view);
+    m_check->deleteLater();
+    m_check = nullptr;
+}
+
+void TFileListBox::enterNow(const QString& path, std::chrono::milliseconds bound)
+{
+    entered(shell::Namespace::instance().enterDirectory(path, bound), {});
+}
+
+void TFileListBox::entered(const shell::ItemIdList& directory, const QString& file)
+{
+    if (m_shown && directory == m_idList && file.isEmpty())
         return;
-    m_directory = space.displayName(directory, shell::DisplayNameFlag::ForParsing);
-    m_pendingSelection = select;
+    m_directory =
+        shell::Namespace::instance().displayName(directory, shell::DisplayNameFlag::ForParsing);
+    m_pendingSelection = file;
     if (!m_shown || directory != m_idList)
         show(directory);
     else

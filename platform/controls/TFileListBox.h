@@ -4,8 +4,14 @@
 
 #include <ItemIdList.h>
 
+#include <QPointer>
+
 #include <QRegularExpression>
 #include <chrono>
+
+namespace shell {
+class DirectoryCheck;
+}
 
 namespace controls {
 class FolderListModel;
@@ -33,8 +39,11 @@ public:
 
     // Makes the list show the directory the path names. An empty path does nothing; the
     // directory already shown leaves the list as it is; a file's path shows its directory and
-    // selects the file. Throws shell::ShellError, with the list unchanged, when the directory
-    // cannot be entered.
+    // selects the file. Never waits on the host: what the namespace can tell at once (the
+    // path names nothing, no medium) throws shell::ShellError; the list stays as it is until
+    // the drive has answered, and a failure known then (not found, access denied) goes to the
+    // application's report, as does a drive whose call goes unanswered past the bound (its
+    // answer, should it come, is still shown).
     void ApplyFilePath(const QString& path);
     // The name of the file to select once the listing holds it (from a file's path).
     QString pendingSelection() const { return m_pendingSelection; }
@@ -48,8 +57,11 @@ protected:
     void applyColor(const QColor& color) override;
 
 private:
-    // ApplyFilePath with the time the drive is given to answer.
-    void applyFilePath(const QString& path, std::chrono::milliseconds bound);
+    // Start-up only, before the event loop runs: enters a directory, waiting up to bound;
+    // throws shell::ShellError when it cannot.
+    void enterNow(const QString& path, std::chrono::milliseconds bound);
+    void entered(const shell::ItemIdList& directory, const QString& file);
+    void dropCheck();
     void show(const shell::ItemIdList& directory);
     void selectPending();
     bool passes(QStringView name) const;
@@ -62,4 +74,6 @@ private:
     QString m_mask = QStringLiteral("*.*");
     QList<QRegularExpression> m_patterns; // empty: every name
     QString m_pendingSelection;
+    // The check of the directory asked for last, while its drive has not answered.
+    QPointer<shell::DirectoryCheck> m_check;
 };

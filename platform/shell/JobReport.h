@@ -46,6 +46,8 @@ class ReportRelay : public QObject {
 signals:
     void report(const shell::JobReport& report);
     void drivesRead(const shell::DriveReport& report);
+    // A DirectoryCheck's answer: 0 or the errno of the call that failed.
+    void directoryChecked(int error, bool isFile);
 };
 
 } // namespace shell

@@ -257,48 +257,51 @@ std::shared_ptr<Folder> Namespace::folder(const ItemIdList& item)
     return created;
 }
 
-ItemIdList Namespace::enterDirectory(const QString& parsingName, std::chrono::milliseconds bound)
+DirectoryCheck::Target Namespace::enterTarget(const QString& parsingName) const
 {
-    const QString what = QStringLiteral("Cannot open");
     const auto location = d->map.parse(parsingName);
     if (!location)
-        throw ShellError(QStringLiteral("%1 \"%2\": it does not exist").arg(what, parsingName));
+        throw enterError(parsingName, ENOENT);
     const DriveDescription* drive = d->map.drive(*location);
     const auto root = d->map.rootDirectory(*location);
     if (drive && (!drive->medium || !root))
-        throw ShellError(
-            QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, parsingName));
+        throw enterError(parsingName, ENOMEDIUM);
     if (!root)
         throw ShellError(
-            QStringLiteral("%1 \"%2\": it is not a folder on a disk").arg(what, parsingName));
-    const QByteArray device = drive ? drive->device : QByteArray();
+            QStringLiteral("Cannot open \"%1\": it is not a folder on a disk").arg(parsingName));
+    DirectoryCheck::Target target;
+    target.pathName = parsingName;
+    target.directory = d->map.idList(*location);
+    target.root = *root;
+    target.segments = location->segments;
+    target.device = drive ? drive->device : QByteArray();
+    if (!location->segments.isEmpty())
+        target.fileName = d->map.displayName(*location, DisplayNameFlag::InFolder);
+    return target;
+}
+
+ItemIdList Namespace::enterDirectory(const QString& parsingName, std::chrono::milliseconds bound)
+{
+    const DirectoryCheck::Target target = enterTarget(parsingName);
     const auto error = runBounded<int>(
         d->pool,
-        [root = *root, segments = location->segments, device] {
+        [root = target.root, segments = target.segments, device = target.device] {
             if (!device.isEmpty() && !hasMedium(device))
                 return ENOMEDIUM;
             return ShellVerbs::enterDirectory(root, segments);
         },
         bound);
     if (!error)
-        throw notResponding(what, parsingName);
-    switch (*error) {
-    case 0:
-        return d->map.idList(*location);
-    case ENOENT:
-        throw ShellError(QStringLiteral("%1 \"%2\": it does not exist").arg(what, parsingName));
-    case EACCES:
-    case EPERM:
-        throw ShellError(QStringLiteral("%1 \"%2\": access is denied").arg(what, parsingName));
-    case ENOTDIR:
-        throw ShellError(QStringLiteral("%1 \"%2\": it is not a folder").arg(what, parsingName),
-                         ShellError::Reason::NotFolder);
-    case ENOMEDIUM:
-        throw ShellError(
-            QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, parsingName));
-    default:
-        throw ShellError::fromErrno(what, parsingName, *error);
-    }
+        throw enterNotAnswering(parsingName);
+    if (*error)
+        throw enterError(parsingName, *error);
+    return target.directory;
+}
+
+std::unique_ptr<DirectoryCheck> Namespace::checkDirectory(const QString& parsingName,
+                                                          std::chrono::milliseconds bound)
+{
+    return std::make_unique<DirectoryCheck>(d->pool, enterTarget(parsingName), bound);
 }
 
 void Namespace::open(const ItemIdList& item)

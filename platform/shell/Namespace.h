@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirectoryCheck.h"
 #include "ItemIdList.h"
 #include "ShellTypes.h"
 
@@ -65,12 +66,19 @@ public:
     // The shared folder object of an item.
     std::shared_ptr<Folder> folder(const ItemIdList& item);
 
-    // Checks that a parsing name is a directory that can be entered now, within a bound,
-    // and returns its identifier list. Throws ShellError: not found, access denied, no
-    // medium, not a directory, not responding (past the bound).
+    // Checks that a parsing name is a directory that can be entered now, waiting up to the
+    // bound, and returns its identifier list: for start-up, before the event loop runs.
+    // Throws ShellError: not found, access denied, no medium, not a directory, not
+    // responding (past the bound).
     static constexpr std::chrono::milliseconds defaultEnterBound{3000};
     ItemIdList enterDirectory(const QString& parsingName,
                               std::chrono::milliseconds bound = defaultEnterBound);
+    // The same check without waiting: what can be told from the namespace alone (it names
+    // nothing, no medium, not on a disk) throws ShellError here; the rest is the returned
+    // check's to say. bound: how long one call on the host may go unanswered before the
+    // check says the drive does not answer.
+    std::unique_ptr<DirectoryCheck>
+    checkDirectory(const QString& parsingName, std::chrono::milliseconds bound = defaultEnterBound);
 
     // Verbs. Each throws ShellError when it fails; nothing is changed half-way.
     void open(const ItemIdList& item);
@@ -111,6 +119,7 @@ signals:
     void userDirectoriesUnreadable(const QString& message);
 
 private:
+    DirectoryCheck::Target enterTarget(const QString& parsingName) const;
     // What a folder of this namespace works with.
     friend class Folder;
     const NamespaceMap& map() const;

@@ -3,17 +3,40 @@
 #include "ShellFixture.h"
 #include "TFileListBox.h"
 
+#include <FaultMount.h>
 #include <ShellError.h>
+#include <TApplication.h>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The longest time between two turns of the event loop while it lives.
+class LoopStalls {
+public:
+    LoopStalls()
+    {
+        m_clock.start();
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
 class tst_TFileListBox : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startsInTheCurrentDirectory_data();
@@ -23,6 +46,8 @@ private slots:
     void applyFilePath_data();
     void applyFilePath();
     void followsChangesOnDisk();
+    void drivesThatDoNotAnswerAtOnce_data();
+    void drivesThatDoNotAnswerAtOnce();
 
 private:
     QStringList shown() const
@@ -48,6 +73,11 @@ private:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     QString m_startDirectory;
 };
+
+void tst_TFileListBox::initTestCase()
+{
+    new TApplication(nullptr); // the application's report shows what is known late
+}
 
 void tst_TFileListBox::init()
 {
@@ -121,24 +151,35 @@ void tst_TFileListBox::applyFilePath_data()
     QTest::addColumn<QString>("directory"); // afterwards
     QTest::addColumn<QStringList>("files"); // afterwards
     QTest::addColumn<QString>("selected");  // afterwards
+    // Known from the namespace alone, thrown by ApplyFilePath; or known once the drive has
+    // answered, through the application's report.
     QTest::addColumn<bool>("raises");
+    QTest::addColumn<bool>("reported");
     const QStringList one{"a", "A9.txt", "A10.txt", "b.txt"};
     QTest::newRow("empty") << ""
-                           << "C:\\one" << one << "" << false;
+                           << "C:\\one" << one << "" << false << false;
     QTest::newRow("same directory") << "C:\\one"
-                                    << "C:\\one" << one << "" << false;
-    QTest::newRow("new directory") << "C:\\two"
-                                   << "C:\\two" << QStringList{"x.txt", "y.doc"} << "" << false;
+                                    << "C:\\one" << one << "" << false << false;
+    QTest::newRow("new directory")
+        << "C:\\two"
+        << "C:\\two" << QStringList{"x.txt", "y.doc"} << "" << false << false;
     QTest::newRow("a drive's root") << "D:\\"
-                                    << "D:\\" << QStringList{"disc.txt"} << "" << false;
+                                    << "D:\\" << QStringList{"disc.txt"} << "" << false << false;
     QTest::newRow("a file path") << "C:\\two\\y.doc"
-                                 << "C:\\two" << QStringList{"x.txt", "y.doc"} << "y.doc" << false;
-    QTest::newRow("missing directory") << "C:\\nowhere"
-                                       << "C:\\one" << one << "" << true;
+                                 << "C:\\two" << QStringList{"x.txt", "y.doc"} << "y.doc" << false
+                                 << false;
+    QTest::newRow("a file in the directory shown") << "C:\\one\\b.txt"
+                                                   << "C:\\one" << one << "b.txt" << false << false;
+    QTest::newRow("no such drive") << "Q:\\"
+                                   << "C:\\one" << one << "" << true << false;
     QTest::newRow("no medium") << "E:\\"
-                               << "C:\\one" << one << "" << true;
+                               << "C:\\one" << one << "" << true << false;
+    QTest::newRow("missing directory") << "C:\\nowhere"
+                                       << "C:\\one" << one << "" << false << true;
+    QTest::newRow("below a file") << "C:\\one\\b.txt\\x"
+                                  << "C:\\one" << one << "" << false << true;
     QTest::newRow("unreadable") << "C:\\locked"
-                                << "C:\\one" << one << "" << true;
+                                << "C:\\one" << one << "" << false << true;
 }
 
 void tst_TFileListBox::applyFilePath()
@@ -148,6 +189,7 @@ void tst_TFileListBox::applyFilePath()
     QFETCH(QStringList, files);
     QFETCH(QString, selected);
     QFETCH(bool, raises);
+    QFETCH(bool, reported);
     if (QByteArray(QTest::currentDataTag()) == "unreadable") {
         if (geteuid() == 0)
             QSKIP("running as root: file modes do not deny root, so no directory is unreadable");
@@ -157,6 +199,7 @@ void tst_TFileListBox::applyFilePath()
     QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/one"))));
     create();
     QSignalSpy removed(m_box->model(), &QAbstractItemModel::rowsRemoved);
+    ModalAnswerer answer;
     QString message;
     try {
         m_box->ApplyFilePath(path);
@@ -164,15 +207,19 @@ void tst_TFileListBox::applyFilePath()
         message = error.message();
     }
     QCOMPARE(!message.isEmpty(), raises);
-    if (raises)
-        QVERIFY2(message.contains(path.left(2)), qPrintable(message));
-    QCOMPARE(m_box->Directory(), directory);
+    if (reported) {
+        QTRY_COMPARE(answer.texts().size(), 1);
+        message = answer.texts().first();
+    }
+    if (raises || reported)
+        QVERIFY2(message.contains(path), qPrintable(message));
+    QTRY_COMPARE(m_box->Directory(), directory);
     QTRY_VERIFY(!m_box->model()->isFilling());
     QCOMPARE(shown(), files);
     if (directory == QLatin1String("C:\\one"))
         QCOMPARE(removed.count(), 0); // unchanged, not refilled
-    const QModelIndex current = m_box->view()->currentIndex();
-    QCOMPARE(current.isValid() ? current.data().toString() : QString(), selected);
+    QTRY_COMPARE(m_box->view()->currentIndex().data().toString(), selected);
+    QCOMPARE(answer.texts().size(), reported ? 1 : 0);
 }
 
 void tst_TFileListBox::followsChangesOnDisk()
@@ -183,6 +230,55 @@ void tst_TFileListBox::followsChangesOnDisk()
     m_fixture->makeFile(QStringLiteral("c/two/w.txt"));
     QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/two/y.doc"))));
     QTRY_COMPARE(shown(), (QStringList{"w.txt", "x.txt"}));
+}
+
+void tst_TFileListBox::drivesThatDoNotAnswerAtOnce_data()
+{
+    QTest::addColumn<int>("delay"); // of each look-up below the mount; -1: it never answers
+    QTest::newRow("hung") << -1;
+    // Each look-up answers well within the bound, though the whole path takes longer.
+    QTest::newRow("slow") << 600;
+}
+
+void tst_TFileListBox::drivesThatDoNotAnswerAtOnce()
+{
+    QFETCH(int, delay);
+    const bool hung = delay < 0;
+    m_fixture->makeDir(QStringLiteral("c/mount"));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QStringLiteral("/a/b/c")));
+    QFile file(QFile::decodeName(mount.backing()) + QStringLiteral("/a/b/c/found.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/two"))));
+    create();
+    const QByteArray rule =
+        hung ? mount.hang("getattr", "/a*") : mount.delay("getattr", "/a*", delay);
+    QVERIFY(!rule.isEmpty());
+
+    ModalAnswerer answer;
+    LoopStalls stalls;
+    const QString path = QStringLiteral("C:\\mount\\fs\\a\\b\\c");
+    m_box->ApplyFilePath(path);
+    QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));
+    if (hung) {
+        QTRY_VERIFY_WITH_TIMEOUT(!answer.texts().isEmpty(), 10000);
+        QCOMPARE(answer.texts(), QStringList{QStringLiteral("Cannot open \"%1\": the drive is "
+                                                            "not responding")
+                                                 .arg(path)});
+        // The list stays as it was, and takes the folder when the drive answers.
+        QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));
+        QCOMPARE(shown(), (QStringList{"x.txt", "y.doc"}));
+        QVERIFY(mount.release(rule));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_box->Directory(), path, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{"found.txt"}, 20000);
+    QVERIFY2(answer.texts().size() == (hung ? 1 : 0),
+             qPrintable(answer.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
+    mount.releaseAll();
 }
 
 QTEST_MAIN(tst_TFileListBox)
