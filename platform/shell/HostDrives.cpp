@@ -11,16 +11,17 @@ namespace shell {
 
 namespace {
 
-// Kernel and memory file systems: they hold no user's files and get no letter. (A disk
-// file system is also recognised by its block-device source; this list catches pseudo
-// file systems whose source happens to look like one.)
-const QSet<QByteArray>& pseudoFileSystems()
+// Kernel, memory and package-image file systems: they hold no user's volumes and get no
+// letter. (A disk file system is also recognised by its block-device source; this list
+// catches those whose source happens to look like one, and the read-only images that
+// packaged applications are mounted from.)
+const QSet<QByteArray>& systemFileSystems()
 {
     static const QSet<QByteArray> types = {
-        "proc",       "sysfs",       "cgroup",    "cgroup2",  "devpts", "mqueue",     "debugfs",
-        "tracefs",    "securityfs",  "pstore",    "bpf",      "autofs", "configfs",   "fusectl",
-        "hugetlbfs",  "binfmt_misc", "overlay",   "tmpfs",    "ramfs",  "devtmpfs",   "efivarfs",
-        "rpc_pipefs", "nsfs",        "selinuxfs", "squashfs", "nfsd",   "fuse.portal"};
+        "proc",       "sysfs",       "cgroup",    "cgroup2",  "devpts", "mqueue",      "debugfs",
+        "tracefs",    "securityfs",  "pstore",    "bpf",      "autofs", "configfs",    "fusectl",
+        "hugetlbfs",  "binfmt_misc", "overlay",   "tmpfs",    "ramfs",  "devtmpfs",    "efivarfs",
+        "rpc_pipefs", "nsfs",        "selinuxfs", "squashfs", "nfsd",   "fuse.portal", "erofs"};
     return types;
 }
 
@@ -35,24 +36,6 @@ NetworkKind networkKind(const QByteArray& type)
     if (type == "fuse.sshfs" || type == "sshfs")
         return NetworkKind::Ssh;
     return NetworkKind::None;
-}
-
-QByteArray decodeOctalEscapes(QByteArrayView field)
-{
-    QByteArray decoded;
-    decoded.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        auto isOctal = [&](qsizetype k) { return field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) &&
-            isOctal(i + 3)) {
-            decoded += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                            (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            decoded += field[i];
-        }
-    }
-    return decoded;
 }
 
 // Device names in the order people count them: sr2 before sr10, sdz before sdaa.
@@ -86,8 +69,90 @@ bool isDiskMount(const MountEntry& mount)
     // A mount whose root is not "/" shows a subtree of a file system that is already
     // reachable where it is mounted whole (bind mounts, btrfs subvolumes): no letter.
     return mount.source.startsWith("/dev/") && mount.root == "/" &&
-           !pseudoFileSystems().contains(mount.fileSystemType) &&
+           !systemFileSystems().contains(mount.fileSystemType) &&
            networkKind(mount.fileSystemType) == NetworkKind::None;
+}
+
+bool isAtOrBelow(const QByteArray& path, const QByteArray& directory)
+{
+    return path == directory || path.startsWith(directory + '/');
+}
+
+bool isBelow(const QByteArray& path, QByteArray directory)
+{
+    while (directory.endsWith('/'))
+        directory.chop(1);
+    return !directory.isEmpty() && path.startsWith(directory + '/');
+}
+
+// Where a desktop shows its user's volumes: below /media, /mnt, the user's /run/media and
+// the home, never in a hidden directory.
+bool isUserPlace(const QByteArray& mountPoint, const HostStorage& storage)
+{
+    if (mountPoint.contains("/."))
+        return false;
+    return isAtOrBelow(mountPoint, "/media") || isAtOrBelow(mountPoint, "/mnt") ||
+           (!storage.userName.isEmpty() && isBelow(mountPoint, "/run/media/" + storage.userName)) ||
+           isBelow(mountPoint, storage.home);
+}
+
+// What makes a drive the same drive from one reading to the next: a removable or optical
+// drive is its device, whatever is mounted from it; any other drive its mount point.
+QByteArray driveKey(const DriveDescription& drive)
+{
+    return drive.kind == DriveKind::Fixed ? "mount " + drive.hostPath : "device " + drive.device;
+}
+
+// Letters C: to Z:. The root has C:; a drive of previous that is still there keeps its
+// letter; the others take the lowest free letters in the order given, and when there are
+// fewer letters than drives, removable and optical drives come before the other disks.
+QVector<DriveDescription> letter(QVector<DriveDescription> candidates,
+                                 const QVector<DriveDescription>& previous)
+{
+    constexpr int letters = 'Z' - 'C' + 1;
+    QHash<QByteArray, QChar> kept;
+    for (const DriveDescription& drive : previous) {
+        if (drive.letter > u'C' && drive.letter <= u'Z')
+            kept.insert(driveKey(drive), drive.letter);
+    }
+    bool taken[letters] = {};
+    taken[0] = true;
+    candidates[0].letter = u'C';
+    int free = letters - 1;
+    for (qsizetype i = 1; i < candidates.size(); ++i) {
+        const QChar was = kept.value(driveKey(candidates[i]));
+        if (!was.isNull() && !taken[was.unicode() - u'C']) {
+            taken[was.unicode() - u'C'] = true;
+            candidates[i].letter = was;
+            --free;
+        }
+    }
+    QVector<qsizetype> waiting;
+    for (qsizetype i = 1; i < candidates.size(); ++i) {
+        if (candidates[i].letter.isNull())
+            waiting.append(i);
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), [&](qsizetype a, qsizetype b) {
+        return (candidates[a].kind != DriveKind::Fixed) > (candidates[b].kind != DriveKind::Fixed);
+    });
+    if (waiting.size() > free)
+        waiting.resize(free);
+    std::sort(waiting.begin(), waiting.end());
+    int next = 1;
+    for (qsizetype i : waiting) {
+        while (taken[next])
+            ++next;
+        taken[next] = true;
+        candidates[i].letter = QChar(char16_t(u'C' + next));
+    }
+    QVector<DriveDescription> drives;
+    for (const DriveDescription& drive : candidates) {
+        if (!drive.letter.isNull())
+            drives.append(drive);
+    }
+    std::sort(drives.begin(), drives.end(),
+              [](const auto& a, const auto& b) { return a.letter < b.letter; });
+    return drives;
 }
 
 QStringList hostSegments(QByteArrayView path)
@@ -143,48 +208,7 @@ QString shareName(const MountEntry& mount)
 
 } // namespace
 
-QVector<MountEntry> parseMountInfo(const QByteArray& mountInfoText)
-{
-    QVector<MountEntry> mounts;
-    for (const QByteArray& line : mountInfoText.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        // id parent major:minor root mount-point options [optional...] - type source super
-        const auto separator = std::find(fields.begin() + qMin<qsizetype>(6, fields.size()),
-                                         fields.end(), QByteArray("-"));
-        if (fields.size() < 6 || fields.end() - separator < 3)
-            continue;
-        MountEntry mount;
-        mount.root = decodeOctalEscapes(fields[3]);
-        mount.mountPoint = decodeOctalEscapes(fields[4]);
-        mount.fileSystemType = decodeOctalEscapes(separator[1]);
-        mount.source = decodeOctalEscapes(separator[2]);
-        mounts.append(mount);
-    }
-    return mounts;
-}
-
-QVector<OpticalDrive> parseCdromInfo(const QByteArray& cdromInfoText)
-{
-    QVector<OpticalDrive> drives;
-    for (const QByteArray& line : cdromInfoText.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray key = line.first(colon).trimmed();
-        QList<QByteArray> values = line.sliced(colon + 1).simplified().split(' ');
-        values.removeAll(QByteArray());
-        if (key == "drive name") {
-            for (const QByteArray& name : values)
-                drives.append(OpticalDrive{name, false, false});
-        } else if (key == "Can write CD-R") {
-            for (qsizetype i = 0; i < values.size() && i < drives.size(); ++i)
-                drives[i].canWriteCdR = values[i] == "1";
-        }
-    }
-    return drives;
-}
-
-HostDrives assignDriveLetters(const HostStorage& storage)
+HostDrives assignDriveLetters(const HostStorage& storage, const QVector<DriveDescription>& previous)
 {
     const QVector<MountEntry>& mounts = storage.mounts;
 
@@ -192,29 +216,38 @@ HostDrives assignDriveLetters(const HostStorage& storage)
     QHash<QByteArray, qsizetype> visible;
     for (qsizetype i = 0; i < mounts.size(); ++i)
         visible.insert(mounts[i].mountPoint, i);
-    QVector<qsizetype> byMountPoint;
+    // In the table's order, which is the order of mounting: a device's first mount is the
+    // one it was mounted at, later ones bind it elsewhere.
+    QVector<qsizetype> shown;
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         if (visible.value(mounts[i].mountPoint) == i && mounts[i].mountPoint != "/")
-            byMountPoint.append(i);
+            shown.append(i);
     }
-    std::sort(byMountPoint.begin(), byMountPoint.end(), [&](qsizetype a, qsizetype b) {
-        return mounts[a].mountPoint < mounts[b].mountPoint;
-    });
 
-    // Each device gives at most one letter: the first of its mounts that nothing took.
-    QSet<QByteArray> takenDevices;
+    // Each device gives at most one drive: the first of its mounts that nothing took. What
+    // udev says not to show is taken from the start, with the partitions of such a disk.
+    QSet<QByteArray> takenDevices = storage.ignoredDevices;
+    for (const MountEntry& mount : mounts) {
+        for (const QByteArray& ignored : storage.ignoredDevices) {
+            if (isOnDisk(mount.source, ignored.mid(ignored.lastIndexOf('/') + 1)))
+                takenDevices.insert(mount.source);
+        }
+    }
     if (const auto root = visible.constFind("/"); root != visible.cend())
         takenDevices.insert(mounts[*root].source);
+    // A removable or optical drive shows its first partition that is mounted.
     auto takeMountOf = [&](const QByteArray& disk) -> const MountEntry* {
-        for (qsizetype i : byMountPoint) {
+        const MountEntry* first = nullptr;
+        for (qsizetype i : shown) {
             const MountEntry& mount = mounts[i];
             if (isDiskMount(mount) && isOnDisk(mount.source, disk) &&
-                !takenDevices.contains(mount.source)) {
-                takenDevices.insert(mount.source);
-                return &mount;
-            }
+                !takenDevices.contains(mount.source) &&
+                (!first || deviceOrder(mount.source, first->source)))
+                first = &mount;
         }
-        return nullptr;
+        if (first)
+            takenDevices.insert(first->source);
+        return first;
     };
 
     QVector<DriveDescription> candidates;
@@ -224,19 +257,27 @@ HostDrives assignDriveLetters(const HostStorage& storage)
         system.label = storage.labels.value(mounts[*root].source);
     candidates.append(system);
 
-    // Removable and optical drives take their mounts first, so that a disc or stick does
-    // not count as another disk; their letters still come after the disks'.
+    // Removable and optical drives take their mounts first, wherever they are, so that a
+    // disc or stick does not count as another disk; their letters still come after the
+    // disks'.
     QSet<QByteArray> opticalNames;
     for (const OpticalDrive& optical : storage.opticalDrives)
         opticalNames.insert(optical.deviceName);
+    auto shownDevice = [&](const QByteArray& name) {
+        return !storage.ignoredDevices.contains("/dev/" + name);
+    };
     QVector<RemovableDisk> removables;
     for (const RemovableDisk& disk : storage.removableDisks) {
-        if (!opticalNames.contains(disk.deviceName))
+        if (!opticalNames.contains(disk.deviceName) && shownDevice(disk.deviceName))
             removables.append(disk);
     }
     std::sort(removables.begin(), removables.end(),
               [](const auto& a, const auto& b) { return deviceOrder(a.deviceName, b.deviceName); });
-    QVector<OpticalDrive> opticals = storage.opticalDrives;
+    QVector<OpticalDrive> opticals;
+    for (const OpticalDrive& optical : storage.opticalDrives) {
+        if (shownDevice(optical.deviceName))
+            opticals.append(optical);
+    }
     std::sort(opticals.begin(), opticals.end(),
               [](const auto& a, const auto& b) { return deviceOrder(a.deviceName, b.deviceName); });
 
@@ -260,30 +301,37 @@ HostDrives assignDriveLetters(const HostStorage& storage)
                                 optical.canWriteCdR ? DriveKind::CdWriter : DriveKind::CdRom,
                                 optical.medium));
 
-    HostDrives result;
-    QSet<QString> shareNames;
-    for (qsizetype i : byMountPoint) {
+    QVector<DriveDescription> disks;
+    for (qsizetype i : shown) {
         const MountEntry& mount = mounts[i];
-        if (isDiskMount(mount) && !takenDevices.contains(mount.source)) {
-            takenDevices.insert(mount.source);
-            DriveDescription drive;
-            drive.hostPath = mount.mountPoint;
-            drive.label = storage.labels.value(mount.source);
-            candidates.append(drive);
-        } else if (const QString name = shareName(mount); !name.isEmpty()) {
-            // The same share mounted twice is one share, the first by mount point.
-            if (!shareNames.contains(name.toCaseFolded())) {
-                shareNames.insert(name.toCaseFolded());
-                result.shares.append(ShareDescription{name, mount.mountPoint});
-            }
+        if (!isDiskMount(mount) || takenDevices.contains(mount.source) ||
+            !isUserPlace(mount.mountPoint, storage))
+            continue;
+        takenDevices.insert(mount.source);
+        DriveDescription drive;
+        drive.hostPath = mount.mountPoint;
+        drive.label = storage.labels.value(mount.source);
+        disks.append(drive);
+    }
+    std::sort(disks.begin(), disks.end(),
+              [](const auto& a, const auto& b) { return a.hostPath < b.hostPath; });
+
+    HostDrives result;
+    std::sort(shown.begin(), shown.end(), [&](qsizetype a, qsizetype b) {
+        return mounts[a].mountPoint < mounts[b].mountPoint;
+    });
+    QSet<QString> shareNames;
+    for (qsizetype i : shown) {
+        // The same share mounted twice is one share, the first by mount point.
+        const QString name = shareName(mounts[i]);
+        if (!name.isEmpty() && !shareNames.contains(name.toCaseFolded())) {
+            shareNames.insert(name.toCaseFolded());
+            result.shares.append(ShareDescription{name, mounts[i].mountPoint});
         }
     }
+    candidates += disks;
     candidates += media;
-
-    for (qsizetype i = 0; i < candidates.size() && i < 'Z' - 'C' + 1; ++i) {
-        candidates[i].letter = QChar(char16_t(u'C' + i));
-        result.drives.append(candidates[i]);
-    }
+    result.drives = letter(std::move(candidates), previous);
     return result;
 }
 

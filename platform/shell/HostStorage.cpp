@@ -1,9 +1,11 @@
-#include "HostDrives.h"
+#include "HostStorage.h"
 
 #include "ShellError.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -12,11 +14,15 @@
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-// Reading the host's storage: the kernel's tables under /proc and /sys, and udev's label
-// links. Pure reads; nothing is mounted, opened for writing or woken up.
+// Reading the host's storage: the kernel's tables under /proc and /sys, and what udev
+// publishes under /dev/disk and /run/udev. Pure reads; nothing is mounted, opened for
+// writing or woken up, and no block device is opened to read its file system.
 
 namespace shell {
 
@@ -29,10 +35,10 @@ struct FileText {
 
 // Kernel files report no size, so they are read to their end, up to a bound that no
 // sane table reaches (a host with thousands of mounts has a mountinfo of a few MiB).
-FileText readKernelFile(const char* path, qsizetype limit = 64 * 1024 * 1024)
+FileText readKernelFile(const QByteArray& path, qsizetype limit = 64 * 1024 * 1024)
 {
     FileText result;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         result.error = errno;
         return result;
@@ -68,7 +74,25 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// udev writes a label's unsafe bytes as "\xNN".
+QByteArray decodeOctalEscapes(QByteArrayView field)
+{
+    QByteArray decoded;
+    decoded.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        auto isOctal = [&](qsizetype k) { return field[k] >= '0' && field[k] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) &&
+            isOctal(i + 3)) {
+            decoded += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                            (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            decoded += field[i];
+        }
+    }
+    return decoded;
+}
+
+// udev writes a label's unsafe bytes as "\xNN", in link names and in ID_FS_LABEL_ENC.
 QString decodeUdevLabel(QByteArrayView name)
 {
     QByteArray bytes;
@@ -87,9 +111,14 @@ QString decodeUdevLabel(QByteArrayView name)
     return QString::fromUtf8(bytes);
 }
 
-std::optional<long long> sysfsSize(const QByteArray& deviceName)
+QByteArray baseName(const QByteArray& path)
 {
-    const FileText size = readKernelFile(("/sys/class/block/" + deviceName + "/size").constData());
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+std::optional<long long> sysfsSize(const QByteArray& root, const QByteArray& deviceName)
+{
+    const FileText size = readKernelFile(root + "/sys/class/block/" + deviceName + "/size");
     bool ok = false;
     const long long sectors = size.text.trimmed().toLongLong(&ok);
     if (size.error != 0 || !ok)
@@ -97,17 +126,112 @@ std::optional<long long> sysfsSize(const QByteArray& deviceName)
     return sectors;
 }
 
-QByteArray baseName(const QByteArray& path)
+// The kernel's name of a device path: "/dev/mapper/vault" is a link to "../dm-1".
+QByteArray kernelName(const QByteArray& root, const QByteArray& device)
 {
-    return path.mid(path.lastIndexOf('/') + 1);
+    if (char* real = ::realpath((root + device).constData(), nullptr)) {
+        const QByteArray resolved(real);
+        std::free(real);
+        return baseName(resolved);
+    }
+    return baseName(device);
+}
+
+// "major:minor" of a block device, as sysfs publishes it (no stat of the node needed).
+QByteArray sysfsDeviceNumber(const QByteArray& root, const QByteArray& deviceName)
+{
+    const FileText number = readKernelFile(root + "/sys/class/block/" + deviceName + "/dev");
+    return number.error == 0 ? number.text.trimmed() : QByteArray();
+}
+
+// The effective user's name and home directory from the user database.
+std::pair<QByteArray, QByteArray> userEntry()
+{
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? size : 16384, Qt::Uninitialized);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return {QByteArray(found->pw_name), QByteArray(found->pw_dir)};
+    return {};
 }
 
 } // namespace
 
-QHash<QByteArray, QString> readDeviceLabels(const QByteArray& byLabelDirectory)
+QVector<MountEntry> parseMountInfo(const QByteArray& mountInfoText)
+{
+    QVector<MountEntry> mounts;
+    for (const QByteArray& line : mountInfoText.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        // id parent major:minor root mount-point options [optional...] - type source super
+        const auto separator = std::find(fields.begin() + qMin<qsizetype>(6, fields.size()),
+                                         fields.end(), QByteArray("-"));
+        if (fields.size() < 6 || fields.end() - separator < 3)
+            continue;
+        MountEntry mount;
+        mount.deviceNumber = fields[2];
+        mount.root = decodeOctalEscapes(fields[3]);
+        mount.mountPoint = decodeOctalEscapes(fields[4]);
+        mount.fileSystemType = decodeOctalEscapes(separator[1]);
+        mount.source = decodeOctalEscapes(separator[2]);
+        mounts.append(mount);
+    }
+    return mounts;
+}
+
+QVector<OpticalDrive> parseCdromInfo(const QByteArray& cdromInfoText)
+{
+    QVector<OpticalDrive> drives;
+    for (const QByteArray& line : cdromInfoText.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.first(colon).trimmed();
+        QList<QByteArray> values = line.sliced(colon + 1).simplified().split(' ');
+        values.removeAll(QByteArray());
+        if (key == "drive name") {
+            for (const QByteArray& name : values)
+                drives.append(OpticalDrive{name, false, false});
+        } else if (key == "Can write CD-R") {
+            for (qsizetype i = 0; i < values.size() && i < drives.size(); ++i)
+                drives[i].canWriteCdR = values[i] == "1";
+        }
+    }
+    return drives;
+}
+
+UdevDevice parseUdevRecord(const QByteArray& recordText)
+{
+    UdevDevice device;
+    QString plainLabel;
+    for (const QByteArray& line : recordText.split('\n')) {
+        // Properties are "E:KEY=value"; other lines are links, tags and times.
+        if (!line.startsWith("E:"))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArrayView key = QByteArrayView(line).sliced(2, equals - 2);
+        const QByteArrayView value = QByteArrayView(line).sliced(equals + 1);
+        if (key == "ID_FS_LABEL_ENC")
+            device.label = decodeUdevLabel(value);
+        else if (key == "ID_FS_LABEL")
+            plainLabel = QString::fromUtf8(value);
+        else if (key == "UDISKS_NAME")
+            device.name = QString::fromUtf8(value);
+        else if (key == "UDISKS_IGNORE")
+            device.ignore = value == "1";
+    }
+    if (device.label.isEmpty())
+        device.label = plainLabel;
+    return device;
+}
+
+QHash<QByteArray, QString> readDeviceLabels(const QByteArray& byLabelDirectory,
+                                            const QByteArray& stripPrefix)
 {
     QHash<QByteArray, QString> labels;
-    // Without udev (containers, minimal systems) there are no labels, and that is all.
+    // Without udev (containers, minimal systems) there are no links, and that is all.
     Directory directory(::opendir(byLabelDirectory.constData()));
     if (!directory)
         return labels;
@@ -123,14 +247,16 @@ QHash<QByteArray, QString> readDeviceLabels(const QByteArray& byLabelDirectory)
         if (!device.startsWith('/'))
             device = QFile::encodeName(
                 QDir::cleanPath(QFile::decodeName(byLabelDirectory + '/' + device)));
+        if (!stripPrefix.isEmpty() && device.startsWith(stripPrefix + '/'))
+            device = device.sliced(stripPrefix.size());
         labels.insert(device, decodeUdevLabel(entry->d_name));
     }
     return labels;
 }
 
-bool hasMedium(const QByteArray& device)
+bool hasMedium(const QByteArray& device, const QByteArray& root)
 {
-    const int fd = ::open(device.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open((root + device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         const int status = ::ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
         ::close(fd);
@@ -138,54 +264,83 @@ bool hasMedium(const QByteArray& device)
             return status == CDS_DISC_OK;
     }
     // Not an optical drive, or one this user may not open: the kernel's size of the medium.
-    return sysfsSize(baseName(device)).value_or(0) > 0;
+    return sysfsSize(root, baseName(device)).value_or(0) > 0;
 }
 
-HostStorage readHostStorage()
+HostStorage readHostStorage(const QByteArray& root)
 {
     HostStorage storage;
-    const FileText mountInfo = readKernelFile("/proc/self/mountinfo");
+    const QByteArray mountInfoPath = root + "/proc/self/mountinfo";
+    const FileText mountInfo = readKernelFile(mountInfoPath);
     if (mountInfo.error != 0)
         throw ShellError::fromErrno(QStringLiteral("Cannot read the mount table"),
-                                    QStringLiteral("/proc/self/mountinfo"), mountInfo.error);
+                                    QFile::decodeName(mountInfoPath), mountInfo.error);
     storage.mounts = parseMountInfo(mountInfo.text);
 
     // No cdrom driver loaded means no optical drive.
-    const FileText cdromInfo = readKernelFile("/proc/sys/dev/cdrom/info");
+    const QByteArray cdromInfoPath = root + "/proc/sys/dev/cdrom/info";
+    const FileText cdromInfo = readKernelFile(cdromInfoPath);
     if (cdromInfo.error != 0 && cdromInfo.error != ENOENT)
         throw ShellError::fromErrno(QStringLiteral("Cannot read the optical drives"),
-                                    QStringLiteral("/proc/sys/dev/cdrom/info"), cdromInfo.error);
+                                    QFile::decodeName(cdromInfoPath), cdromInfo.error);
     storage.opticalDrives = parseCdromInfo(cdromInfo.text);
     for (OpticalDrive& optical : storage.opticalDrives)
-        optical.medium = hasMedium("/dev/" + optical.deviceName);
+        optical.medium = hasMedium("/dev/" + optical.deviceName, root);
 
-    if (Directory blocks{::opendir("/sys/block")}) {
+    if (Directory blocks{::opendir((root + "/sys/block").constData())}) {
         while (const dirent* entry = ::readdir(blocks.get())) {
             if (isDotOrDotDot(entry->d_name))
                 continue;
             const QByteArray name(entry->d_name);
             // A device that went away while we looked has nothing to show.
-            const FileText removable =
-                readKernelFile(("/sys/block/" + name + "/removable").constData());
+            const FileText removable = readKernelFile(root + "/sys/block/" + name + "/removable");
             if (removable.error == 0 && removable.text.trimmed() == "1")
-                storage.removableDisks.append(RemovableDisk{name, sysfsSize(name).value_or(0) > 0});
+                storage.removableDisks.append(
+                    RemovableDisk{name, sysfsSize(root, name).value_or(0) > 0});
         }
     }
 
-    storage.labels = readDeviceLabels("/dev/disk/by-label");
-    // Mounts name devices as mount(8) was given them (/dev/mapper/root); the label links
-    // point at the kernel's names (/dev/dm-0).
+    // The devices to know about: those mounted, and the removable disks themselves.
+    QHash<QByteArray, QByteArray> numbers; // device path -> "major:minor"
     for (const MountEntry& mount : storage.mounts) {
-        if (!mount.source.startsWith("/dev/") || storage.labels.contains(mount.source))
+        if (!mount.source.startsWith("/dev/") || numbers.contains(mount.source))
             continue;
-        if (char* real = ::realpath(mount.source.constData(), nullptr)) {
-            const QByteArray device(real);
-            std::free(real);
-            const QString label = storage.labels.value(device);
-            if (!label.isEmpty())
-                storage.labels.insert(mount.source, label);
-        }
+        // A btrfs or a device-mapper mount may carry a number of its own: ask sysfs then.
+        QByteArray number = mount.deviceNumber;
+        if (number.isEmpty() || number.startsWith("0:"))
+            number = sysfsDeviceNumber(root, kernelName(root, mount.source));
+        numbers.insert(mount.source, number);
     }
+    for (const RemovableDisk& disk : storage.removableDisks)
+        numbers.insert("/dev/" + disk.deviceName, sysfsDeviceNumber(root, disk.deviceName));
+
+    // udev's label links name the kernel's devices (/dev/dm-1); mounts name them as
+    // mount(8) was given them (/dev/mapper/vault).
+    const QHash<QByteArray, QString> linked = readDeviceLabels(root + "/dev/disk/by-label", root);
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const QByteArray& device = it.key();
+        QString label = linked.value(device);
+        if (label.isEmpty())
+            label = linked.value("/dev/" + kernelName(root, device));
+        UdevDevice udev;
+        if (!it.value().isEmpty()) {
+            const FileText record = readKernelFile(root + "/run/udev/data/b" + it.value());
+            if (record.error == 0)
+                udev = parseUdevRecord(record.text);
+        }
+        if (label.isEmpty())
+            label = udev.label;
+        if (!udev.name.isEmpty())
+            label = udev.name;
+        if (!label.isEmpty())
+            storage.labels.insert(device, label);
+        if (udev.ignore)
+            storage.ignoredDevices.insert(device);
+    }
+
+    auto [name, home] = userEntry();
+    storage.userName = name;
+    storage.home = qEnvironmentVariableIsEmpty("HOME") ? home : qgetenv("HOME");
     return storage;
 }
 

@@ -2,6 +2,7 @@
 
 #include "HostDrives.h"
 #include "HostNames.h"
+#include "HostStorage.h"
 #include "JsonRepeatedKey.h"
 #include "ShellError.h"
 #include "UserDirectories.h"

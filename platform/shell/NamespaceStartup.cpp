@@ -1,5 +1,6 @@
 #include "NamespaceStartup.h"
 
+#include "HostStorage.h"
 #include "JobReport.h"
 #include "ShellError.h"
 #include "UserDirectories.h"

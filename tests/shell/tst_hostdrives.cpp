@@ -1,8 +1,7 @@
 #include "HostDrives.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "NamespaceMap.h"
+
 #include <QTest>
 
 using namespace shell;
@@ -10,14 +9,12 @@ using namespace shell;
 class tst_HostDrives : public QObject {
     Q_OBJECT
 private slots:
-    void parsesMountInfo_data();
-    void parsesMountInfo();
-    void parsesCdromInfo();
     void assignsLetters_data();
     void assignsLetters();
-    void readsDeviceLabels();
-    void findsNoMediumInWhatIsNoDrive_data();
-    void findsNoMediumInWhatIsNoDrive();
+    void showsHostsAsADesktopDoes_data();
+    void showsHostsAsADesktopDoes();
+    void keepsLettersAcrossReadings_data();
+    void keepsLettersAcrossReadings();
 };
 
 namespace {
@@ -34,22 +31,35 @@ QByteArray mount(const QByteArray& mountPoint, const QByteArray& type, const QBy
 
 const QByteArray ext4Root = mount("/", "ext4", "/dev/sda2");
 
-// /proc/sys/dev/cdrom/info with the drives in the kernel's order (newest first).
-QByteArray cdromInfo(const QByteArray& names, const QByteArray& writesCdR)
+// The host around a mount table, one fact a line: "removable sdb+" (a disk with a medium;
+// without "+" none), "cdrom sr0+", "cdwriter sr1" (with or without a disc), "label
+// /dev/sdb1 STICK", "ignore /dev/sdb1". The user is "u", at home in /home/u.
+HostStorage storageOf(const QByteArray& mountInfo, const QByteArrayList& facts)
 {
-    return "CD-ROM information, Id: cdrom.c 3.20 2003/12/17\n\n"
-           "drive name:\t\t" +
-           names +
-           "\n"
-           "drive speed:\t\t24\t24\n"
-           "Can close tray:\t\t1\t1\n"
-           "Can write CD-R:\t\t" +
-           writesCdR +
-           "\n"
-           "Can write CD-RW:\t\t" +
-           writesCdR +
-           "\n"
-           "Can read DVD:\t\t1\t1\n\n";
+    HostStorage storage;
+    storage.mounts = parseMountInfo(mountInfo);
+    storage.home = "/home/u";
+    storage.userName = "u";
+    for (const QByteArray& fact : facts) {
+        const QByteArray kind = fact.left(fact.indexOf(' '));
+        QByteArray value = fact.mid(kind.size() + 1);
+        const bool medium = value.endsWith('+');
+        if (medium)
+            value.chop(1);
+        if (kind == "removable") {
+            storage.removableDisks.append(RemovableDisk{value, medium});
+        } else if (kind == "cdrom" || kind == "cdwriter") {
+            storage.opticalDrives.append(OpticalDrive{value, kind == "cdwriter", medium});
+        } else if (kind == "label") {
+            const qsizetype space = value.indexOf(' ');
+            storage.labels.insert(value.left(space), QString::fromUtf8(value.mid(space + 1)));
+        } else if (kind == "ignore") {
+            storage.ignoredDevices.insert(value);
+        } else {
+            qFatal("unknown fact %s", fact.constData());
+        }
+    }
+    return storage;
 }
 
 const char* kindName(DriveKind kind)
@@ -67,13 +77,18 @@ const char* kindName(DriveKind kind)
     return "?";
 }
 
-// "E: removable /media/stick 'STICK' /dev/sdb"; a drive without a path shows "-" (no
-// medium) or "+" (a medium that is not mounted).
+// The drive's path, or "-" (no medium) or "+" (a medium that is not mounted).
+QString pathOf(const DriveDescription& drive)
+{
+    return drive.hostPath.isEmpty() ? QString(drive.medium ? u'+' : u'-')
+                                    : QString::fromUtf8(drive.hostPath);
+}
+
+// "E: removable /media/stick 'STICK' /dev/sdb".
 QString describe(const DriveDescription& drive)
 {
-    QString text = QStringLiteral("%1: %2 ").arg(drive.letter).arg(kindName(drive.kind));
-    text += drive.hostPath.isEmpty() ? QString(drive.medium ? u'+' : u'-')
-                                     : QString::fromUtf8(drive.hostPath);
+    QString text =
+        QStringLiteral("%1: %2 %3").arg(drive.letter).arg(kindName(drive.kind), pathOf(drive));
     if (!drive.label.isEmpty())
         text += QStringLiteral(" '%1'").arg(drive.label);
     if (!drive.device.isEmpty())
@@ -81,120 +96,82 @@ QString describe(const DriveDescription& drive)
     return text;
 }
 
+// "C:/ D:/mnt/x E:+": each drive's letter and path.
+QString lettering(const QVector<DriveDescription>& drives)
+{
+    QStringList parts;
+    for (const DriveDescription& drive : drives)
+        parts << QStringLiteral("%1:%2").arg(drive.letter).arg(pathOf(drive));
+    return parts.join(u' ');
+}
+
 } // namespace
-
-void tst_HostDrives::parsesMountInfo_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QByteArray>("mountPoint");
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<QByteArray>("root");
-
-    QTest::newRow("no optional fields")
-        << QByteArray("28 1 254:0 / / rw,relatime - ext4 /dev/vda rw,discard") << QByteArray("/")
-        << QByteArray("ext4") << QByteArray("/dev/vda") << QByteArray("/");
-    QTest::newRow("several optional fields")
-        << QByteArray("36 35 98:0 /sub /mnt2 rw,noatime master:1 shared:7 - ext3 /dev/root rw")
-        << QByteArray("/mnt2") << QByteArray("ext3") << QByteArray("/dev/root")
-        << QByteArray("/sub");
-    QTest::newRow("space and backslash")
-        << QByteArray("40 28 8:17 / /media/my\\040disk\\134x rw - vfat /dev/sdb1 rw")
-        << QByteArray("/media/my disk\\x") << QByteArray("vfat") << QByteArray("/dev/sdb1")
-        << QByteArray("/");
-    QTest::newRow("tab and newline")
-        << QByteArray("41 28 0:50 /a\\011b /mnt/c\\012d rw - cifs //srv/my\\040share rw")
-        << QByteArray("/mnt/c\nd") << QByteArray("cifs") << QByteArray("//srv/my share")
-        << QByteArray("/a\tb");
-    QTest::newRow("backslash without digits stays")
-        << QByteArray("42 28 8:1 / /mnt/a\\b\\12 rw - ext4 /dev/sdc1 rw")
-        << QByteArray("/mnt/a\\b\\12") << QByteArray("ext4") << QByteArray("/dev/sdc1")
-        << QByteArray("/");
-}
-
-void tst_HostDrives::parsesMountInfo()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QByteArray, mountPoint);
-    QFETCH(QByteArray, type);
-    QFETCH(QByteArray, source);
-    QFETCH(QByteArray, root);
-    // A line that is not a mount line around it is passed over.
-    const QVector<MountEntry> mounts = parseMountInfo("garbage\n" + line + "\n\n");
-    QCOMPARE(mounts.size(), 1);
-    QCOMPARE(mounts[0].mountPoint, mountPoint);
-    QCOMPARE(mounts[0].fileSystemType, type);
-    QCOMPARE(mounts[0].source, source);
-    QCOMPARE(mounts[0].root, root);
-}
-
-void tst_HostDrives::parsesCdromInfo()
-{
-    const QVector<OpticalDrive> drives = parseCdromInfo(cdromInfo("sr1\tsr0", "1\t0"));
-    QCOMPARE(drives.size(), 2);
-    QCOMPARE(drives[0].deviceName, QByteArray("sr1"));
-    QVERIFY(drives[0].canWriteCdR);
-    QCOMPARE(drives[1].deviceName, QByteArray("sr0"));
-    QVERIFY(!drives[1].canWriteCdR);
-    QVERIFY(parseCdromInfo(QByteArray()).isEmpty());
-}
 
 void tst_HostDrives::assignsLetters_data()
 {
     QTest::addColumn<QByteArray>("mountInfo");
-    QTest::addColumn<QByteArray>("cdrom");
-    QTest::addColumn<QByteArrayList>("removable"); // "sdb" (no medium) or "sdb+" (medium)
-    QTest::addColumn<QByteArrayList>("discs");     // optical drives with a disc in
-    QTest::addColumn<QByteArrayList>("labels");    // "/dev/sdb1=STICK"
+    QTest::addColumn<QByteArrayList>("facts");
     QTest::addColumn<QStringList>("drives");
     QTest::addColumn<QStringList>("shares");
 
     const QByteArray kernel = mount("/proc", "proc", "proc") + mount("/sys", "sysfs", "sysfs") +
                               mount("/dev", "devtmpfs", "udev");
-    QTest::newRow("root only") << ext4Root + kernel << QByteArray() << QByteArrayList()
-                               << QByteArrayList() << QByteArrayList{"/dev/sda2=System"}
+    QTest::newRow("root only") << ext4Root + kernel << QByteArrayList{"label /dev/sda2 System"}
                                << QStringList{"C: fixed / 'System'"} << QStringList();
     QTest::newRow("overlay root and bound files")
         << mount("/", "overlay", "overlay") +
                mount("/etc/hosts", "ext4", "/dev/vda", "/docker/hosts") +
                mount("/etc/resolv.conf", "ext4", "/dev/vda", "/docker/resolv.conf")
-        << QByteArray() << QByteArrayList() << QByteArrayList() << QByteArrayList()
-        << QStringList{"C: fixed /"} << QStringList();
-    QTest::newRow("other disks by mount point")
+        << QByteArrayList() << QStringList{"C: fixed /"} << QStringList();
+    QTest::newRow("system disks stay folders")
         << ext4Root + mount("/home", "ext4", "/dev/sda3") + mount("/boot", "ext2", "/dev/sda1") +
-               mount("/data", "xfs", "/dev/mapper/vg-data")
-        << QByteArray() << QByteArrayList() << QByteArrayList()
-        << QByteArrayList{"/dev/mapper/vg-data=Data"}
-        << QStringList{"C: fixed /", "D: fixed /boot", "E: fixed /data 'Data'", "F: fixed /home"}
+               mount("/boot/efi", "vfat", "/dev/nvme0n1p1") +
+               mount("/data", "xfs", "/dev/mapper/vg-data") + mount("/srv", "ext4", "/dev/sdb1") +
+               mount("/var", "ext4", "/dev/sdb2") + mount("/opt/big", "ext4", "/dev/sdb3") +
+               mount("/mediafiles/x", "ext4", "/dev/sdb4") + mount("/mntx", "ext4", "/dev/sdb5")
+        << QByteArrayList{"label /dev/mapper/vg-data Data"} << QStringList{"C: fixed /"}
+        << QStringList();
+    QTest::newRow("the user's places")
+        << ext4Root + mount("/media/u/A", "ext4", "/dev/sdc1") +
+               mount("/mnt", "ext4", "/dev/sdd1") + mount("/mnt/b", "ext4", "/dev/sde1") +
+               mount("/run/media/u/C", "ext4", "/dev/sdf1") +
+               mount("/home/u/D", "btrfs", "/dev/sdg1") +
+               mount("/home/u/.cache/E", "ext4", "/dev/sdh1") +
+               mount("/media/.hidden/F", "ext4", "/dev/sdi1") +
+               mount("/run/media/other/G", "ext4", "/dev/sdj1") +
+               mount("/run/media/u", "ext4", "/dev/sdk1") + mount("/home/u", "ext4", "/dev/sdl1") +
+               mount("/home/user2/H", "ext4", "/dev/sdm1")
+        << QByteArrayList()
+        << QStringList{"C: fixed /",    "D: fixed /home/u/D", "E: fixed /media/u/A",
+                       "F: fixed /mnt", "G: fixed /mnt/b",    "H: fixed /run/media/u/C"}
         << QStringList();
     QTest::newRow("a USB disk") << ext4Root + mount("/media/u/STICK", "vfat", "/dev/sdb1") +
                                        mount("/home", "ext4", "/dev/sda3")
-                                << QByteArray() << QByteArrayList{"sdc", "sdb+", "sdd+"}
-                                << QByteArrayList() << QByteArrayList{"/dev/sdb1=STICK"}
-                                << QStringList{"C: fixed /", "D: fixed /home",
-                                               "E: removable /media/u/STICK 'STICK' /dev/sdb",
-                                               "F: removable - /dev/sdc", "G: removable + /dev/sdd"}
+                                << QByteArrayList{"removable sdc", "removable sdb+",
+                                                  "removable sdd+", "label /dev/sdb1 STICK"}
+                                << QStringList{"C: fixed /",
+                                               "D: removable /media/u/STICK 'STICK' /dev/sdb",
+                                               "E: removable - /dev/sdc", "F: removable + /dev/sdd"}
                                 << QStringList();
     QTest::newRow("partitions of a removable disk")
-        << ext4Root + mount("/media/b", "ext4", "/dev/sdb2") +
-               mount("/media/a", "vfat", "/dev/sdb1") + mount("/big", "ext4", "/dev/sdba1") +
+        << ext4Root + mount("/media/u/b", "ext4", "/dev/sdb2") +
+               mount("/media/u/a", "vfat", "/dev/sdb1") + mount("/mnt/big", "ext4", "/dev/sdba1") +
                mount("/card", "exfat", "/dev/mmcblk0p1")
-        << QByteArray() << QByteArrayList{"sdb+", "mmcblk0+"} << QByteArrayList()
-        << QByteArrayList()
-        << QStringList{"C: fixed /", "D: fixed /big", "E: fixed /media/b",
-                       "F: removable /media/a /dev/sdb", "G: removable /card /dev/mmcblk0"}
+        << QByteArrayList{"removable sdb+", "removable mmcblk0+"}
+        << QStringList{"C: fixed /", "D: fixed /media/u/b", "E: fixed /mnt/big",
+                       "F: removable /media/u/a /dev/sdb", "G: removable /card /dev/mmcblk0"}
         << QStringList();
     QTest::newRow("an optical writer and a reader, one without a disc")
         << ext4Root + mount("/media/u/PHOTOS", "iso9660", "/dev/sr0")
-        << cdromInfo("sr1\tsr0", "1\t0") << QByteArrayList{"sr0+", "sr1"} << QByteArrayList{"sr0"}
-        << QByteArrayList{"/dev/sr0=PHOTOS"}
+        << QByteArrayList{"cdwriter sr1", "cdrom sr0+", "removable sr0+", "removable sr1",
+                          "label /dev/sr0 PHOTOS"}
         << QStringList{"C: fixed /", "D: cdrom /media/u/PHOTOS 'PHOTOS' /dev/sr0",
                        "E: cdwriter - /dev/sr1"}
         << QStringList();
     QTest::newRow("a disc that is not mounted")
-        << ext4Root << cdromInfo("sr0", "1") << QByteArrayList() << QByteArrayList{"sr0"}
-        << QByteArrayList() << QStringList{"C: fixed /", "D: cdwriter + /dev/sr0"} << QStringList();
-    QTest::newRow("pseudo file systems skipped")
+        << ext4Root << QByteArrayList{"cdwriter sr0+"}
+        << QStringList{"C: fixed /", "D: cdwriter + /dev/sr0"} << QStringList();
+    QTest::newRow("pseudo and package file systems skipped")
         << ext4Root + kernel + mount("/run", "tmpfs", "tmpfs") +
                mount("/dev/shm", "tmpfs", "tmpfs") + mount("/mnt/ram", "tmpfs", "tmpfs") +
                mount("/sys/fs/cgroup", "cgroup2", "cgroup2") +
@@ -204,38 +181,59 @@ void tst_HostDrives::assignsLetters_data()
                mount("/proc/sys/fs/binfmt_misc", "autofs", "systemd-1") +
                mount("/sys/fs/bpf", "bpf", "bpf") +
                mount("/snap/core/17", "squashfs", "/dev/loop3") +
+               mount("/media/u/image", "squashfs", "/dev/loop4") +
+               mount("/mnt/composed", "erofs", "/dev/loop5") +
+               mount("/mnt/merged", "overlay", "overlay") +
                mount("/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse") +
                mount("/var/lib/lxcfs", "fuse.lxcfs", "lxcfs") +
                mount("/dev/hugepages", "hugetlbfs", "hugetlbfs") +
                mount("/sys/fs/pstore", "pstore", "/dev/pstore")
-        << QByteArray() << QByteArrayList() << QByteArrayList() << QByteArrayList()
-        << QStringList{"C: fixed /"} << QStringList();
+        << QByteArrayList() << QStringList{"C: fixed /"} << QStringList();
     QTest::newRow("escapes in mount points")
         << ext4Root + mount("/mnt/my\\040disk", "ext4", "/dev/sdb1") +
                mount("/mnt/back\\134slash", "ntfs3", "/dev/sdc1")
-        << QByteArray() << QByteArrayList() << QByteArrayList() << QByteArrayList()
+        << QByteArrayList()
         << QStringList{"C: fixed /", "D: fixed /mnt/back\\slash", "E: fixed /mnt/my disk"}
         << QStringList();
-    QTest::newRow("one letter a device, the visible mount only")
-        << ext4Root + mount("/srv/data", "ext4", "/dev/sdb1") +
-               mount("/data", "ext4", "/dev/sdb1") +
-               mount("/data/sub", "ext4", "/dev/sdb1", "/sub") +
+    // Bound again elsewhere, a device keeps the drive of where it was mounted first, even
+    // where the other place comes first by name.
+    QTest::newRow("one drive a device, first mounted, the visible mount only")
+        << ext4Root + mount("/mnt/data", "ext4", "/dev/sdb1") +
+               mount("/media/u/data", "ext4", "/dev/sdb1") +
+               mount("/mnt/data/sub", "ext4", "/dev/sdb1", "/sub") +
                mount("/mnt/x", "ext4", "/dev/sdc1") + mount("/mnt/x", "ext4", "/dev/sdd1") +
                mount("/mnt/root", "ext4", "/dev/sda2")
-        << QByteArray() << QByteArrayList() << QByteArrayList() << QByteArrayList()
-        << QStringList{"C: fixed /", "D: fixed /data", "E: fixed /mnt/x"} << QStringList();
+        << QByteArrayList() << QStringList{"C: fixed /", "D: fixed /mnt/data", "E: fixed /mnt/x"}
+        << QStringList();
+    QTest::newRow("udisks hints") << ext4Root + mount("/mnt/a", "ext4", "/dev/sdb1") +
+                                         mount("/mnt/b", "ext4", "/dev/sdd1") +
+                                         mount("/media/u/c", "vfat", "/dev/sdc1")
+                                  << QByteArrayList{"ignore /dev/sdb1", "removable sdc+",
+                                                    "ignore /dev/sdc",  "cdrom sr0",
+                                                    "ignore /dev/sr0",  "label /dev/sdd1 Named"}
+                                  << QStringList{"C: fixed /", "D: fixed /mnt/b 'Named'"}
+                                  << QStringList();
 
     QByteArray many = ext4Root;
     QStringList lettered{QStringLiteral("C: fixed /")};
     for (int i = 0; i < 30; ++i) {
-        const QByteArray point = "/d" + QByteArray::number(i).rightJustified(2, '0');
+        const QByteArray point = "/mnt/d" + QByteArray::number(i).rightJustified(2, '0');
         many += mount(point, "ext4", "/dev/sdx" + QByteArray::number(i + 1));
-        if (i < 23)
+        if (i < 21)
             lettered << QStringLiteral("%1: fixed %2").arg(QChar(u'D' + i)).arg(point);
     }
-    QTest::newRow("past Z none") << many << cdromInfo("sr0", "1") << QByteArrayList()
-                                 << QByteArrayList() << QByteArrayList() << lettered
-                                 << QStringList();
+    lettered << QStringLiteral("Y: removable /media/u/STICK /dev/sdb")
+             << QStringLiteral("Z: cdwriter - /dev/sr0");
+    QTest::newRow("past Z, media first")
+        << many + mount("/media/u/STICK", "vfat", "/dev/sdb1")
+        << QByteArrayList{"removable sdb+", "cdwriter sr0"} << lettered << QStringList();
+    QByteArray snaps = ext4Root;
+    for (int i = 0; i < 40; ++i)
+        snaps += mount("/snap/app" + QByteArray::number(i) + "/1", "squashfs",
+                       "/dev/loop" + QByteArray::number(i));
+    QTest::newRow("forty snaps and a stick")
+        << snaps + mount("/media/u/STICK", "vfat", "/dev/sdb1") << QByteArrayList{"removable sdb+"}
+        << QStringList{"C: fixed /", "D: removable /media/u/STICK /dev/sdb"} << QStringList();
 
     QTest::newRow("network mounts become shares")
         << ext4Root + mount("/mnt/music", "cifs", "//srv/music") +
@@ -245,8 +243,7 @@ void tst_HostDrives::assignsLetters_data()
                mount("/mnt/home", "fuse.sshfs", "host:") +
                mount("/mnt/v6", "nfs", "[fe80::1]:/vol") + mount("/mnt/all", "nfs4", "nas:/") +
                mount("/mnt/odd", "cifs", "//srv/a\\134b\\040c")
-        << QByteArray() << QByteArrayList() << QByteArrayList() << QByteArrayList()
-        << QStringList{"C: fixed /"}
+        << QByteArrayList() << QStringList{"C: fixed /"}
         << QStringList{"\\\\host\\~ /mnt/home",      "\\\\srv\\music /mnt/music",
                        "\\\\srv\\a\\b c /mnt/odd",   "\\\\nas\\export\\photos /mnt/photos",
                        "\\\\[fe80::1]\\vol /mnt/v6", "\\\\alice@host\\srv\\www /mnt/www"};
@@ -255,30 +252,11 @@ void tst_HostDrives::assignsLetters_data()
 void tst_HostDrives::assignsLetters()
 {
     QFETCH(QByteArray, mountInfo);
-    QFETCH(QByteArray, cdrom);
-    QFETCH(QByteArrayList, removable);
-    QFETCH(QByteArrayList, discs);
-    QFETCH(QByteArrayList, labels);
+    QFETCH(QByteArrayList, facts);
     QFETCH(QStringList, drives);
     QFETCH(QStringList, shares);
 
-    HostStorage storage;
-    storage.mounts = parseMountInfo(mountInfo);
-    storage.opticalDrives = parseCdromInfo(cdrom);
-    for (OpticalDrive& optical : storage.opticalDrives)
-        optical.medium = discs.contains(optical.deviceName);
-    for (QByteArray disk : removable) {
-        const bool medium = disk.endsWith('+');
-        if (medium)
-            disk.chop(1);
-        storage.removableDisks.append(RemovableDisk{disk, medium});
-    }
-    for (const QByteArray& label : labels) {
-        const qsizetype equals = label.indexOf('=');
-        storage.labels.insert(label.left(equals), QString::fromUtf8(label.mid(equals + 1)));
-    }
-
-    const HostDrives host = assignDriveLetters(storage);
+    const HostDrives host = assignDriveLetters(storageOf(mountInfo, facts));
     QStringList gotDrives;
     for (const DriveDescription& drive : host.drives)
         gotDrives << describe(drive);
@@ -289,40 +267,115 @@ void tst_HostDrives::assignsLetters()
     QCOMPARE(gotShares, shares);
 }
 
-void tst_HostDrives::readsDeviceLabels()
+// Hosts laid out as their kernel and udev publish them (tests/shell/hosts): the drives
+// Computer shows for each, by display name, with the directory each stands on.
+void tst_HostDrives::showsHostsAsADesktopDoes_data()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray root = QFile::encodeName(dir.path());
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("disk/by-label"))));
-    QVERIFY(QFile::link(QStringLiteral("../../sdb1"),
-                        dir.filePath(QStringLiteral("disk/by-label/My\\x20Stick"))));
-    QVERIFY(QFile::link(QStringLiteral("/dev/sda2"),
-                        dir.filePath(QStringLiteral("disk/by-label/ROOT"))));
-    QVERIFY(QFile::link(QStringLiteral("../../sr0"),
-                        dir.filePath(QStringLiteral("disk/by-label/Caf\\xc3\\xa9\\x2fT\\xzz"))));
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QStringList>("drives");
 
-    const QHash<QByteArray, QString> labels = readDeviceLabels(root + "/disk/by-label");
-    QCOMPARE(labels.size(), 3);
-    QCOMPARE(labels.value(root + "/sdb1"), QStringLiteral("My Stick"));
-    QCOMPARE(labels.value("/dev/sda2"), QStringLiteral("ROOT"));
-    QCOMPARE(labels.value(root + "/sr0"), QStringLiteral("Caf\u00e9/T\\xzz"));
-    // Without udev there is no such directory, and no label.
-    QVERIFY(readDeviceLabels(root + "/disk/by-nothing").isEmpty());
+    QTest::newRow("a laptop with 25 snaps and a USB stick")
+        << QByteArray("laptop-snaps") << QByteArray("alice")
+        << QStringList{"Local Disk (C:) /", "Games (D:) /home/alice/Games",
+                       "STICK (E:) /media/alice/STICK"};
+    QTest::newRow("a workstation with a stick, a USB disk, a card reader and a DVD")
+        << QByteArray("workstation-stick-dvd") << QByteArray("bob")
+        << QStringList{"fedora (C:) /", "Backup Disk (D:) /run/media/bob/Backup Disk",
+                       "STICK (E:) /run/media/bob/STICK", "Removable Disk (F:) -",
+                       "HOLIDAY_2023 (G:) /run/media/bob/HOLIDAY_2023"};
+    QTest::newRow("a desktop with bind mounts, an image, a vault and docker")
+        << QByteArray("desktop-bind-overlay") << QByteArray("dave")
+        << QStringList{"Local Disk (C:) /", "Vault (D:) /media/dave/Vault", "Data (E:) /mnt/data",
+                       "Debian 12.5.0 amd64 n (F:) /mnt/iso"};
+    QTest::newRow("a container") << QByteArray("container") << QByteArray("root")
+                                 << QStringList{"Local Disk (C:) /", "Local Disk (D:) /mnt/data"};
 }
 
-void tst_HostDrives::findsNoMediumInWhatIsNoDrive_data()
+void tst_HostDrives::showsHostsAsADesktopDoes()
 {
-    QTest::addColumn<QByteArray>("device");
-    QTest::newRow("gone") << QByteArray("/dev/sr-nothing-here");
-    QTest::newRow("a character device") << QByteArray("/dev/null");
-    QTest::newRow("a regular file") << QFile::encodeName(QCoreApplication::applicationFilePath());
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, user);
+    QFETCH(QStringList, drives);
+
+    HostStorage storage = readHostStorage(SHELLBENCH_SOURCE_DIR "/tests/shell/hosts/" + host);
+    storage.userName = user;
+    storage.home = user == "root" ? "/root" : "/home/" + user;
+    NamespaceDescription description;
+    description.drives = assignDriveLetters(storage).drives;
+    const NamespaceMap map(description);
+    QStringList shown;
+    for (int i = 0; i < description.drives.size(); ++i) {
+        const ItemLocation drive{ItemLocation::Root::Drive, i, {}};
+        shown << map.displayName(drive, DisplayNameFlag::Normal) + u' ' +
+                     pathOf(description.drives[i]);
+    }
+    QCOMPARE(shown, drives);
 }
 
-void tst_HostDrives::findsNoMediumInWhatIsNoDrive()
+// Each reading is given the drives of the one before, as the namespace does.
+void tst_HostDrives::keepsLettersAcrossReadings_data()
 {
-    QFETCH(QByteArray, device);
-    QVERIFY(!hasMedium(device));
+    QTest::addColumn<QByteArrayList>("readings");
+    QTest::addColumn<QByteArrayList>("facts");
+    QTest::addColumn<QStringList>("letters"); // after each reading
+
+    const QByteArray a = mount("/mnt/a", "ext4", "/dev/sdb1");
+    const QByteArray b = mount("/mnt/b", "ext4", "/dev/sdc1");
+    const QByteArray c = mount("/mnt/c", "ext4", "/dev/sdd1");
+    QTest::newRow("a new mount before the others by name")
+        << QByteArrayList{ext4Root + b, ext4Root + b + a} << QByteArrayList()
+        << QStringList{"C:/ D:/mnt/b", "C:/ D:/mnt/b E:/mnt/a"};
+    QTest::newRow("mounts added, removed, re-added")
+        << QByteArrayList{ext4Root + a + b + c, ext4Root + b + c,
+                          ext4Root + b + c + mount("/mnt/z", "ext4", "/dev/sde1"),
+                          ext4Root + b + c + mount("/mnt/z", "ext4", "/dev/sde1") + a}
+        << QByteArrayList()
+        << QStringList{"C:/ D:/mnt/a E:/mnt/b F:/mnt/c", "C:/ E:/mnt/b F:/mnt/c",
+                       "C:/ D:/mnt/z E:/mnt/b F:/mnt/c", "C:/ D:/mnt/z E:/mnt/b F:/mnt/c G:/mnt/a"};
+    QTest::newRow("a stick's drive keeps its letter unmounted and mounted elsewhere")
+        << QByteArrayList{ext4Root + b + mount("/media/u/STICK", "vfat", "/dev/sdb1"),
+                          ext4Root + b + c,
+                          ext4Root + b + c + mount("/media/u/STICK1", "vfat", "/dev/sdb1")}
+        << QByteArrayList{"removable sdb+"}
+        << QStringList{"C:/ D:/mnt/b E:/media/u/STICK", "C:/ D:/mnt/b E:+ F:/mnt/c",
+                       "C:/ D:/mnt/b E:/media/u/STICK1 F:/mnt/c"};
+
+    QByteArray full = ext4Root;
+    QStringList fullLetters{QStringLiteral("C:/")};
+    for (int i = 0; i < 23; ++i) {
+        const QByteArray point = "/mnt/d" + QByteArray::number(i).rightJustified(2, '0');
+        full += mount(point, "ext4", "/dev/sdx" + QByteArray::number(i + 1));
+        fullLetters << QStringLiteral("%1:%2").arg(QChar(u'D' + i)).arg(point);
+    }
+    QByteArray less;
+    for (const QByteArray& line : full.split('\n')) {
+        if (!line.isEmpty() && !line.contains(" /mnt/d05 "))
+            less += line + '\n';
+    }
+    QStringList lessLetters = fullLetters;
+    lessLetters.removeAt(6);
+    QStringList refilled = lessLetters;
+    refilled.insert(6, QStringLiteral("I:/mnt/new1"));
+    QTest::newRow("all letters taken: a new drive waits for a free one")
+        << QByteArrayList{full, less + mount("/mnt/new1", "ext4", "/dev/sdy1") +
+                                    mount("/mnt/new2", "ext4", "/dev/sdy2")}
+        << QByteArrayList() << QStringList{fullLetters.join(u' '), refilled.join(u' ')};
+}
+
+void tst_HostDrives::keepsLettersAcrossReadings()
+{
+    QFETCH(QByteArrayList, readings);
+    QFETCH(QByteArrayList, facts);
+    QFETCH(QStringList, letters);
+
+    QVector<DriveDescription> shown;
+    QStringList got;
+    for (const QByteArray& mountInfo : readings) {
+        shown = assignDriveLetters(storageOf(mountInfo, facts), shown).drives;
+        got << lettering(shown);
+    }
+    QCOMPARE(got, letters);
 }
 
 QTEST_GUILESS_MAIN(tst_HostDrives)
