@@ -17,9 +17,10 @@ quint64 lastReading = 0; // GUI thread only
 } // namespace
 
 DriveReader::DriveReader(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Read read,
-                         std::chrono::milliseconds bound, QObject* parent)
+                         QVector<DriveDescription> shown, std::chrono::milliseconds bound,
+                         QObject* parent)
     : QObject(parent), m_pool(pool), m_relay(std::move(relay)), m_read(std::move(read)),
-      m_bound(bound)
+      m_bound(bound), m_shown(std::move(shown))
 {
     qRegisterMetaType<DriveReport>();
     m_boundTimer.setSingleShot(true);
@@ -51,20 +52,22 @@ void DriveReader::start()
     if (!m_first)
         m_first = m_inFlight;
     m_boundTimer.start(m_bound);
-    m_pool.run([reading = m_inFlight, read = m_read, relay = m_relay] {
-        DriveReport report;
-        report.reading = reading;
-        // Nothing may leave a worker's task: a failure travels as the report's message.
-        try {
-            report.drives = read();
-        } catch (const ShellError& error) {
-            report.message = error.message();
-        } catch (const std::exception& error) {
-            report.message = QStringLiteral("Cannot read the drives: %1")
-                                 .arg(QString::fromLocal8Bit(error.what()));
-        }
-        emit relay->drivesRead(report);
-    });
+    m_pool.run(
+        [reading = m_inFlight, basis = m_applied, shown = m_shown, read = m_read, relay = m_relay] {
+            DriveReport report;
+            report.reading = reading;
+            report.basis = basis;
+            // Nothing may leave a worker's task: a failure travels as the report's message.
+            try {
+                report.drives = read(shown);
+            } catch (const ShellError& error) {
+                report.message = error.message();
+            } catch (const std::exception& error) {
+                report.message = QStringLiteral("Cannot read the drives: %1")
+                                     .arg(QString::fromLocal8Bit(error.what()));
+            }
+            emit relay->drivesRead(report);
+        });
 }
 
 void DriveReader::deliver(const DriveReport& report)
@@ -75,15 +78,23 @@ void DriveReader::deliver(const DriveReport& report)
     // A reading given up on may still answer: it is newer than what is shown unless a
     // later reading has landed meanwhile. Its failure has been told already, but for the
     // adopted start-up reading's: the user is waiting for the drives it was to bring.
-    const bool apply = report.message.isEmpty() && report.reading > m_applied;
+    const bool newer = report.message.isEmpty() && report.reading > m_applied;
+    // Lettered against drives no longer shown: its letters could move a drive that other
+    // drives have been shown with meanwhile.
+    const bool stale = newer && report.basis != m_applied;
+    const bool apply = newer && !stale;
     const bool fail = !report.message.isEmpty() &&
                       (current || (report.reading == m_adopted && report.reading > m_applied));
-    if (apply)
+    if (apply) {
         m_applied = report.reading;
+        m_shown = report.drives.drives;
+    }
     if (current) {
         readingEnded();
-        if (m_again)
+        if (m_again || stale)
             start();
+    } else if (stale) {
+        request();
     }
     // Last: a handler may end this object.
     if (apply)

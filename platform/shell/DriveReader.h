@@ -20,14 +20,18 @@ struct DriveReport;
 // A reading that has not answered within its bound (an optical drive that takes long to
 // say whether a disc is in) is given up: readFailed() says so and the next one may start;
 // its late result is still used unless a later reading has landed already.
+// Each reading is given the drives shown when it began, so that drives keep their letters;
+// one that answers after other drives have been shown meanwhile is read again instead.
 // GUI thread only; the reading itself gets plain values and answers through the relay.
 class DriveReader : public QObject {
     Q_OBJECT
 public:
-    // Runs on a worker; throws ShellError when the host cannot be read.
-    using Read = std::function<HostDrives()>;
+    // Runs on a worker with the drives shown; throws ShellError when the host cannot be read.
+    using Read = std::function<HostDrives(const QVector<DriveDescription>& shown)>;
 
+    // shown: the drives shown before this reader's first reading.
     DriveReader(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Read read,
+                QVector<DriveDescription> shown,
                 std::chrono::milliseconds bound = std::chrono::seconds(5),
                 QObject* parent = nullptr);
 
@@ -65,6 +69,8 @@ private:
     quint64 m_applied = 0;  // the latest reading whose drives were handed on
     quint64 m_adopted = 0;  // the reading adoptLateReading numbered, 0 when none
     bool m_again = false;   // asked again while a reading was under way
+
+    QVector<DriveDescription> m_shown; // the drives handed on last (or given at first)
 };
 
 } // namespace shell

@@ -34,6 +34,7 @@ struct JobReport {
 // What a worker tells the GUI thread about one reading of the host's drives.
 struct DriveReport {
     quint64 reading = 0;
+    quint64 basis = 0; // the reading whose drives were shown when it began, 0 for none
     HostDrives drives; // when message is empty
     QString message;   // the reading failed: what and why
 };

@@ -4,6 +4,7 @@
 #include "DriveReader.h"
 #include "HostDrives.h"
 #include "HostNames.h"
+#include "HostStorage.h"
 #include "MountWatcher.h"
 #include "NamespaceDescription.h"
 #include "NamespacePrivate.h"
@@ -77,8 +78,8 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
         if (description.sharesGiven)
             shares = description.shares;
         setDriveReader(
-            [shares] {
-                HostDrives host = assignDriveLetters(readHostStorage());
+            [shares](const QVector<DriveDescription>& shown) {
+                HostDrives host = assignDriveLetters(readHostStorage(), shown);
                 if (shares)
                     host.shares = *shares;
                 return host;
@@ -422,10 +423,13 @@ void Namespace::rereadDrives()
         d->driveReader->request();
 }
 
-void Namespace::setDriveReader(std::function<HostDrives()> read, std::chrono::milliseconds bound)
+void Namespace::setDriveReader(
+    std::function<HostDrives(const QVector<DriveDescription>& shown)> read,
+    std::chrono::milliseconds bound)
 {
     delete d->driveReader;
-    d->driveReader = new DriveReader(d->pool, d->relay, std::move(read), bound, this);
+    d->driveReader = new DriveReader(d->pool, d->relay, std::move(read),
+                                     d->map.description().drives, bound, this);
     connect(d->driveReader, &DriveReader::drivesRead, this,
             [this](const HostDrives& host) { updateDrives(host.drives, host.shares); });
     connect(d->driveReader, &DriveReader::readFailed, this, &Namespace::drivesUnreadable);

@@ -15,6 +15,7 @@ namespace shell {
 class Folder;
 class FolderCache;
 class FolderWatch;
+struct DriveDescription;
 struct HostDrives;
 class NamespaceMap;
 struct NamespaceDescription;
@@ -103,9 +104,10 @@ public:
     // Tests only: runs on the worker right after the first batch of every listing.
     void setFirstBatchHook(std::function<void()> hook);
     // What rereadDrives() (and so a mount change) reads the drives with, on a worker,
-    // giving up after bound: the host's by default, unless drives are described; tests
-    // give their own. read throws ShellError to fail.
-    void setDriveReader(std::function<HostDrives()> read, std::chrono::milliseconds bound);
+    // given the drives shown, giving up after bound: the host's by default, unless drives
+    // are described; tests give their own. read throws ShellError to fail.
+    void setDriveReader(std::function<HostDrives(const QVector<DriveDescription>& shown)> read,
+                        std::chrono::milliseconds bound);
 
 signals:
     // The set of drives or shares changed (a mount came or went, a medium came or went).

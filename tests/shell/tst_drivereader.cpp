@@ -8,7 +8,9 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 using namespace shell;
@@ -16,26 +18,35 @@ using namespace shell;
 namespace {
 
 // What the readings of one test do: reading n (from 1) answers drive letter 'C' + n,
-// waits at the gate first when it is in blocking, and fails with failure when it is
+// waits at gates[n] first when it is in blocking, and fails with failure when it is
 // reading 1 and failure is set. Set up before the first reading, read-only after.
 struct Script {
     QSet<int> blocking;
     std::function<void()> failure;
     QThread* guiThread = QThread::currentThread();
 
-    QSemaphore gate;
+    std::array<QSemaphore, 8> gates;
     std::atomic<int> calls{0};
     std::atomic<bool> ranOnGuiThread{false};
     std::atomic<bool> gateTimedOut{false};
+    std::mutex mutex;
+    QMap<int, QString> shown; // guarded by mutex: the letters each reading was given
 };
 
 DriveReader::Read readerOf(const std::shared_ptr<Script>& script)
 {
-    return [script] {
+    return [script](const QVector<DriveDescription>& shown) {
         const int call = ++script->calls;
+        QString letters;
+        for (const DriveDescription& drive : shown)
+            letters += drive.letter;
+        {
+            const std::lock_guard lock(script->mutex);
+            script->shown.insert(call, letters);
+        }
         if (QThread::currentThread() == script->guiThread)
             script->ranOnGuiThread = true;
-        if (script->blocking.contains(call) && !script->gate.tryAcquire(1, 10000))
+        if (script->blocking.contains(call) && !script->gates.at(call).tryAcquire(1, 10000))
             script->gateTimedOut = true;
         if (call == 1 && script->failure)
             script->failure();
@@ -67,9 +78,11 @@ private slots:
     void hungReadingIsGivenUp_data();
     void hungReadingIsGivenUp();
     void replacedReadersAnswerIsNotTaken();
+    void readingsAreGivenTheDrivesShown();
 
 private:
-    void makeReader(std::chrono::milliseconds bound = std::chrono::seconds(5));
+    void makeReader(std::chrono::milliseconds bound = std::chrono::seconds(5),
+                    const QVector<DriveDescription>& shown = {});
 
     std::shared_ptr<Script> m_script;
     std::unique_ptr<WorkerPool> m_pool;
@@ -89,14 +102,16 @@ void tst_DriveReader::init()
 void tst_DriveReader::cleanup()
 {
     // Frees a reading that is still waiting, so that the pool joins its thread.
-    m_script->gate.release(100);
+    for (QSemaphore& gate : m_script->gates)
+        gate.release(100);
     m_reader.reset();
     m_pool.reset();
 }
 
-void tst_DriveReader::makeReader(std::chrono::milliseconds bound)
+void tst_DriveReader::makeReader(std::chrono::milliseconds bound,
+                                 const QVector<DriveDescription>& shown)
 {
-    m_reader = std::make_unique<DriveReader>(*m_pool, m_relay, readerOf(m_script), bound);
+    m_reader = std::make_unique<DriveReader>(*m_pool, m_relay, readerOf(m_script), shown, bound);
     // Connected after the reader: each report reaches this once the reader has handled it.
     connect(
         m_relay.get(), &ReportRelay::drivesRead, m_reader.get(),
@@ -113,7 +128,7 @@ void tst_DriveReader::readsOnAWorkerWithoutWaiting()
     // for it, the gate would have timed out.
     m_reader->request();
     QVERIFY(m_reader->isReading());
-    m_script->gate.release();
+    m_script->gates[1].release();
     QVERIFY(read.wait());
     QCOMPARE(letterOf(read, 0), QChar(u'D'));
     QVERIFY(!m_script->ranOnGuiThread);
@@ -140,7 +155,7 @@ void tst_DriveReader::burstsGiveOneMoreReading()
     m_reader->request();
     for (int i = 0; i < asksWhileReading; ++i)
         m_reader->request();
-    m_script->gate.release();
+    m_script->gates[1].release();
     QTRY_COMPARE(read.count(), readings);
     // Nothing more is under way: the burst cost exactly these readings, the last one's
     // drives being what was handed on last.
@@ -208,7 +223,7 @@ void tst_DriveReader::hungReadingIsGivenUp()
         QVERIFY(read.wait());
         QCOMPARE(letterOf(read, 0), QChar(u'E'));
     }
-    m_script->gate.release();
+    m_script->gates[1].release();
     // The late answer has been handled once every reading started has reported.
     QTRY_COMPARE(m_delivered.size(), newerLandsFirst ? 2 : 1);
     QCOMPARE(read.count(), 1);
@@ -226,7 +241,7 @@ void tst_DriveReader::replacedReadersAnswerIsNotTaken()
     m_reader->request();
     auto own = std::make_shared<Script>();
     own->blocking = {1};
-    DriveReader replacement(*m_pool, m_relay, readerOf(own));
+    DriveReader replacement(*m_pool, m_relay, readerOf(own), {});
     QList<quint64> delivered;
     connect(
         m_relay.get(), &ReportRelay::drivesRead, &replacement,
@@ -235,14 +250,52 @@ void tst_DriveReader::replacedReadersAnswerIsNotTaken()
     QSignalSpy read(&replacement, &DriveReader::drivesRead);
     replacement.request();
     m_reader.reset();
-    m_script->gate.release();
+    m_script->gates[6].release();
     QTRY_COMPARE(delivered.size(), 1);
     QVERIFY(read.isEmpty());
     QVERIFY(replacement.isReading());
-    own->gate.release();
+    own->gates[1].release();
     QVERIFY(read.wait());
     QCOMPARE(read.count(), 1);
     QCOMPARE(letterOf(read, 0), QChar(u'D'));
+}
+
+// Drives keep their letters only when each reading letters them against what is shown: a
+// reading given what was shown before a late answer landed is read again, not shown.
+void tst_DriveReader::readingsAreGivenTheDrivesShown()
+{
+    m_script->blocking = {3, 4};
+    DriveDescription shownFirst;
+    shownFirst.letter = u'Q';
+    makeReader(std::chrono::milliseconds(50), {shownFirst});
+    QSignalSpy read(m_reader.get(), &DriveReader::drivesRead);
+    QSignalSpy failed(m_reader.get(), &DriveReader::readFailed);
+    m_reader->request();
+    QVERIFY(read.wait());
+    m_reader->request();
+    QTRY_COMPARE(read.count(), 2);
+    // Reading 3 hangs and is given up; reading 4 starts while drives E are shown.
+    m_reader->request();
+    QVERIFY(failed.wait());
+    m_reader->request();
+    QTRY_COMPARE(m_script->calls.load(), 4);
+    // Reading 3's late answer lands first and is shown: reading 4 was lettered against
+    // drives no longer shown, and reading 5 is made in its place.
+    m_script->gates[3].release();
+    QTRY_COMPARE(read.count(), 3);
+    m_script->gates[4].release();
+    QTRY_COMPARE(read.count(), 4);
+    QCOMPARE(m_script->calls.load(), 5);
+    QString handedOn;
+    for (qsizetype i = 0; i < read.count(); ++i)
+        handedOn += letterOf(read, i);
+    QCOMPARE(handedOn, QStringLiteral("DEFH"));
+    const std::lock_guard lock(m_script->mutex);
+    QCOMPARE(m_script->shown, (QMap<int, QString>{{1, QStringLiteral("Q")},
+                                                  {2, QStringLiteral("D")},
+                                                  {3, QStringLiteral("E")},
+                                                  {4, QStringLiteral("E")},
+                                                  {5, QStringLiteral("F")}}));
 }
 
 QTEST_GUILESS_MAIN(tst_DriveReader)

@@ -377,8 +377,13 @@ void tst_Namespace::drivesReadAgain()
     const QString reason =
         QStringLiteral("Cannot read the mount table \"/proc/self/mountinfo\": Permission denied");
     auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    // What the reading is given to keep letters by: the drives shown.
+    auto given = std::make_shared<QString>();
     m_space->setDriveReader(
-        [readOn, fails, reason, share = path("share")] {
+        [readOn, given, fails, reason,
+         share = path("share")](const QVector<DriveDescription>& shown) {
+            for (const DriveDescription& drive : shown)
+                *given += drive.letter;
             *readOn = QThread::currentThread();
             if (fails)
                 throw ShellError(reason);
@@ -412,6 +417,7 @@ void tst_Namespace::drivesReadAgain()
         QVERIFY(unreadable.isEmpty());
     }
     QVERIFY(readOn->load() && readOn->load() != QThread::currentThread());
+    QCOMPARE(*given, QStringLiteral("CDE"));
 }
 
 void tst_Namespace::describedSharesOutliveHostReadings()
