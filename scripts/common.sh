@@ -3,13 +3,15 @@
 
 # Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
 # screenshots use, the accessibility stack, FUSE for the fault file system, an icon
-# theme and a font, and clang's sanitizer runtime.
+# theme and a font, and clang's sanitizer runtime; mkfs.ext4, mount and losetup for the
+# loop-mounted images of the end-to-end drive case.
 SHELLBENCH_PACKAGES=(
   build-essential cmake ninja-build pkg-config libxcb1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
   fuse3 libfuse3-dev python3-fusepy
+  e2fsprogs mount
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
 )
 

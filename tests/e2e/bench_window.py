@@ -34,9 +34,10 @@ FIXTURE_FILES = ["c/Users/tester/Desktop/desk.txt", "c/Users/tester/Desktop/Proj
 
 
 class Fixture:
-    """A namespace description over folders in a temporary directory, and an empty home."""
+    """A namespace description over folders in a temporary directory, and an empty home.
+    With host_drives, the description leaves the drives and shares to the host."""
 
-    def __init__(self):
+    def __init__(self, host_drives=False):
         self.directory = tempfile.TemporaryDirectory(prefix="e2e-ns-")
         root = self.root = self.directory.name
         for folder in FIXTURE_DIRS:
@@ -47,26 +48,29 @@ class Fixture:
         self.home = os.path.join(root, "user-home")
         self.start = os.path.join(root, "c", "start")
         self.description = os.path.join(root, "namespace.json")
+        description = {
+            "desktop": os.path.join(root, "c", "Users", "tester", "Desktop"),
+            "home": os.path.join(root, "c", "Users", "tester"),
+            "drives": [
+                {"letter": "C", "kind": "fixed", "path": os.path.join(root, "c"),
+                 "label": "System"},
+                {"letter": "D", "kind": "cdwriter", "path": os.path.join(root, "d"),
+                 "label": "Backup disc"},
+                {"letter": "E", "kind": "cdrom", "medium": False},
+                {"letter": "F", "kind": "removable", "medium": False},
+            ],
+            "shares": [{"name": "\\\\server\\share", "path": os.path.join(root, "share")}],
+            "folders": [
+                {"clsid": SAMPLES_CLSID, "name": "Samples", "parent": "desktop",
+                 "path": os.path.join(root, "samples")},
+                {"clsid": QUESTIONS_CLSID, "name": "Q:uestions", "parent": "desktop",
+                 "path": os.path.join(root, "questions")},
+            ],
+        }
+        if host_drives:
+            del description["drives"], description["shares"]
         with open(self.description, "w") as file:
-            json.dump({
-                "desktop": os.path.join(root, "c", "Users", "tester", "Desktop"),
-                "home": os.path.join(root, "c", "Users", "tester"),
-                "drives": [
-                    {"letter": "C", "kind": "fixed", "path": os.path.join(root, "c"),
-                     "label": "System"},
-                    {"letter": "D", "kind": "cdwriter", "path": os.path.join(root, "d"),
-                     "label": "Backup disc"},
-                    {"letter": "E", "kind": "cdrom", "medium": False},
-                    {"letter": "F", "kind": "removable", "medium": False},
-                ],
-                "shares": [{"name": "\\\\server\\share", "path": os.path.join(root, "share")}],
-                "folders": [
-                    {"clsid": SAMPLES_CLSID, "name": "Samples", "parent": "desktop",
-                     "path": os.path.join(root, "samples")},
-                    {"clsid": QUESTIONS_CLSID, "name": "Q:uestions", "parent": "desktop",
-                     "path": os.path.join(root, "questions")},
-                ],
-            }, file)
+            json.dump(description, file)
 
     def snapshot(self):
         """Every path below the fixture (the home excepted) with its kind, size and content."""

@@ -4,6 +4,7 @@ manager), driven with xdotool and read through the window system and the accessi
 bus. Usage: test_bench.py --program PATH [unittest options]."""
 import argparse
 import os
+import re
 import signal
 import sys
 import tempfile
@@ -13,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from bench_window import NOTE_LINES, TITLE, Bench, Fixture, centred, relative  # noqa: E402
 from desktop_session import SCREEN, DesktopSession, wait_equal, wait_for  # noqa: E402
+from loop_image import LoopImage, can_loop_mount  # noqa: E402
 
 PROGRAM = None
 SESSION = None
@@ -43,8 +45,10 @@ IN_PANEL = {"FileListBox1", "Splitter2", "ShellListView1"}
 
 
 class BenchTest(unittest.TestCase):
+    host_drives = False  # the host's own drives instead of the described ones
+
     def setUp(self):
-        self.fixture = Fixture()
+        self.fixture = Fixture(self.host_drives)
         self.addCleanup(self.fixture.close)
         self.disk_before = self.fixture.snapshot()
         self.addCleanup(self.check_nothing_written)
@@ -327,6 +331,34 @@ class FolderChoice(BenchTest):
                            ["sample.txt"])
                 self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
                 self.assertEqual(bench.close(), 0, bench.output())
+
+
+class HostDrives(BenchTest):
+    host_drives = True
+
+    def test_labelled_stick_among_package_images(self):
+        # A stick as a desktop mounts it, and an image of a packaged application as snapd
+        # mounts one, both labelled, on the host's own mount table.
+        reason = can_loop_mount()
+        if reason:
+            self.skipTest(reason)
+        LoopImage(self, "Bench Stick", {"stick.txt": "on the stick\n"})
+        LoopImage(self, "Bench Package", {"app.txt": "packaged\n"}, parent="/snap",
+                  read_only=True)
+        bench = self.open_main_window()
+        tree = bench.component("ShellTreeView1")
+        bench.click(bench.tree_item("Computer"), offset=-9)
+        named = re.compile(r"Bench Stick \(([D-Z]):\)")
+        drive = wait_for("the stick's drive in Computer", lambda: next(
+            (item for item in tree.items() if named.fullmatch(item.name)), None))
+        letter = named.fullmatch(drive.name).group(1)
+        drives = [item.name for item in tree.items() if re.search(r"\([C-Z]:\)$", item.name)]
+        self.assertFalse([name for name in drives if "Bench Package" in name],
+                         "the package image got a drive: %s" % drives)
+        self.choose(bench, drive.name, letter + ":\\")
+        wait_equal("the stick's files", lambda: bench.items("FileListBox1"), ["stick.txt"])
+        self.assertIsNone(bench.alert())
+        self.assertEqual(bench.close(), 0, bench.output())
 
 
 def main():

@@ -1,0 +1,117 @@
+"""A labelled disk image loop-mounted, below /media as a desktop mounts a USB stick, or
+read-only below /snap as a packaged application is mounted (needs root). Everything it makes is undone by the test case's cleanups, also when a step fails:
+the label link it may add, the mount, the loop device, the image, the directories."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+from desktop_session import DEADLINE, wait_for
+
+BY_LABEL = "/dev/disk/by-label"
+
+
+def run(*argv):
+    subprocess.run(argv, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
+def udev_link_name(label):
+    """The name udev gives a label's link: bytes other than these written as \\xNN."""
+    safe = set(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#+-.:=@_")
+    return "".join(chr(byte) if byte in safe else "\\x%02x" % byte
+                   for byte in label.encode())
+
+
+def mount_source(mount_point):
+    """The source of the mount at mount_point in this process's mount table, or None."""
+    with open("/proc/self/mountinfo") as table:
+        for line in table:
+            fields = line.split()
+            if fields[4] == mount_point:
+                return fields[fields.index("-", 6) + 2]
+    return None
+
+
+def can_loop_mount():
+    """Why loop images cannot be mounted here, or None when they can."""
+    if os.geteuid() != 0:
+        return "loop-mounting an image needs root"
+    for tool in ("mkfs.ext4", "mount", "umount", "losetup"):
+        if shutil.which(tool) is None:
+            return "%s is not installed (scripts/common.sh lists its package)" % tool
+    if not os.path.exists("/dev/loop-control"):
+        return "this host has no loop devices (/dev/loop-control)"
+    return None
+
+
+class LoopImage:
+    """An ext4 image labelled label holding files ({name: text}), mounted in a new directory
+    below parent."""
+
+    def __init__(self, test, label, files, parent="/media", read_only=False):
+        self.label = label
+        self.published_by_udev = False
+        folder = tempfile.TemporaryDirectory(prefix="e2e-image-")
+        test.addCleanup(folder.cleanup)
+        self.image = os.path.join(folder.name, "stick.img")
+        with open(self.image, "wb") as image:
+            image.truncate(16 * 1024 * 1024)
+        run("mkfs.ext4", "-q", "-F", "-L", label, self.image)
+
+        self._make_directory(parent, test)
+        self.mount_point = tempfile.mkdtemp(prefix="shellbench-e2e-", dir=parent)
+        test.addCleanup(os.rmdir, self.mount_point)
+        test.addCleanup(self._detach)
+        run("mount", "-o", "loop,nodev,nosuid", self.image, self.mount_point)
+        test.addCleanup(self._unmount)
+        self.device = mount_source(self.mount_point)
+        for name, text in files.items():
+            with open(os.path.join(self.mount_point, name), "w") as file:
+                file.write(text)
+        if read_only:
+            run("mount", "-o", "remount,ro", self.mount_point)
+        self._publish_label(test)
+
+    def _make_directory(self, path, test):
+        if not os.path.isdir(path):
+            os.mkdir(path)
+            test.addCleanup(os.rmdir, path)
+
+    def _publish_label(self, test):
+        """The label as a desktop host's udev publishes it: a link in /dev/disk/by-label.
+        Where udev runs, its own link is waited for; where none runs (a container), the
+        link is made here as udev would make it, and removed afterwards."""
+        link = os.path.join(BY_LABEL, udev_link_name(self.label))
+        if os.path.exists("/run/udev/control") and shutil.which("udevadm"):
+            subprocess.run(["udevadm", "settle", "--timeout=%d" % DEADLINE], check=False)
+            if os.path.realpath(link) == os.path.realpath(self.device):
+                self.published_by_udev = True
+                return
+        for path in ("/dev/disk", BY_LABEL):
+            self._make_directory(path, test)
+        if os.path.lexists(link):
+            raise AssertionError("%s is there already, for another device" % link)
+        os.symlink("../../" + os.path.basename(self.device), link)
+        test.addCleanup(os.unlink, link)
+
+    def _unmount(self):
+        # The program has ended by now (its cleanup runs first); a mount still busy at
+        # the deadline is detached lazily rather than left behind, and the case fails.
+        def unmounted():
+            return mount_source(self.mount_point) is None or subprocess.run(
+                ["umount", self.mount_point], stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL).returncode == 0
+        try:
+            wait_for("the image unmounted", unmounted)
+        except AssertionError:
+            subprocess.run(["umount", "-l", self.mount_point], check=False)
+            raise
+
+    def _detach(self):
+        # mount -o loop lets the loop device go with the mount; one left over is let go.
+        listed = subprocess.run(["losetup", "-j", self.image], stdout=subprocess.PIPE,
+                                check=True).stdout.decode()
+        for line in listed.splitlines():
+            run("losetup", "-d", line.split(":", 1)[0])
+        wait_for("the image's loop device let go", lambda: not subprocess.run(
+            ["losetup", "-j", self.image], stdout=subprocess.PIPE).stdout.strip())
