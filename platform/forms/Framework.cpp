@@ -9,7 +9,9 @@ namespace forms {
 
 Framework::Framework(int& argc, char** argv)
 {
-    m_qt = std::make_unique<QApplication>(argc, argv);
+    m_argv[0] = argc > 0 ? argv[0] : nullptr;
+    m_argc = m_argv[0] ? 1 : 0;
+    m_qt = std::make_unique<QApplication>(m_argc, m_argv);
     new TApplication(nullptr);
 }
 
