@@ -2,13 +2,14 @@
 # Sourced, not run.
 
 # Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
-# screenshots use, the accessibility stack, FUSE for the fault file system, an icon
-# theme and a font, and clang's sanitizer runtime; mkfs.ext4, mount and losetup for the
-# loop-mounted images of the end-to-end drive case.
+# screenshots use, a window manager for the tests that need one, xdg-open (the shell's
+# Open), the accessibility stack, FUSE for the fault file system, an icon theme and a
+# font, and clang's sanitizer runtime; mkfs.ext4, mount and losetup for the loop-mounted
+# images of the end-to-end drive case.
 SHELLBENCH_PACKAGES=(
   build-essential cmake ninja-build pkg-config libxcb1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox xdg-utils
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
   fuse3 libfuse3-dev python3-fusepy
   e2fsprogs mount

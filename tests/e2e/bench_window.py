@@ -99,17 +99,20 @@ class Fixture:
 
 
 class Bench:
-    """One run of the program on the session's desktop."""
+    """One run of the program on the session's desktop. env adds to the fixture's
+    environment (a value of None leaves that name out); args follow the program's name."""
 
-    def __init__(self, session, program, fixture):
+    def __init__(self, session, program, fixture, env=None, args=()):
         self.session = session
         self.fixture = fixture
         self.main_id = None
         self.log = tempfile.TemporaryFile()
+        environment = {"HOME": fixture.home, "SHELLBENCH_NAMESPACE": fixture.description,
+                       "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
+        environment.update(env or {})
         self.process = session.spawn(
-            [program], cwd=fixture.start, stdout=self.log, stderr=subprocess.STDOUT,
-            env={"HOME": fixture.home, "SHELLBENCH_NAMESPACE": fixture.description,
-                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+            [program, *args], cwd=fixture.start, stdout=self.log, stderr=subprocess.STDOUT,
+            env={name: value for name, value in environment.items() if value is not None})
         import screen_reader
         self.reader = screen_reader
         self.app = wait_for("the program on the accessibility bus",

@@ -53,16 +53,16 @@ class BenchTest(unittest.TestCase):
         self.disk_before = self.fixture.snapshot()
         self.addCleanup(self.check_nothing_written)
 
-    def start(self, program=None):
-        """Starts the program and waits for its start-up note."""
-        bench = Bench(SESSION, program or PROGRAM, self.fixture)
+    def start(self, program=None, env=None, args=()):
+        """Starts the program and waits for its start-up note (env and args: see Bench)."""
+        bench = Bench(SESSION, program or PROGRAM, self.fixture, env, args)
         self.addCleanup(self.check_output, bench)
         self.addCleanup(bench.stop)
         bench.note = bench.wait_alert("the start-up note")
         return bench
 
-    def open_main_window(self):
-        bench = self.start()
+    def open_main_window(self, env=None, args=()):
+        bench = self.start(env=env, args=args)
         bench.dismiss(bench.note)
         bench.main_window()
         return bench
