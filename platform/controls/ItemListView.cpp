@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace controls {
 namespace {
@@ -149,6 +150,23 @@ void ItemListView::paintEvent(QPaintEvent* event)
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4),
                      Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, m_emptyNote);
+}
+
+void ItemListView::doItemsLayout()
+{
+    // Qt's list layout keeps the room of the most rows it ever placed (a million-file folder
+    // leaves megabytes behind once the view shows a small one); only a new layout of the same
+    // mode lets it go. The properties set on the view carry over to it.
+    constexpr int releaseFrom = 65536;
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (m_placedRows >= releaseFrom && rows < m_placedRows / 4) {
+        const ViewMode mode = viewMode();
+        setViewMode(mode == ListMode ? IconMode : ListMode);
+        setViewMode(mode);
+        m_placedRows = 0;
+    }
+    m_placedRows = std::max(m_placedRows, rows);
+    QListView::doItemsLayout();
 }
 
 } // namespace controls

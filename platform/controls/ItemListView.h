@@ -41,11 +41,13 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void doItemsLayout() override;
 
 private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     int m_itemHeight = 0;
     QString m_emptyNote;
+    int m_placedRows = 0; // the most rows laid out since the layout's memory was last let go
 };
 
 } // namespace controls
