@@ -1,14 +1,23 @@
-// Measures the shell controls against baselines taken in the same run, on fixtures it makes
-// in a temporary directory, and prints "<figure> ratio <value>" lines, then the absolute
-// medians. Offscreen. "--quick" leaves out the million-file folder; "--fixtures DIR" keeps
-// the fixtures in DIR between runs. The memory figures come from child processes (this
-// program again, with a mode argument), each reporting VmHWM.
+// Measures the shell controls against the physical limit of the same work, on fixtures it
+// makes in a temporary directory, and prints "<figure> ratio <value>" lines, then the
+// absolute figures. Offscreen. "--quick" leaves out the million-file folder; "--fixtures DIR"
+// keeps the fixtures in DIR between runs; "--rounds N" (default 5) sets the measured rounds.
+//
+// Method. The controls run in this process; every limit runs in a child process of its own
+// (this program again, with a mode argument), so that neither side's memory or freeing
+// touches the other. After one warm-up round of each side, the two take turns round by
+// round (the first side alternates), so a drift of the machine hits both; the figures are
+// medians over the rounds. A list figure ends when the last row is laid out and the view,
+// its visible rows' icons loaded, is painted. The longest event-loop stall is the longest
+// over every run of its kind. The limits: the names read with getdents64 into one buffer
+// and sorted by bytes, on one thread and on several; the directory read with each subfolder
+// looked into until its first subfolder, on one thread and on several; for memory, the
+// names in one buffer under a bare list view of uniform items.
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
 #include "LargeFolderMemory.h"
 #include "PeakMemory.h"
-#include "RevealPath.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeWidget.h"
 #include "TFileListBox.h"
@@ -19,107 +28,269 @@
 #include <Namespace.h>
 #include <NamespaceDescription.h>
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QListView>
 #include <QProcess>
-#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int Runs = 5;
+// One frame at 60 Hz: the longest the event loop may be held.
+constexpr double frameMs = 16.0;
 
 double median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double measure(int runs, const std::function<void()>& prepare, const std::function<double()>& run)
+double longest(const std::vector<double>& values)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        times.push_back(run());
-    }
-    return median(times);
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// getdents64 over a directory: the names, or with `firstFolderOnly` the first subfolder.
-struct Entries {
-    std::vector<std::string> names;
-    std::vector<std::string> folders;
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// ---- The limits (child processes) ----
+
+// A directory's names read with getdents64 into one buffer.
+struct NameBuffer {
+    std::vector<char> bytes;
+    std::vector<std::string_view> names;
+    std::vector<std::string> folders; // with `folders`, the subdirectories, apart
 };
 
-Entries readRaw(const QByteArray& path, bool stopAtFirstFolder = false)
+template <typename Visit> void readEntries(int fd, Visit visit)
 {
-    Entries entries;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return entries;
     alignas(8) char buffer[1 << 16];
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+    for (long n; (n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
         for (long offset = 0; offset < n;) {
             auto* entry = reinterpret_cast<dirent64*>(buffer + offset);
             offset += entry->d_reclen;
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (entry->d_type == DT_DIR) {
-                entries.folders.emplace_back(name);
-                if (stopAtFirstFolder) {
-                    ::close(fd);
-                    return entries;
-                }
-            } else {
-                entries.names.emplace_back(name);
-            }
+            if (!visit(name, entry->d_type))
+                return;
         }
     }
+}
+
+NameBuffer readNames(const char* path)
+{
+    NameBuffer result;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    std::vector<size_t> offsets;
+    readEntries(fd, [&](const char* name, unsigned char type) {
+        if (type == DT_DIR) {
+            result.folders.emplace_back(name);
+            return true;
+        }
+        const size_t length = std::strlen(name);
+        offsets.push_back(result.bytes.size());
+        result.bytes.insert(result.bytes.end(), name, name + length + 1);
+        return true;
+    });
     ::close(fd);
-    return entries;
+    result.names.reserve(offsets.size());
+    for (size_t offset : offsets)
+        result.names.emplace_back(result.bytes.data() + offset);
+    return result;
 }
 
-double rawSortedRead(const QByteArray& path)
+unsigned limitThreads()
 {
-    QElapsedTimer timer;
-    timer.start();
-    Entries entries = readRaw(path);
-    std::sort(entries.names.begin(), entries.names.end());
-    return timer.nsecsElapsed() / 1e6;
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
 }
 
-double rawSettledRead(const QByteArray& path)
+// Sorts in chunks on several threads, then merges pairs of runs on several threads.
+void parallelSort(std::vector<std::string_view>& names)
 {
+    using Run = std::pair<size_t, size_t>;
+    const size_t threads = limitThreads();
+    const size_t count = names.size();
+    std::vector<Run> runs;
+    for (size_t i = 0; i < threads; ++i)
+        runs.push_back({count * i / threads, count * (i + 1) / threads});
+    const auto at = [](std::vector<std::string_view>& v, size_t i) { return v.begin() + long(i); };
+    {
+        std::vector<std::thread> workers;
+        for (const Run& run : runs)
+            workers.emplace_back(
+                [&, run] { std::sort(at(names, run.first), at(names, run.second)); });
+        for (auto& worker : workers)
+            worker.join();
+    }
+    std::vector<std::string_view> other(count);
+    std::vector<std::string_view>* from = &names;
+    std::vector<std::string_view>* to = &other;
+    while (runs.size() > 1) {
+        std::vector<Run> merged;
+        std::vector<std::thread> workers;
+        for (size_t i = 0; i < runs.size(); i += 2) {
+            const Run left = runs[i];
+            const Run right = i + 1 < runs.size() ? runs[i + 1] : Run{left.second, left.second};
+            merged.push_back({left.first, right.second});
+            workers.emplace_back([=] {
+                std::merge(at(*from, left.first), at(*from, left.second), at(*from, right.first),
+                           at(*from, right.second), at(*to, left.first));
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        runs = merged;
+        std::swap(from, to);
+    }
+    if (from != &names)
+        names.swap(other);
+}
+
+int limitSort(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
     QElapsedTimer timer;
     timer.start();
-    const Entries entries = readRaw(path);
-    int withSubfolders = 0;
-    for (const std::string& folder : entries.folders)
-        withSubfolders += readRaw(path + '/' + folder.c_str(), true).folders.empty() ? 0 : 1;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    return withSubfolders >= 0 ? elapsed : 0;
+    NameBuffer serial = readNames(path.constData());
+    std::sort(serial.names.begin(), serial.names.end());
+    const double serialMs = msSince(timer);
+    timer.restart();
+    NameBuffer parallel = readNames(path.constData());
+    parallelSort(parallel.names);
+    const double parallelMs = msSince(timer);
+    const bool same = serial.names == parallel.names;
+    std::printf("serial %f\nparallel %f\nsame %d\n", serialMs, parallelMs, same ? 1 : 0);
+    return same ? 0 : 1;
 }
+
+bool holdsSubfolder(int parent, const std::string& name)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    readEntries(fd, [&](const char*, unsigned char type) {
+        found = type == DT_DIR;
+        return !found;
+    });
+    ::close(fd);
+    return found;
+}
+
+int limitSettled(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    const auto run = [&](unsigned threads) {
+        QElapsedTimer timer;
+        timer.start();
+        NameBuffer entries = readNames(path.constData());
+        std::sort(entries.names.begin(), entries.names.end());
+        std::sort(entries.folders.begin(), entries.folders.end());
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::atomic<size_t> next{0};
+        std::atomic<int> withSubfolders{0};
+        const auto work = [&] {
+            for (size_t i; (i = next++) < entries.folders.size();)
+                withSubfolders += holdsSubfolder(fd, entries.folders[i]) ? 1 : 0;
+        };
+        std::vector<std::thread> workers;
+        for (unsigned i = 1; i < threads; ++i)
+            workers.emplace_back(work);
+        work();
+        for (auto& worker : workers)
+            worker.join();
+        ::close(fd);
+        return std::pair{msSince(timer), withSubfolders.load()};
+    };
+    const auto [serialMs, serialCount] = run(1);
+    const auto [parallelMs, parallelCount] = run(8);
+    std::printf("serial %f\nparallel %f\n", serialMs, parallelMs);
+    return serialCount == parallelCount ? 0 : 1;
+}
+
+// The names of one buffer as a bare list model.
+class BufferModel : public QAbstractListModel {
+public:
+    explicit BufferModel(NameBuffer names) : m_names(std::move(names)) {}
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(m_names.names.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const std::string_view name = m_names.names[size_t(index.row())];
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    }
+
+private:
+    NameBuffer m_names;
+};
+
+int limitMemory(const QString& dir)
+{
+    NameBuffer names = readNames(QFile::encodeName(dir).constData());
+    std::sort(names.names.begin(), names.names.end());
+    BufferModel model(std::move(names));
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(413, 201);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    std::printf("vmhwm %ld\n", peakResidentKb());
+    return 0;
+}
+
+// The values a child printed, by name ("serial 12.5" gives values["serial"] == 12.5).
+std::map<std::string, double> runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    std::map<std::string, double> values;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            values[parts.at(0).toStdString()] = parts.at(1).toDouble();
+    }
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "bench_controls: %s failed\n", qPrintable(arguments.join(u' ')));
+    return values;
+}
+
+// ---- The controls ----
 
 void makeFiles(const QString& dir, int count)
 {
@@ -163,92 +334,160 @@ void installNamespace(const QString& root)
 void waitFor(const std::function<bool()>& done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-// The longest time the GUI thread did not turn its event loop during the last fill.
-double g_longestStall = 0;
+// The longest time the event loop did not turn while it lives: a timer that should fire
+// every millisecond tells how long the loop was held up.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_sinceTick.start();
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_ticker.start();
+    }
+    double longest()
+    {
+        tick();
+        return m_longest;
+    }
 
-// The file list box from apply-path until the last item is in and painted.
-double fileListBoxRun(TFileListBox* box, const QString& path)
+private:
+    void tick()
+    {
+        m_longest = std::max(m_longest, msSince(m_sinceTick));
+        m_sinceTick.restart();
+    }
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+    QTimer m_ticker;
+};
+
+// Waits until the model is filled, the view has laid out its last row and the icons of its
+// visible rows are loaded, then paints the view.
+void waitSettledAndPaint(controls::FolderListModel* model, QListView* view)
 {
+    waitFor([&] {
+        if (model->isFilling())
+            return false;
+        const int rows = model->rowCount();
+        if (rows == 0)
+            return true;
+        if (!view->visualRect(model->index(rows - 1)).isValid())
+            return false;
+        if (!model->showsIcons())
+            return true;
+        QModelIndex top = view->indexAt(QPoint(2, 2));
+        if (!top.isValid())
+            top = model->index(0);
+        return !model->data(top, Qt::DecorationRole).value<QIcon>().isNull();
+    });
+    view->viewport()->repaint();
+}
+
+struct Fill {
+    double total = 0;     // apply-path to the last row laid out and painted
+    double firstRows = 0; // apply-path to the first rows in the model
+    double stall = 0;     // the longest the event loop was held meanwhile
+};
+
+Fill fillBox(TFileListBox* box, const QString& path)
+{
+    StallWatch stalls;
+    Fill fill;
     QElapsedTimer timer;
     timer.start();
-    // A timer that should fire every millisecond tells how long the loop was held up.
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
+    bool seen = false;
+    auto connection = QObject::connect(box->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (!seen) {
+            seen = true;
+            fill.firstRows = msSince(timer);
+        }
     });
-    ticker.start();
     box->ApplyFilePath(path);
     // The box switches once the drive has answered, then fills.
-    waitFor([box, path] { return box->Directory() == path && !box->model()->isFilling(); });
-    ticker.stop();
-    g_longestStall = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-    box->view()->viewport()->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    waitFor([box, &path] { return box->Directory() == path; });
+    waitSettledAndPaint(box->model(), box->view());
+    fill.total = msSince(timer);
+    QObject::disconnect(connection);
+    fill.stall = stalls.longest();
+    return fill;
 }
 
-int memoryChild(const QString& mode, const QString& root)
+long residentKb()
 {
-    const QString big = root + QStringLiteral("/big");
-    std::unique_ptr<QWidget> keep;
-    std::unique_ptr<forms::Component> owner;
-    std::unique_ptr<QStringListModel> names;
-    if (mode == QLatin1String("--memory-baseline")) {
-        QStringList list;
-        for (int i = 1; i <= 100000; ++i)
-            list << QStringLiteral("Data %1.JPG").arg(i, 7, 10, QLatin1Char('0'));
-        names = std::make_unique<QStringListModel>(list);
-        auto* view = new QListView;
-        view->setUniformItemSizes(true);
-        view->setModel(names.get());
-        keep.reset(view);
-        view->resize(400, 300);
-        view->show();
-        QCoreApplication::processEvents();
-        view->viewport()->repaint();
-    } else {
-        installNamespace(root);
-        owner = std::make_unique<forms::Component>(nullptr);
-        auto* box = new TFileListBox(owner.get());
-        auto* list = new TShellListView(owner.get());
-        list->setObjectTypes({otNonFolders});
-        list->setViewStyle(vsList);
-        for (auto* control :
-             {static_cast<forms::Control*>(box), static_cast<forms::Control*>(list)}) {
-            control->widget()->resize(400, 300);
-            control->widget()->show();
-        }
-        box->ApplyFilePath(QStringLiteral("C:\\big"));
-        list->showFolder(shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\big")));
-        waitFor([&] {
-            return box->Directory() == QLatin1String("C:\\big") && !box->model()->isFilling() &&
-                   !list->model()->isFilling();
-        });
-        box->view()->viewport()->repaint();
-        list->view()->viewport()->repaint();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
     }
+    return -1;
+}
+
+// Everything let go of on workers has been let go of.
+void settleReleases()
+{
+    for (int i = 0; i < 3; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+// One file list box on the 100,000-file folder: its peak resident memory.
+int controlMemory(const QString& root)
+{
+    installNamespace(root);
+    auto owner = std::make_unique<forms::Component>(nullptr);
+    auto* box = new TFileListBox(owner.get());
+    box->widget()->resize(413, 201);
+    box->widget()->show();
+    fillBox(box, QStringLiteral("C:\\big"));
     std::printf("vmhwm %ld\n", peakResidentKb());
     std::fflush(stdout);
-    owner.reset();
-    shell::Namespace::setInstance(nullptr);
     return 0;
 }
 
-long childPeak(const QString& mode, const QString& root)
+// Resident memory before entering the million-file folder and after leaving it, three times.
+int memoryReturned(const QString& root)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {mode, root});
-    child.waitForFinished(-1);
-    const QByteArray out = child.readAllStandardOutput();
-    const qsizetype at = out.indexOf("vmhwm ");
-    return at < 0 ? -1 : out.mid(at + 6).trimmed().toLong();
+    installNamespace(root);
+    auto owner = std::make_unique<forms::Component>(nullptr);
+    auto* box = new TFileListBox(owner.get());
+    box->widget()->resize(413, 201);
+    box->widget()->show();
+    fillBox(box, QStringLiteral("C:\\small"));
+    settleReleases();
+    std::printf("before %ld\n", residentKb());
+    for (int visit = 1; visit <= 3; ++visit) {
+        fillBox(box, QStringLiteral("C:\\huge"));
+        fillBox(box, QStringLiteral("C:\\small"));
+        settleReleases();
+        std::printf("after%d %ld\n", visit, residentKb());
+    }
+    std::printf("peak %ld\n", peakResidentKb());
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs `rounds` measured rounds after a warm-up, the two sides taking turns.
+void takeTurns(int rounds, const std::function<void(bool measured)>& control,
+               const std::function<void(bool measured)>& limit)
+{
+    control(false);
+    limit(false);
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            limit(true);
+            control(true);
+        } else {
+            control(true);
+            limit(true);
+        }
+    }
 }
 
 } // namespace
@@ -257,21 +496,34 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The bare list view is measured as any Qt program runs; the controls as the bench
-    // program runs them, started by the component framework.
-    const bool bare = argc >= 2 && std::string_view(argv[1]) == "--memory-baseline";
+    // The limits run as any Qt program runs; the controls as the bench program runs them.
+    const bool limit = argc >= 2 && std::string_view(argv[1]).starts_with("--limit-");
     std::unique_ptr<QApplication> plainQt;
     std::unique_ptr<forms::Framework> framework;
-    if (bare)
+    if (limit) {
         plainQt = std::make_unique<QApplication>(argc, argv);
-    else {
+    } else {
         controls::keepLargeBlocksMapped();
         framework = std::make_unique<forms::Framework>(argc, argv);
     }
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() >= 3 && args.at(1).startsWith(QLatin1String("--memory-")))
-        return memoryChild(args.at(1), args.at(2));
+    if (args.size() >= 3) {
+        const QString& mode = args.at(1);
+        if (mode == QLatin1String("--limit-sort"))
+            return limitSort(args.at(2));
+        if (mode == QLatin1String("--limit-settled"))
+            return limitSettled(args.at(2));
+        if (mode == QLatin1String("--limit-memory"))
+            return limitMemory(args.at(2));
+        if (mode == QLatin1String("--control-memory"))
+            return controlMemory(args.at(2));
+        if (mode == QLatin1String("--memory-returned"))
+            return memoryReturned(args.at(2));
+    }
     const bool quick = args.contains(QStringLiteral("--quick"));
+    const qsizetype roundsAt = args.indexOf(QStringLiteral("--rounds"));
+    const int rounds =
+        roundsAt > 0 && roundsAt + 1 < args.size() ? std::max(1, args.at(roundsAt + 1).toInt()) : 5;
 
     // "--fixtures DIR" keeps the fixtures in DIR and makes only those it lacks, so that
     // repeated runs need not make a million files each time.
@@ -289,34 +541,72 @@ int main(int argc, char** argv)
         makeFiles(root + QStringLiteral("/big"), 100000);
     if (lacks("mixed"))
         makeMixed(root + QStringLiteral("/mixed"));
-    QDir().mkpath(root + QStringLiteral("/small"));
+    if (lacks("small"))
+        makeFiles(root + QStringLiteral("/small"), 20);
     if (!quick && lacks("huge"))
         makeFiles(root + QStringLiteral("/huge"), 1000000);
     installNamespace(root);
-    const QByteArray hostRoot = QFile::encodeName(root);
+    const QString big = root + QStringLiteral("/big");
+    const QString huge = root + QStringLiteral("/huge");
+    const QString mixed = root + QStringLiteral("/mixed");
 
-    // Baselines.
-    const double rawBig = measure(Runs, {}, [&] { return rawSortedRead(hostRoot + "/big"); });
-    const double rawMixed = measure(Runs, {}, [&] { return rawSettledRead(hostRoot + "/mixed"); });
-    const double rawHuge =
-        quick ? 0 : measure(3, {}, [&] { return rawSortedRead(hostRoot + "/huge"); });
+    std::vector<double> sortSerialBig, sortParallelBig, sortSerialHuge, sortParallelHuge;
+    std::vector<double> settledSerial, settledParallel;
+    const auto limitOf = [](const QString& mode, const QString& dir, std::vector<double>& serial,
+                            std::vector<double>& parallel) {
+        return [=, &serial, &parallel](bool measured) {
+            auto values = runChild({mode, dir});
+            if (measured) {
+                serial.push_back(values["serial"]);
+                parallel.push_back(values["parallel"]);
+            }
+        };
+    };
 
     auto owner = std::make_unique<forms::Component>(nullptr);
     auto* box = new TFileListBox(owner.get());
     box->widget()->resize(413, 201);
     box->widget()->show();
-    const auto leave = [box] { fileListBoxRun(box, QStringLiteral("C:\\small")); };
-    const double boxBig =
-        measure(Runs, leave, [box] { return fileListBoxRun(box, QStringLiteral("C:\\big")); });
-    const double boxStallBig = g_longestStall;
-    const double boxHuge = quick ? 0 : measure(3, leave, [box] {
-        return fileListBoxRun(box, QStringLiteral("C:\\huge"));
-    });
-    const double boxStallHuge = g_longestStall;
-    // Leaving the million-file folder lets go of everything it held. The box leaves the
-    // 100,000-file folder too (--quick), so the shell list view finds it unlisted.
-    fileListBoxRun(box, QStringLiteral("C:\\small"));
-    const double leaveStallHuge = g_longestStall;
+
+    // The file list box on 100,000 files.
+    std::vector<double> boxBig, boxStallBig;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            fillBox(box, QStringLiteral("C:\\small"));
+            const Fill fill = fillBox(box, QStringLiteral("C:\\big"));
+            if (measured) {
+                boxBig.push_back(fill.total);
+                boxStallBig.push_back(fill.stall);
+            }
+        },
+        limitOf(QStringLiteral("--limit-sort"), big, sortSerialBig, sortParallelBig));
+
+    // The file list box on 1,000,000 files: the first fill of the process, then again.
+    std::vector<double> boxHuge, firstRowsAgain, stallAgain, leaveStall;
+    Fill hugeFirst;
+    if (!quick) {
+        bool first = true;
+        takeTurns(
+            rounds,
+            [&](bool measured) {
+                const Fill fill = fillBox(box, QStringLiteral("C:\\huge"));
+                const Fill leave = fillBox(box, QStringLiteral("C:\\small"));
+                settleReleases();
+                if (first) {
+                    hugeFirst = fill;
+                    first = false;
+                } else {
+                    firstRowsAgain.push_back(fill.firstRows);
+                    stallAgain.push_back(fill.stall);
+                }
+                leaveStall.push_back(leave.stall);
+                if (measured)
+                    boxHuge.push_back(fill.total);
+            },
+            limitOf(QStringLiteral("--limit-sort"), huge, sortSerialHuge, sortParallelHuge));
+    }
+    fillBox(box, QStringLiteral("C:\\small"));
 
     auto* tree = new TShellTreeView(owner.get());
     auto* list = new TShellListView(owner.get());
@@ -329,80 +619,127 @@ int main(int argc, char** argv)
         control->widget()->resize(413, 400);
         control->widget()->show();
     }
+    auto& space = shell::Namespace::instance();
     const auto reveal = [&](const QString& parsingName) {
-        const QModelIndex index = revealPath(
-            *tree->model(), parsingName,
-            [&](const QModelIndex& node) { tree->view()->expand(node); }, 60000);
-        if (!index.isValid()) {
-            std::fprintf(stderr, "%s never appeared in the tree\n", qPrintable(parsingName));
-            std::exit(1);
+        const shell::ItemIdList target = space.parseDisplayName(parsingName);
+        QModelIndex index;
+        for (qsizetype depth = 0; depth <= target.size(); ++depth) {
+            const shell::ItemIdList step(target.ids().mid(0, depth));
+            waitFor([&] { return (index = tree->model()->indexOf(step)).isValid(); });
+            if (depth < target.size())
+                tree->view()->expand(index);
         }
         return index;
     };
     const auto select = [&](const QString& parsingName) {
         tree->view()->selectionModel()->setCurrentIndex(reveal(parsingName),
                                                         QItemSelectionModel::ClearAndSelect);
+        waitSettledAndPaint(list->model(), list->view());
     };
-    const double listBig = measure(
-        Runs, [&] { select(QStringLiteral("C:\\small")); },
-        [&] {
-            const QModelIndex big = reveal(QStringLiteral("C:\\big"));
+
+    // The shell list view by the tree's link, icons painted, on 100,000 files.
+    std::vector<double> listBig;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            select(QStringLiteral("C:\\small"));
+            const QModelIndex bigIndex = reveal(QStringLiteral("C:\\big"));
             QElapsedTimer timer;
             timer.start();
-            tree->view()->selectionModel()->setCurrentIndex(big,
+            tree->view()->selectionModel()->setCurrentIndex(bigIndex,
                                                             QItemSelectionModel::ClearAndSelect);
-            waitFor([&] { return !list->model()->isFilling(); });
-            list->view()->viewport()->repaint();
-            return timer.nsecsElapsed() / 1e6;
-        });
+            waitSettledAndPaint(list->model(), list->view());
+            if (measured)
+                listBig.push_back(msSince(timer));
+        },
+        limitOf(QStringLiteral("--limit-sort"), big, sortSerialBig, sortParallelBig));
 
-    const double treeMixed = measure(
-        Runs, [&] { tree->setRoot(QStringLiteral("rfDesktop")); },
-        [&] {
-            const QModelIndex mixed = reveal(QStringLiteral("C:\\mixed"));
+    // The tree expanding a folder of 10,000 folders until every arrow is settled.
+    std::vector<double> treeMixed;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            tree->setRoot(QStringLiteral("rfDesktop"));
+            const QModelIndex mixedIndex = reveal(QStringLiteral("C:\\mixed"));
             bool settled = false;
             auto connection =
                 QObject::connect(tree->model(), &controls::ShellTreeModel::subfoldersSettled,
-                                 [&](const QModelIndex& index) { settled |= index == mixed; });
+                                 [&](const QModelIndex& index) { settled |= index == mixedIndex; });
             QElapsedTimer timer;
             timer.start();
-            tree->view()->expand(mixed);
+            tree->view()->expand(mixedIndex);
             waitFor([&] { return settled; });
             tree->view()->viewport()->repaint();
-            const double elapsed = timer.nsecsElapsed() / 1e6;
             QObject::disconnect(connection);
-            return elapsed;
-        });
+            if (measured)
+                treeMixed.push_back(msSince(timer));
+        },
+        limitOf(QStringLiteral("--limit-settled"), mixed, settledSerial, settledParallel));
     owner.reset();
     shell::Namespace::setInstance(nullptr);
 
-    const long memoryBaseline = childPeak(QStringLiteral("--memory-baseline"), root);
-    const long memoryControls = childPeak(QStringLiteral("--memory-controls"), root);
-
-    const double boxRatio = boxBig / rawBig;
-    out << "filelistbox-100k ratio " << boxRatio << Qt::endl;
-    out << "shelllistview-100k ratio " << listBig / rawBig << Qt::endl;
-    out << "tree-expand-mixed ratio " << treeMixed / rawMixed << Qt::endl;
-    out << "memory-100k ratio " << double(memoryControls) / double(memoryBaseline) << Qt::endl;
+    // Memory: one control against the limit's view, each in a process of its own.
+    std::vector<double> memoryControl, memoryLimit;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            const double kb = runChild({QStringLiteral("--control-memory"), root})["vmhwm"];
+            if (measured)
+                memoryControl.push_back(kb);
+        },
+        [&](bool measured) {
+            const double kb = runChild({QStringLiteral("--limit-memory"), big})["vmhwm"];
+            if (measured)
+                memoryLimit.push_back(kb);
+        });
+    std::map<std::string, double> returned;
     if (!quick)
-        out << "scaling-1m ratio " << (boxHuge / rawHuge) / boxRatio << Qt::endl;
-    out << "raw read and sort, 100k: " << rawBig << " ms" << Qt::endl;
-    out << "raw read with subfolder look, mixed: " << rawMixed << " ms" << Qt::endl;
-    out << "file list box, 100k: " << boxBig << " ms" << Qt::endl;
-    out << "longest event-loop stall while the file list box fills, 100k: " << boxStallBig << " ms"
+        returned = runChild({QStringLiteral("--memory-returned"), root});
+
+    const double stall1m = std::max(hugeFirst.stall, longest(stallAgain));
+    out << "filelistbox-100k ratio " << median(boxBig) / median(sortSerialBig) << Qt::endl;
+    out << "shelllistview-100k ratio " << median(listBig) / median(sortSerialBig) << Qt::endl;
+    if (!quick)
+        out << "filelistbox-1m ratio " << median(boxHuge) / median(sortParallelHuge) << Qt::endl;
+    out << "tree-expand-mixed ratio " << median(treeMixed) / median(settledParallel) << Qt::endl;
+    if (!quick)
+        out << "stall-1m ratio " << stall1m / frameMs << Qt::endl;
+    out << "memory-100k ratio " << median(memoryControl) / median(memoryLimit) << Qt::endl;
+    if (!quick)
+        out << "memory-returned ratio " << returned["after3"] / returned["before"] << Qt::endl;
+
+    out << "medians of " << rounds
+        << " rounds after a warm-up, the sides taking turns:" << Qt::endl;
+    out << "limit, read into one buffer and sort, 100k: serial " << median(sortSerialBig)
+        << " ms, parallel " << median(sortParallelBig) << " ms" << Qt::endl;
+    out << "file list box, 100k, laid out and painted: " << median(boxBig) << " ms" << Qt::endl;
+    out << "longest event-loop stall while the file list box fills, 100k, over all runs: "
+        << longest(boxStallBig) << " ms" << Qt::endl;
+    out << "shell list view by the tree's link, 100k, icons painted: " << median(listBig) << " ms"
         << Qt::endl;
-    out << "shell list view by the tree's link, 100k: " << listBig << " ms" << Qt::endl;
-    out << "tree expand until settled, mixed: " << treeMixed << " ms" << Qt::endl;
-    out << "peak resident, bare list view of 100k names: " << memoryBaseline << " kB" << Qt::endl;
-    out << "peak resident, file list box and shell list view on 100k: " << memoryControls << " kB"
+    out << "limit, read with subfolder look, mixed: serial " << median(settledSerial)
+        << " ms, parallel " << median(settledParallel) << " ms" << Qt::endl;
+    out << "tree expand until settled, mixed: " << median(treeMixed) << " ms" << Qt::endl;
+    out << "peak resident, limit's bare view of 100k names in one buffer: " << median(memoryLimit)
+        << " kB" << Qt::endl;
+    out << "peak resident, one file list box on 100k: " << median(memoryControl) << " kB"
         << Qt::endl;
     if (!quick) {
-        out << "raw read and sort, 1m: " << rawHuge << " ms" << Qt::endl;
-        out << "file list box, 1m: " << boxHuge << " ms" << Qt::endl;
-        out << "longest event-loop stall while the file list box fills, 1m: " << boxStallHuge
-            << " ms" << Qt::endl;
-        out << "longest event-loop stall while the file list box leaves it, 1m: " << leaveStallHuge
-            << " ms" << Qt::endl;
+        out << "limit, read into one buffer and sort, 1m: serial " << median(sortSerialHuge)
+            << " ms, parallel " << median(sortParallelHuge) << " ms" << Qt::endl;
+        out << "file list box, 1m, laid out and painted: " << median(boxHuge) << " ms" << Qt::endl;
+        out << "first rows of the 1m folder: first time " << hugeFirst.firstRows
+            << " ms, again: median " << median(firstRowsAgain) << " ms, longest "
+            << longest(firstRowsAgain) << " ms" << Qt::endl;
+        out << "longest event-loop stall while the file list box fills, 1m: first time "
+            << hugeFirst.stall << " ms, again over " << stallAgain.size() << " runs "
+            << longest(stallAgain) << " ms" << Qt::endl;
+        out << "longest event-loop stall while the file list box leaves it, 1m, over all runs: "
+            << longest(leaveStall) << " ms" << Qt::endl;
+        out << "resident before entering the 1m folder: " << returned["before"]
+            << " kB; after leaving it once, twice, three times: " << returned["after1"] << ", "
+            << returned["after2"] << ", " << returned["after3"] << " kB; peak " << returned["peak"]
+            << " kB" << Qt::endl;
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Measures the lossless host-name mapping over the names of a 1,000,000-entry folder
 // against Qt's own UTF-8 conversions of the same names (QString::fromUtf8, toUtf8), which
 // are what a mapping that is not lossless would cost. Prints "<figure> ratio <value>"
-// lines (mapping time / baseline time, best of several runs), then the absolute figures.
+// lines (mapping time / baseline time, medians of passes that take turns), then the
+// absolute figures.
 
 #include "HostNames.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -27,17 +29,41 @@ QVector<QByteArray> makeNames(const char* prefix)
     return names;
 }
 
-// The best time of several runs, in nanoseconds a name; sink keeps the work observable.
-double bestNanosecondsPerName(const std::function<qsizetype()>& pass, qsizetype& sink)
+double timedPass(const std::function<qsizetype()>& pass, qsizetype& sink)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
+    QElapsedTimer timer;
+    timer.start();
+    sink += pass();
+    return double(timer.nsecsElapsed()) / entries;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median times of the mapping's passes and the baseline's, in nanoseconds a name, after
+// a warm-up pass of each; the two take turns pass by pass (the first alternates), so a drift
+// of the machine hits both. sink keeps the work observable.
+std::pair<double, double> medianNanosecondsPerName(const std::function<qsizetype()>& mapping,
+                                                   const std::function<qsizetype()>& baseline,
+                                                   qsizetype& sink)
+{
+    timedPass(mapping, sink);
+    timedPass(baseline, sink);
+    std::vector<double> mapped, based;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        sink += pass();
-        best = std::min(best, timer.nsecsElapsed());
+        if (run % 2 == 0) {
+            mapped.push_back(timedPass(mapping, sink));
+            based.push_back(timedPass(baseline, sink));
+        } else {
+            based.push_back(timedPass(baseline, sink));
+            mapped.push_back(timedPass(mapping, sink));
+        }
     }
-    return double(best) / entries;
+    return {median(mapped), median(based)};
 }
 
 struct Figure {
@@ -59,37 +85,43 @@ int main()
         accentedSegments.append(QString::fromUtf8(name));
 
     qsizetype sink = 0;
-    auto fromHost = [&](const QVector<QByteArray>& names, bool lossless) {
-        return bestNanosecondsPerName(
-            [&] {
+    auto fromHost = [&](const QVector<QByteArray>& names) {
+        const auto pass = [&names](bool lossless) {
+            return [&names, lossless] {
                 qsizetype total = 0;
                 for (const QByteArray& name : names)
                     total +=
                         (lossless ? shell::nameFromHost(name) : QString::fromUtf8(name)).size();
                 return total;
-            },
-            sink);
+            };
+        };
+        return medianNanosecondsPerName(pass(true), pass(false), sink);
     };
-    auto toHost = [&](const QVector<QString>& segments, bool lossless) {
-        return bestNanosecondsPerName(
-            [&] {
+    auto toHost = [&](const QVector<QString>& segments) {
+        const auto pass = [&segments](bool lossless) {
+            return [&segments, lossless] {
                 qsizetype total = 0;
                 for (const QString& segment : segments)
                     total += (lossless ? shell::nameToHost(segment) : segment.toUtf8()).size();
                 return total;
-            },
-            sink);
+            };
+        };
+        return medianNanosecondsPerName(pass(true), pass(false), sink);
     };
 
+    const auto figure = [](const char* name, std::pair<double, double> times) {
+        return Figure{name, times.first, times.second};
+    };
     const Figure figures[] = {
-        {"nameFromHost_ascii", fromHost(ascii, true), fromHost(ascii, false)},
-        {"nameFromHost_utf8", fromHost(accented, true), fromHost(accented, false)},
-        {"nameToHost_ascii", toHost(asciiSegments, true), toHost(asciiSegments, false)},
-        {"nameToHost_utf8", toHost(accentedSegments, true), toHost(accentedSegments, false)},
+        figure("nameFromHost_ascii", fromHost(ascii)),
+        figure("nameFromHost_utf8", fromHost(accented)),
+        figure("nameToHost_ascii", toHost(asciiSegments)),
+        figure("nameToHost_utf8", toHost(accentedSegments)),
     };
     for (const Figure& figure : figures)
         std::printf("%s ratio %.2f\n", figure.name, figure.mapping / figure.baseline);
-    std::printf("\n%d names a pass, best of %d passes (ns a name):\n", entries, runs);
+    std::printf("\n%d names a pass, median of %d passes taking turns (ns a name):\n", entries,
+                runs);
     for (const Figure& figure : figures)
         std::printf("  %-20s mapping %7.1f  baseline %7.1f\n", figure.name, figure.mapping,
                     figure.baseline);

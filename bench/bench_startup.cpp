@@ -15,7 +15,10 @@
 // first moment of that last unchanged stretch: the first time the screen showed it. A
 // final picture of one colour (nothing painted) fails the run. The note is dismissed with
 // a Return key press and release sent to it (SendEvent, after giving it the input focus);
-// the moment of sending is the second figure's start. Both programs are started alike
+// the moment of sending is the second figure's start. Both sides are measured the same way:
+// each builds its main window (its lists filling) before its note shows and only shows the
+// window once the note is dismissed, so the second figure is, for both, showing and painting
+// a window that is already built. Both programs are started alike
 // (fork and exec) and see the same display, environment and empty home. The program and
 // the baseline take turns, run after run, so drift hits both alike; the ranges printed
 // beside the medians show the spread. The bench reads a small namespace built in a
