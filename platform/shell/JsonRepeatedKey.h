@@ -13,8 +13,9 @@ struct RepeatedKey {
     qsizetype offset; // where the second one begins
 };
 
-// The first repeated key of a text that is valid JSON (keys compared as written, escapes
-// and all), or nothing. Pure; any thread.
+// The first repeated key of a text that is valid JSON (keys compared as a JSON reader reads
+// them, escapes read), or nothing. Takes time in proportion to the text, however deep it
+// nests. Pure; any thread.
 std::optional<RepeatedKey> findRepeatedKey(const QByteArray& json);
 
 } // namespace shell
