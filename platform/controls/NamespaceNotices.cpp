@@ -28,6 +28,8 @@ void NamespaceNotices::follow()
     connect(&space, &shell::Namespace::drivesUnreadable, &notices, &NamespaceNotices::report);
     connect(&space, &shell::Namespace::userDirectoriesUnreadable, &notices,
             &NamespaceNotices::report);
+    connect(&space, &shell::Namespace::describedPathsUnanswered, &notices,
+            &NamespaceNotices::report);
 }
 
 void NamespaceNotices::watchUnavailable(const QString& message)

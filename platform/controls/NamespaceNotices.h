@@ -11,7 +11,7 @@ namespace controls {
 
 // Tells the user what the namespace finds out in the background, when no view asked for it:
 // that the host's drives could not be read again after a change of the mount table, that
-// the home or desktop directory did not answer at start-up (and what stands in for it), or
+// the home or desktop directory or a described path did not answer at start-up, or
 // that a shown folder cannot be watched. Each goes to the application's report. GUI
 // thread only.
 class NamespaceNotices : public QObject {

@@ -99,10 +99,13 @@ Namespace::Namespace(NamespaceStartup& startup, QObject* parent)
         rereadDrives();
     const QStringList directories = startup.directoryNotices();
     const QString drives = startup.drivesNotice();
-    if (directories.isEmpty() && drives.isEmpty())
+    const QString paths = startup.pathsNotice();
+    if (directories.isEmpty() && drives.isEmpty() && paths.isEmpty())
         return;
     // From the event loop: whoever follows this namespace connects after it is made.
-    QTimer::singleShot(0, this, [this, directories, drives] {
+    QTimer::singleShot(0, this, [this, directories, drives, paths] {
+        if (!paths.isEmpty())
+            emit describedPathsUnanswered(paths);
         for (const QString& message : directories)
             emit userDirectoriesUnreadable(message);
         if (!drives.isEmpty())

@@ -34,7 +34,8 @@ public:
     explicit Namespace(const NamespaceDescription& description, QObject* parent = nullptr);
     // Stands on what start-up read; what did not answer in time follows: a late reading of
     // the drives lands through updateDrives(), and the notices are emitted (drivesUnreadable,
-    // userDirectoriesUnreadable) from the event loop, after the caller has connected.
+    // userDirectoriesUnreadable, describedPathsUnanswered) from the event loop, after the
+    // caller has connected.
     explicit Namespace(NamespaceStartup& startup, QObject* parent = nullptr);
     ~Namespace() override;
 
@@ -119,6 +120,9 @@ signals:
     // database or user-dirs.dirs did not answer): the message says what did not answer and
     // which directory stands in for it, for as long as this namespace lives.
     void userDirectoriesUnreadable(const QString& message);
+    // At start-up described paths (a drive's, a share's...) did not answer in time: they are
+    // kept, and the message names them.
+    void describedPathsUnanswered(const QString& message);
 
 private:
     DirectoryCheck::Target enterTarget(const QString& parsingName) const;

@@ -44,17 +44,23 @@ QString lineAndColumn(const QByteArray& text, qsizetype offset)
     return QStringLiteral("%1:%2").arg(line).arg(column);
 }
 
+ShellError fault(const QString& fileName, const QString& key, const QString& expectation)
+{
+    return ShellError(QStringLiteral("The namespace description \"%1\" is faulty: %2: expected %3.")
+                          .arg(fileName, key, expectation));
+}
+
 QString keyOf(const QString& at, QLatin1String name)
 {
     return at.isEmpty() ? QString(name) : at + u'.' + name;
 }
 
 // Walks one parsed description and turns every fault into a ShellError that names the
-// file, the key and what was expected.
+// file, the key and what was expected. Its paths are collected, not looked up.
 class DescriptionReader {
 public:
-    DescriptionReader(const QString& fileName, const PathCheck& checking)
-        : m_fileName(fileName), m_checking(checking)
+    DescriptionReader(const QString& fileName, QVector<DescribedPath>* paths)
+        : m_fileName(fileName), m_paths(paths)
     {
     }
 
@@ -63,9 +69,7 @@ public:
 private:
     [[noreturn]] void fail(const QString& key, const QString& expectation) const
     {
-        throw ShellError(
-            QStringLiteral("The namespace description \"%1\" is faulty: %2: expected %3.")
-                .arg(m_fileName, key, expectation));
+        throw fault(m_fileName, key, expectation);
     }
 
     void checkKeys(const QJsonObject& object, const QString& at,
@@ -75,7 +79,7 @@ private:
     std::optional<QString> string(const QJsonObject& object, QLatin1String name,
                                   const QString& at) const;
     std::optional<QByteArray> directory(const QJsonObject& object, QLatin1String name,
-                                        const QString& at) const;
+                                        const QString& at, const QString& what) const;
 
     DriveDescription drive(const QJsonObject& object, const QString& at) const;
     ShareDescription share(const QJsonObject& object, const QString& at) const;
@@ -111,7 +115,7 @@ private:
     }
 
     QString m_fileName;
-    const PathCheck& m_checking;
+    QVector<DescribedPath>* m_paths;
 };
 
 void DescriptionReader::checkKeys(const QJsonObject& object, const QString& at,
@@ -160,10 +164,11 @@ std::optional<QString> DescriptionReader::string(const QJsonObject& object, QLat
     return value.toString();
 }
 
-// An absolute path of an existing directory. Each segment goes to the host through the
-// lossless name mapping, so a description can name any host directory.
+// An absolute path, to be looked up as a directory. Each segment goes to the host through
+// the lossless name mapping, so a description can name any host directory.
 std::optional<QByteArray> DescriptionReader::directory(const QJsonObject& object,
-                                                       QLatin1String name, const QString& at) const
+                                                       QLatin1String name, const QString& at,
+                                                       const QString& what) const
 {
     const std::optional<QString> text = string(object, name, at);
     if (!text)
@@ -187,18 +192,7 @@ std::optional<QByteArray> DescriptionReader::directory(const QJsonObject& object
     }
     if (path.isEmpty())
         path = "/";
-    if (m_checking)
-        m_checking(key, *text);
-    struct stat status {};
-    if (::stat(path.constData(), &status) != 0) {
-        const int error = errno;
-        fail(key, error == ENOENT
-                      ? QStringLiteral("an existing directory; \"%1\" does not exist").arg(*text)
-                      : QStringLiteral("an existing directory; \"%1\": %2")
-                            .arg(*text, QString::fromLocal8Bit(strerror(error))));
-    }
-    if (!S_ISDIR(status.st_mode))
-        fail(key, QStringLiteral("a directory; \"%1\" is not a directory").arg(*text));
+    m_paths->append(DescribedPath{key, *text, path, what});
     return path;
 }
 
@@ -236,7 +230,8 @@ DriveDescription DescriptionReader::drive(const QJsonObject& object, const QStri
              QStringLiteral("true for a fixed drive (only removable, cdrom and cdwriter drives "
                             "can be without a medium)"));
 
-    const std::optional<QByteArray> path = directory(object, QLatin1String("path"), at);
+    const std::optional<QByteArray> path = directory(
+        object, QLatin1String("path"), at, QStringLiteral("the drive %1:").arg(drive.letter));
     if (drive.medium && !path)
         fail(keyOf(at, QLatin1String("path")),
              QStringLiteral("the host directory of the drive's medium (a drive with a medium "
@@ -259,7 +254,8 @@ ShareDescription DescriptionReader::share(const QJsonObject& object, const QStri
         fail(keyOf(at, QLatin1String("name")),
              QStringLiteral("a share name of the form \\\\server\\share"));
     share.name = *name;
-    const std::optional<QByteArray> path = directory(object, QLatin1String("path"), at);
+    const std::optional<QByteArray> path = directory(
+        object, QLatin1String("path"), at, QStringLiteral("the share %1").arg(share.name));
     if (!path)
         fail(keyOf(at, QLatin1String("path")), QStringLiteral("the host directory of the share"));
     share.hostPath = *path;
@@ -293,7 +289,8 @@ ClassFolderDescription DescriptionReader::folder(const QJsonObject& object, cons
     else
         fail(keyOf(at, QLatin1String("parent")),
              QStringLiteral("desktop or computer, not \"%1\"").arg(parent));
-    folder.hostPath = directory(object, QLatin1String("path"), at);
+    folder.hostPath = directory(object, QLatin1String("path"), at,
+                                QStringLiteral("the folder \"%1\"").arg(folder.name));
     return folder;
 }
 
@@ -317,8 +314,12 @@ NamespaceDescription DescriptionReader::read(const QJsonObject& top)
         top, QLatin1String("folders"), QLatin1String("clsid"), &DescriptionReader::folder,
         [](const ClassFolderDescription& folder) { return folder.clsid.toUpper(); });
 
-    description.desktop = directory(top, QLatin1String("desktop"), QString()).value_or("");
-    description.home = directory(top, QLatin1String("home"), QString()).value_or("");
+    description.desktop =
+        directory(top, QLatin1String("desktop"), QString(), QStringLiteral("the desktop"))
+            .value_or("");
+    description.home =
+        directory(top, QLatin1String("home"), QString(), QStringLiteral("the home folder"))
+            .value_or("");
     return description;
 }
 
@@ -340,11 +341,18 @@ NamespaceDescription completedFromHost(NamespaceDescription description)
     return description;
 }
 
+} // namespace
+
 NamespaceDescription parseDescribedNamespace(const QByteArray& json, const QString& fileName,
-                                             const PathCheck& checking)
+                                             QVector<DescribedPath>* paths)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error == QJsonParseError::DeepNesting)
+        throw ShellError(QStringLiteral("The namespace description \"%1\" is faulty at %2: it "
+                                        "nests arrays and objects too deeply; expected a "
+                                        "description, which nests three levels deep.")
+                             .arg(fileName, lineAndColumn(json, error.offset)));
     if (error.error != QJsonParseError::NoError)
         throw ShellError(
             QStringLiteral("The namespace description \"%1\" is not valid JSON at "
@@ -358,22 +366,48 @@ NamespaceDescription parseDescribedNamespace(const QByteArray& json, const QStri
         throw ShellError(QStringLiteral("The namespace description \"%1\" is faulty: the top "
                                         "level: expected an object.")
                              .arg(fileName));
-    return DescriptionReader(fileName, checking).read(document.object());
+    return DescriptionReader(fileName, paths).read(document.object());
 }
 
-} // namespace
+PathAnswer lookUpDescribedPath(const QByteArray& hostPath)
+{
+    struct stat status {};
+    if (::stat(hostPath.constData(), &status) != 0)
+        return PathAnswer{errno, false};
+    return PathAnswer{0, S_ISDIR(status.st_mode)};
+}
+
+void checkDescribedPath(const QString& fileName, const DescribedPath& path,
+                        const PathAnswer& answer)
+{
+    QString expected;
+    if (answer.error == ENOENT)
+        expected = QStringLiteral("an existing directory; \"%1\" does not exist").arg(path.written);
+    else if (answer.error != 0)
+        expected = QStringLiteral("an existing directory; \"%1\": %2")
+                       .arg(path.written, QString::fromLocal8Bit(strerror(answer.error)));
+    else if (!answer.directory)
+        expected = QStringLiteral("a directory; \"%1\" is not a directory").arg(path.written);
+    else
+        return;
+    throw fault(fileName, path.key, expected);
+}
 
 NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QString& fileName)
 {
-    return completedFromHost(parseDescribedNamespace(json, fileName, {}));
+    QVector<DescribedPath> paths;
+    NamespaceDescription description = parseDescribedNamespace(json, fileName, &paths);
+    for (const DescribedPath& path : std::as_const(paths))
+        checkDescribedPath(fileName, path, lookUpDescribedPath(path.hostPath));
+    return completedFromHost(std::move(description));
 }
 
 NamespaceDescription readNamespaceDescription(const QString& fileName)
 {
-    return completedFromHost(readDescribedNamespace(fileName));
+    return parseNamespaceDescription(readDescriptionFile(fileName), fileName);
 }
 
-NamespaceDescription readDescribedNamespace(const QString& fileName, const PathCheck& checking)
+QByteArray readDescriptionFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -388,7 +422,7 @@ NamespaceDescription readDescribedNamespace(const QString& fileName, const PathC
                                         "expected a short JSON file.")
                              .arg(fileName)
                              .arg(maximumDescriptionSize / (1024 * 1024)));
-    return parseDescribedNamespace(json, fileName, checking);
+    return json;
 }
 
 } // namespace shell

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
-#include <functional>
 #include <optional>
 
 namespace shell {
@@ -58,13 +57,34 @@ NamespaceDescription readNamespaceDescription(const QString& fileName);
 // reads the host's drives and shares; without "desktop" or "home", the host's directories.
 NamespaceDescription parseNamespaceDescription(const QByteArray& json, const QString& fileName);
 
-// Called before each described path is looked up, with its key ("drives[2].path") and the
-// path as written, so that a caller bounding the time can say which one did not answer.
-using PathCheck = std::function<void(const QString& key, const QString& path)>;
-// Reads and checks a description file like readNamespaceDescription but reads nothing of
-// the host besides the file and the described paths: without "desktop" or "home" the field
-// stays empty, and without "drives" no drive and no host share is filled in.
-NamespaceDescription readDescribedNamespace(const QString& fileName,
-                                            const PathCheck& checking = {});
+// The parts of those two, for a caller that bounds the time the host takes.
+
+// A described path, to be looked up before it is used.
+struct DescribedPath {
+    QString key;         // "drives[2].path"
+    QString written;     // the path as the description writes it
+    QByteArray hostPath; // the host directory it names
+    QString what;        // what stands on it, for the user: "the drive D:", "the desktop"
+};
+// How a described path answered its lookup.
+struct PathAnswer {
+    int error = 0; // errno of stat, or 0
+    bool directory = false;
+};
+
+// The text of a description file, refused when over a size no hand-written setting has.
+// Throws ShellError. May hang on a hung mount.
+QByteArray readDescriptionFile(const QString& fileName);
+// Parses and checks a description's text, all but its paths: those are returned in the
+// order it writes them, to be looked up, and this touches no file system. Without
+// "desktop" or "home" the field stays empty, and without "drives" no drive and no host
+// share is filled in. Throws ShellError.
+NamespaceDescription parseDescribedNamespace(const QByteArray& json, const QString& fileName,
+                                             QVector<DescribedPath>* paths);
+// stat of a described path, following links. May hang on a hung mount.
+PathAnswer lookUpDescribedPath(const QByteArray& hostPath);
+// Throws the ShellError that a described path's answer makes it a fault, if it does.
+void checkDescribedPath(const QString& fileName, const DescribedPath& path,
+                        const PathAnswer& answer);
 
 } // namespace shell

@@ -8,9 +8,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace shell {
 
@@ -108,14 +110,82 @@ Outcome waitFor(StartupReading<Result>& reading, Clock::time_point deadline,
     return Outcome{reading.finished, reading.begun, reading.error};
 }
 
-// The path the description's reading is looking up now.
-struct PathBeingChecked {
-    std::mutex mutex;
-    QString key;  // guarded by mutex
-    QString path; // guarded by mutex
-};
-
 } // namespace
+
+// The lookups of the described paths. A few checker threads take the paths in turn; one
+// stuck on a hung path keeps an answer from that path only, and when every checker has
+// been on its path for a while another starts for the paths after, up to a limit. The
+// checkers and the waiting thread co-own it, so a checker left behind in a hung call
+// writes only here, and ends when its call returns.
+struct PathLookups : std::enable_shared_from_this<PathLookups> {
+    explicit PathLookups(std::vector<QByteArray> hostPaths)
+        : paths(std::move(hostPaths)), answers(paths.size())
+    {
+    }
+
+    static constexpr size_t firstCheckers = 4;
+    static constexpr size_t maxCheckers = 16;
+    static constexpr auto stallAfter = std::chrono::milliseconds(100);
+
+    const std::vector<QByteArray> paths;
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::vector<std::optional<PathAnswer>> answers; // guarded by mutex
+    size_t next = 0;                                // guarded by mutex: the first path not taken
+    size_t answered = 0;                            // guarded by mutex
+    std::vector<Clock::time_point> busySince;       // guarded by mutex: per checker, since
+                                                    // when it waits on its path; max() idle
+
+    static std::shared_ptr<PathLookups> start(std::vector<QByteArray> hostPaths)
+    {
+        auto lookups = std::make_shared<PathLookups>(std::move(hostPaths));
+        std::lock_guard lock(lookups->mutex);
+        for (size_t i = 0; i < std::min(firstCheckers, lookups->paths.size()); ++i)
+            lookups->startCheckerLocked();
+        return lookups;
+    }
+
+    void startCheckerLocked()
+    {
+        const size_t checker = busySince.size();
+        busySince.push_back(Clock::time_point::max());
+        std::thread([self = shared_from_this(), checker] { self->check(checker); }).detach();
+    }
+
+    void check(size_t checker)
+    {
+        std::unique_lock lock(mutex);
+        while (next < paths.size()) {
+            const size_t index = next++;
+            busySince[checker] = Clock::now();
+            lock.unlock();
+            const PathAnswer answer = lookUpDescribedPath(paths[index]);
+            lock.lock();
+            answers[index] = answer;
+            ++answered;
+            progress.notify_all();
+        }
+        busySince[checker] = Clock::time_point::max();
+    }
+
+    // Waits until every path has answered or deadline has passed.
+    std::vector<std::optional<PathAnswer>> wait(Clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        while (answered < paths.size()) {
+            const auto now = Clock::now();
+            if (now >= deadline)
+                break;
+            progress.wait_until(lock, std::min(deadline, now + stallAfter));
+            const auto stalled = Clock::now() - stallAfter;
+            if (next < paths.size() && busySince.size() < maxCheckers &&
+                std::all_of(busySince.cbegin(), busySince.cend(),
+                            [stalled](Clock::time_point since) { return since <= stalled; }))
+                startCheckerLocked();
+        }
+        return answers;
+    }
+};
 
 NamespaceStartup::HostReaders NamespaceStartup::hostReaders()
 {
@@ -127,36 +197,58 @@ NamespaceStartup::NamespaceStartup(std::chrono::milliseconds bound, HostReaders 
 {
     const auto deadline = Clock::now() + bound;
     const QString fileName = qEnvironmentVariable("SHELLBENCH_NAMESPACE");
-    if (!fileName.isEmpty()) {
-        auto checked = std::make_shared<PathBeingChecked>();
-        auto reading = startReading<NamespaceDescription>([fileName, checked] {
-            return readDescribedNamespace(fileName,
-                                          [checked](const QString& key, const QString& path) {
-                                              std::lock_guard lock(checked->mutex);
-                                              checked->key = key;
-                                              checked->path = path;
-                                          });
-        });
-        std::optional<NamespaceDescription> described;
-        const Outcome outcome = waitFor(*reading, deadline, &described);
-        if (!outcome.finished) {
-            // A hung path is refused as a missing one is: it cannot be listed either.
-            std::lock_guard lock(checked->mutex);
-            if (checked->key.isEmpty())
-                throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": "
-                                                "it did not answer within %2 seconds.")
-                                     .arg(fileName, seconds()),
-                                 ShellError::Reason::NotResponding);
-            throw ShellError(QStringLiteral("The namespace description \"%1\" cannot be used: "
-                                            "%2: \"%3\" did not answer within %4 seconds.")
-                                 .arg(fileName, checked->key, checked->path, seconds()),
-                             ShellError::Reason::NotResponding);
-        }
-        if (!outcome.error.isEmpty())
-            throw ShellError(outcome.error);
-        m_description = std::move(*described);
+    if (fileName.isEmpty()) {
+        readHostParts(deadline, readers);
+        return;
     }
+    auto reading = startReading<QByteArray>([fileName] { return readDescriptionFile(fileName); });
+    std::optional<QByteArray> text;
+    const Outcome outcome = waitFor(*reading, deadline, &text);
+    if (!outcome.finished)
+        throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": "
+                                        "it did not answer within %2 seconds.")
+                             .arg(fileName, seconds()),
+                         ShellError::Reason::NotResponding);
+    if (!outcome.error.isEmpty())
+        throw ShellError(outcome.error);
+    // Read here, not on a worker: it asks nothing of the host, and a text that takes long
+    // to read is large, not late.
+    QVector<DescribedPath> paths;
+    m_description = parseDescribedNamespace(*text, fileName, &paths);
+    std::vector<QByteArray> hostPaths;
+    for (const DescribedPath& path : std::as_const(paths))
+        hostPaths.push_back(path.hostPath);
+    const auto lookups = PathLookups::start(std::move(hostPaths));
     readHostParts(deadline, readers);
+    const std::vector<std::optional<PathAnswer>> answers = lookups->wait(deadline);
+    // A path that has not answered is kept: what stands on it is shown as not answering,
+    // as a drive that hangs later is, and the rest of the namespace is usable meanwhile.
+    QStringList unanswered;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (answers[size_t(i)])
+            checkDescribedPath(fileName, paths[i], *answers[size_t(i)]);
+        else
+            unanswered << QStringLiteral("%1 (\"%2\")").arg(paths[i].what, paths[i].written);
+    }
+    if (unanswered.isEmpty())
+        return;
+    const bool one = unanswered.size() == 1;
+    constexpr qsizetype named = 5;
+    const qsizetype unnamed = unanswered.size() > named + 1 ? unanswered.size() - named : 0;
+    if (unnamed > 0) {
+        unanswered.resize(named);
+        unanswered << QStringLiteral("%1 more").arg(unnamed);
+    }
+    const QString last = unanswered.takeLast();
+    QString list = unanswered.isEmpty()
+                       ? last
+                       : unanswered.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    list[0] = list[0].toUpper();
+    m_pathsNotice =
+        QStringLiteral("%1 did not answer within %2 seconds at start-up. %3 shown "
+                       "as not answering until %4.")
+            .arg(list, seconds(), one ? QStringLiteral("It is") : QStringLiteral("They are"),
+                 one ? QStringLiteral("it does") : QStringLiteral("they do"));
 }
 
 NamespaceStartup::~NamespaceStartup() = default;

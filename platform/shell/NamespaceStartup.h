@@ -33,8 +33,8 @@ public:
     static HostReaders hostReaders();
 
     // Reads the SHELLBENCH_NAMESPACE file when it is set, else the host, waiting at most
-    // bound. Throws ShellError for a faulty description, a description whose file or
-    // paths did not answer in time, and a mount table that could not be read.
+    // bound. Throws ShellError for a faulty description, a description file that did not
+    // answer in time, and a mount table that could not be read.
     explicit NamespaceStartup(std::chrono::milliseconds bound = defaultBound,
                               HostReaders readers = hostReaders());
     ~NamespaceStartup();
@@ -51,6 +51,9 @@ public:
     // The desktop directory was there at start-up; also true when its check did not answer
     // in time (the desktop's listing then finds out).
     bool desktopFound() const { return m_desktopFound; }
+    // The described paths that did not answer in time, in one message, or empty. They are
+    // kept as described: what stands on them is shown as not answering until they do.
+    const QString& pathsNotice() const { return m_pathsNotice; }
 
     // Hands the late reading of the drives on: when it answers, its drives (with the
     // described shares in place of the host's) reach relay as the DriveReport numbered
@@ -68,6 +71,7 @@ private:
     QString m_drivesNotice;
     QStringList m_directoryNotices;
     bool m_desktopFound = true;
+    QString m_pathsNotice;
 };
 
 } // namespace shell

@@ -188,6 +188,17 @@ void tst_NamespaceDescription::reportsFaults_data()
     QTest::newRow("repeated key")
         << QByteArray("{\"drives\": [],\n \"home\": \"$T/c\",\n \"home\": \"$T/d\"}") << "home"
         << "each key once in an object; it is given again at 3:2";
+    QTest::newRow("repeated key through an escape")
+        << QByteArray(R"({"drives": [], "home": "$T/c", "\u0068ome": "$T/d"})") << "home"
+        << "each key once in an object; it is given again at 1:";
+    QTest::newRow("repeated key through an escape in a drive")
+        << drives(R"({"letter": "C", "path": "$T/c", "\u006cabel": "x", "label": "y"})")
+        << "drives[0].label"
+        << "each key once";
+    QTest::newRow("repeated key deep in a nested array")
+        << QByteArray(R"({"drives": [[[{}], [{"a": 1, "b": [], "\u0061": 2}]]]})")
+        << "drives[0][1][0].a"
+        << "each key once";
     QTest::newRow("repeated key in a later drive")
         << drives(drive + R"(, {"letter": "D", "path": "$T/d", "label": "a,b", "path": "$T/c"})")
         << "drives[1].path"
@@ -333,12 +344,17 @@ void tst_NamespaceDescription::reportsBadJsonWithLineAndColumn_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("says"); // empty: "not valid JSON at" the place
     QTest::newRow("missing comma on line 3")
-        << QByteArray("{\n  \"drives\": []\n  \"home\": \"/\"\n}") << 3 << 3;
+        << QByteArray("{\n  \"drives\": []\n  \"home\": \"/\"\n}") << 3 << 3 << QString();
     QTest::newRow("columns count characters, not bytes")
-        << QByteArray("{\"h\u00e9\u00e9\u00e9\": 1 2}") << 1 << 12;
-    QTest::newRow("garbage after the object") << QByteArray("{}\n\n  x") << 3 << 3;
-    QTest::newRow("cut short") << QByteArray("{\"drives\": [") << 1 << 13;
+        << QByteArray("{\"h\u00e9\u00e9\u00e9\": 1 2}") << 1 << 12 << QString();
+    QTest::newRow("garbage after the object") << QByteArray("{}\n\n  x") << 3 << 3 << QString();
+    QTest::newRow("cut short") << QByteArray("{\"drives\": [") << 1 << 13 << QString();
+    // Qt's reader stops past 1,024 levels; a description has three.
+    QTest::newRow("nested too deeply")
+        << QByteArray("{\"drives\": " + QByteArray(2000, '[') + QByteArray(2000, ']') + "}") << 1
+        << 1036 << QStringLiteral("faulty at 1:1036: it nests arrays and objects too deeply");
 }
 
 void tst_NamespaceDescription::reportsBadJsonWithLineAndColumn()
@@ -346,12 +362,17 @@ void tst_NamespaceDescription::reportsBadJsonWithLineAndColumn()
     QFETCH(QByteArray, json);
     QFETCH(int, line);
     QFETCH(int, column);
+    QFETCH(QString, says);
     try {
         parseNamespaceDescription(json, m_fileName);
         QFAIL("bad JSON was accepted");
     } catch (const ShellError& error) {
         const QString message = error.message();
         QVERIFY2(message.contains(u'"' + m_fileName + u'"'), qPrintable(message));
+        if (!says.isEmpty()) {
+            QVERIFY2(message.contains(says), qPrintable(message));
+            return;
+        }
         const QString on = QStringLiteral("not valid JSON at %1:%2:").arg(line).arg(column);
         const QString after = QStringLiteral("not valid JSON at %1:%2:").arg(line).arg(column + 1);
         QVERIFY2(message.contains(on) || message.contains(after), qPrintable(message));
@@ -394,15 +415,19 @@ void tst_NamespaceDescription::describedOnlyLeavesTheHostOut()
                            "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}",
                                         "name": "S", "path": "$T/samples"}]})"));
     file.close();
-    QStringList checked;
+    QVector<DescribedPath> paths;
     const NamespaceDescription description =
-        readDescribedNamespace(m_fileName, [&checked](const QString& key, const QString& path) {
-            checked << key + u'=' + path;
-        });
-    // Every path is named before it is looked up, in the order of the checks.
+        parseDescribedNamespace(readDescriptionFile(m_fileName), m_fileName, &paths);
+    // Every path is given to be looked up, with what stands on it.
     const QString root = QFile::decodeName(m_root);
-    QCOMPARE(checked, QStringList({"shares[0].path=" + root + "/share",
-                                   "folders[0].path=" + root + "/samples", "home=" + root + "/c"}));
+    QStringList given;
+    for (const DescribedPath& path : std::as_const(paths)) {
+        QCOMPARE(path.hostPath, QFile::encodeName(path.written));
+        given << path.key + u'=' + path.written + u'=' + path.what;
+    }
+    QCOMPARE(given, QStringList({"shares[0].path=" + root + "/share=the share \\\\s\\t",
+                                 "folders[0].path=" + root + "/samples=the folder \"S\"",
+                                 "home=" + root + "/c=the home folder"}));
     QCOMPARE(description.home, path("c"));
     QVERIFY(description.desktop.isEmpty());
     QVERIFY(!description.drivesGiven);

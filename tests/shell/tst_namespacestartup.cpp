@@ -53,6 +53,8 @@ private slots:
     void healthyHostIsReadAsBefore();
     void hungUserDirectoriesAreStoodInFor_data();
     void hungUserDirectoriesAreStoodInFor();
+    void hungDescribedPathsAreKept_data();
+    void hungDescribedPathsAreKept();
     void hungDescriptionIsRefused_data();
     void hungDescriptionIsRefused();
     void userDatabase_data();
@@ -234,28 +236,85 @@ void tst_NamespaceStartup::hungUserDirectoriesAreStoodInFor()
     }
 }
 
+void tst_NamespaceStartup::hungDescribedPathsAreKept_data()
+{
+    // $H: the hung mount, $T: the fixture's directory.
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QString>("notice");
+    const QByteArray c = R"({"letter": "C", "path": "$T/c"})";
+    QTest::newRow("home") << QByteArray(R"({"drives": [], "home": "$H/x"})")
+                          << QStringLiteral("The home folder (\"$H/x\") did not answer within 0.8 "
+                                            "seconds at start-up. It is shown as not answering "
+                                            "until it does.");
+    QTest::newRow("a drive's path")
+        << QByteArray(R"({"drives": [)" + c + R"(, {"letter": "D", "path": "$H/D"}]})")
+        << QStringLiteral("The drive D: (\"$H/D\") did not answer within 0.8 seconds at "
+                          "start-up. It is shown as not answering until it does.");
+    QTest::newRow("a folder's path and a share's")
+        << QByteArray(R"({"drives": [], "folders": [{"clsid":
+                          "{4F0B6C9A-0000-4000-8000-000000000001}", "name": "S", "path": "$H/x"}],
+                          "shares": [{"name": "\\\\s\\t", "path": "$H/y"},
+                                     {"name": "\\\\s\\u", "path": "$T/share"}]})")
+        << QStringLiteral("The share \\\\s\\t (\"$H/y\") and the folder \"S\" (\"$H/x\") did not "
+                          "answer within 0.8 seconds at start-up. They are shown as not "
+                          "answering until they do.");
+    QByteArray many = R"({"drives": [)" + c;
+    for (char letter = 'D'; letter <= 'L'; ++letter)
+        many += R"(, {"letter": ")" + QByteArray(1, letter) + R"(", "path": "$H/)" +
+                QByteArray(1, letter) + R"("})";
+    QTest::newRow("many") << many + "]}"
+                          << QStringLiteral(
+                                 "The drive D: (\"$H/D\"), the drive E: (\"$H/E\"), the drive F: "
+                                 "(\"$H/F\"), the drive G: (\"$H/G\"), the drive H: (\"$H/H\") "
+                                 "and 4 more did not answer within 0.8 seconds at start-up. They "
+                                 "are shown as not answering until they do.");
+}
+
+// A described path that does not answer keeps start-up neither waiting nor from going on:
+// it is kept as described, the other paths are checked as ever, and the user is told.
+void tst_NamespaceStartup::hungDescribedPathsAreKept()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QString, notice);
+    fixture::FaultMount mount(path("hung"), fixture::hangingBelowRoot());
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    writeFile("ns.json", description.replace("$H", mount.path()).replace("$T", m_root));
+    qputenv("SHELLBENCH_NAMESPACE", path("ns.json"));
+    notice.replace(QStringLiteral("$H"), QFile::decodeName(mount.path()));
+
+    const auto startup = startUp(NamespaceStartup::hostReaders());
+    QVERIFY(m_waited < testBound.count() + slackMs);
+    QCOMPARE(startup->pathsNotice(), notice);
+    const NamespaceDescription& read = startup->description();
+    for (const DriveDescription& drive : read.drives)
+        QCOMPARE(drive.hostPath,
+                 drive.letter == u'C' ? path("c") : mount.path() + '/' + drive.letter.toLatin1());
+    if (description.contains("\"home\""))
+        QCOMPARE(read.home, mount.path() + "/x");
+
+    Namespace space(*startup);
+    QSignalSpy unanswered(&space, &Namespace::describedPathsUnanswered);
+    QVERIFY(unanswered.wait());
+    QCOMPARE(unanswered.first().first().toString(), notice);
+}
+
 void tst_NamespaceStartup::hungDescriptionIsRefused_data()
 {
     QTest::addColumn<QByteArray>("description"); // $H: the hung mount
     QTest::addColumn<QByteArray>("fileName");    // the description's place below the fixture
     QTest::addColumn<QString>("expected");       // $H: the hung mount, $F: the file
-    const QString pathNotAnswering = QStringLiteral(
-        "The namespace description \"$F\" cannot be used: %1: \"$H/x\" did not answer within "
-        "0.8 seconds.");
-    QTest::newRow("home") << QByteArray(R"({"drives": [], "home": "$H/x"})")
-                          << QByteArray("ns.json") << pathNotAnswering.arg("home");
-    QTest::newRow("a drive's path")
-        << QByteArray(
-               R"({"drives": [{"letter": "C", "path": "/"}, {"letter": "D", "path": "$H/x"}]})")
-        << QByteArray("ns.json") << pathNotAnswering.arg("drives[1].path");
-    QTest::newRow("a folder's path")
-        << QByteArray(R"({"drives": [], "folders": [{"clsid":
-                          "{4F0B6C9A-0000-4000-8000-000000000001}", "name": "S", "path": "$H/x"}]})")
-        << QByteArray("ns.json") << pathNotAnswering.arg("folders[0].path");
     QTest::newRow("the file itself")
         << QByteArray() << QByteArray("hung/ns.json")
         << QStringLiteral("Cannot read the namespace description \"$F\": it did not answer "
                           "within 0.8 seconds.");
+    // The paths after a hung one are looked up all the same.
+    QTest::newRow("a path missing after a hung one")
+        << QByteArray(R"({"drives": [{"letter": "D", "path": "$H/x"},
+                                     {"letter": "E", "path": "$T/gone"}]})")
+        << QByteArray("ns.json")
+        << QStringLiteral("The namespace description \"$F\" is faulty: drives[1].path: expected "
+                          "an existing directory; \"$T/gone\" does not exist.");
 }
 
 void tst_NamespaceStartup::hungDescriptionIsRefused()
@@ -267,19 +326,20 @@ void tst_NamespaceStartup::hungDescriptionIsRefused()
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
     if (!description.isEmpty())
-        writeFile(fileName.constData(), description.replace("$H", mount.path()));
+        writeFile(fileName.constData(),
+                  description.replace("$H", mount.path()).replace("$T", m_root));
     qputenv("SHELLBENCH_NAMESPACE", path(fileName));
     expected.replace(QStringLiteral("$H"), QFile::decodeName(mount.path()));
+    expected.replace(QStringLiteral("$T"), QFile::decodeName(m_root));
     expected.replace(QStringLiteral("$F"), QFile::decodeName(path(fileName)));
 
     QElapsedTimer clock;
     clock.start();
     try {
         NamespaceStartup startup(testBound);
-        QFAIL("a description that did not answer was accepted");
+        QFAIL("the description was accepted");
     } catch (const ShellError& error) {
         QCOMPARE(error.message(), expected);
-        QCOMPARE(error.reason(), ShellError::Reason::NotResponding);
     }
     QVERIFY(clock.elapsed() < testBound.count() + slackMs);
 }
