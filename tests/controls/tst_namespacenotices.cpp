@@ -18,15 +18,19 @@ private slots:
 
     void backgroundFindingsAreReported_data()
     {
-        QTest::addColumn<bool>("drives");
-        QTest::newRow("drives unreadable") << true;
-        QTest::newRow("user directories unreadable") << false;
+        using Signal = void (shell::Namespace::*)(const QString&);
+        QTest::addColumn<Signal>("notice");
+        QTest::newRow("drives unreadable") << &shell::Namespace::drivesUnreadable;
+        QTest::newRow("user directories unreadable")
+            << &shell::Namespace::userDirectoriesUnreadable;
+        QTest::newRow("described paths unanswered") << &shell::Namespace::describedPathsUnanswered;
     }
 
     // Each namespace of the process in turn: a replaced namespace is followed too.
     void backgroundFindingsAreReported()
     {
-        QFETCH(bool, drives);
+        using Signal = void (shell::Namespace::*)(const QString&);
+        QFETCH(Signal, notice);
         ModalAnswerer answer;
         QStringList expected;
         for (const char* reason : {"first reason", "second reason"}) {
@@ -36,10 +40,7 @@ private slots:
             const QString message =
                 QStringLiteral("Cannot read the host: %1.").arg(QLatin1String(reason));
             shell::Namespace& space = shell::Namespace::instance();
-            if (drives)
-                emit space.drivesUnreadable(message);
-            else
-                emit space.userDirectoriesUnreadable(message);
+            emit(space.*notice)(message);
             expected << message;
             QTRY_COMPARE_WITH_TIMEOUT(answer.texts(), expected, 20000);
         }
