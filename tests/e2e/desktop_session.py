@@ -112,8 +112,10 @@ class DesktopSession:
 
     def _start_x(self):
         read_end, write_end = os.pipe()
+        # No auto-repeat: on a loaded machine xdotool's release can come after the repeat
+        # delay, and one Up would then move the selection several rows.
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                    "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+                    "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset", "-r"],
                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.env["DISPLAY"] = ":" + _read_line_from(read_end, "Xvfb")
