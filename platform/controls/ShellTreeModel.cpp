@@ -26,10 +26,13 @@ void ShellTreeModel::setShowIcons(bool show)
 void ShellTreeModel::setRoot(const shell::ItemIdList& root)
 {
     auto& space = shell::Namespace::instance();
-    const shell::ChildItem item(root.isDesktop() ? QByteArray() : root.last(),
-                                space.displayName(root, shell::DisplayNameFlag::Normal),
-                                space.attributes(root) | shell::Attribute::Folder,
-                                shell::FileType::Directory);
+    const shell::ChildItem item(
+        root.isDesktop() ? QByteArray() : root.last(),
+        space.displayName(root, shell::DisplayNameFlag::Normal),
+        space.knownAttributes(root).value_or(shell::Attribute::FileSystem |
+                                             shell::Attribute::HasSubfolders) |
+            shell::Attribute::Folder,
+        shell::FileType::Directory);
 
     beginResetModel();
     m_root = std::make_unique<Node>();
@@ -283,7 +286,8 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
             return {};
         if (node->parent && node->parent->folder)
             return IconCache::instance().icon(node->parent->folder->iconName(node->item));
-        return IconCache::instance().icon(shell::Namespace::instance().iconName(node->idList));
+        return IconCache::instance().icon(
+            shell::Namespace::instance().iconName(node->idList, node->item.attributes()));
     case Qt::ToolTipRole:
     case ErrorRole:
         return failed ? QVariant(node->error) : QVariant();

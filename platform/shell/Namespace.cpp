@@ -189,16 +189,34 @@ ItemIdList Namespace::parseDisplayName(const QString& parsingName) const
     return d->map.idList(*location);
 }
 
-Attributes Namespace::attributes(const ItemIdList& item) const
+ItemIdList Namespace::parseInNamespace(const QString& parsingName) const
 {
-    const ItemLocation location = locateOrThrow(d->map, item);
-    if (location.segments.isEmpty())
-        return d->map.rootAttributes(location);
+    const auto location = d->map.parse(parsingName);
+    if (!location)
+        throw ShellError(QStringLiteral("Cannot find \"%1\": it names nothing").arg(parsingName));
+    return d->map.idList(*location);
+}
+
+std::optional<Attributes> Namespace::knownAttributes(const ItemIdList& item) const
+{
+    const auto location = d->map.locate(item);
+    if (!location)
+        return std::nullopt;
+    if (location->segments.isEmpty())
+        return d->map.rootAttributes(*location);
     if (const auto parent = d->folders.find(item.parent())) {
         const qsizetype index = parent->indexOf(item.last());
         if (index >= 0)
             return parent->children().at(index).attributes();
     }
+    return std::nullopt;
+}
+
+Attributes Namespace::waitForAttributes(const ItemIdList& item) const
+{
+    const ItemLocation location = locateOrThrow(d->map, item);
+    if (const auto known = knownAttributes(item))
+        return *known;
     const auto root = d->map.rootDirectory(location);
     if (!root)
         throw ShellError(QStringLiteral("The item no longer exists in the namespace."));
@@ -229,9 +247,10 @@ Attributes Namespace::attributes(const ItemIdList& item) const
     return attributes;
 }
 
-QString Namespace::iconName(const ItemIdList& item) const
+QString Namespace::iconName(const ItemIdList& item, Attributes attributes) const
 {
-    return d->map.iconName(locateOrThrow(d->map, item), attributes(item));
+    const auto location = d->map.locate(item);
+    return location ? d->map.iconName(*location, attributes) : QString();
 }
 
 bool Namespace::isChangeable(const ItemIdList& item) const

@@ -52,10 +52,21 @@ public:
     // Names of an item asked of the desktop with the given flags. Throws ShellError for a
     // list that names nothing.
     QString displayName(const ItemIdList& item, DisplayNameFlags flags) const;
-    // The identifier list of a parsing name. Throws ShellError when it names nothing.
+    // The identifier list of a parsing name, after checking on a worker that a file-system
+    // item exists: waits on the host up to 5 s. Throws ShellError when it names nothing.
     ItemIdList parseDisplayName(const QString& parsingName) const;
-    Attributes attributes(const ItemIdList& item) const;
-    QString iconName(const ItemIdList& item) const;
+    // The identifier list of a parsing name as the namespace alone reads it, never looking
+    // at the host (the item may not exist). Throws ShellError when it names nothing.
+    ItemIdList parseInNamespace(const QString& parsingName) const;
+    // The attributes of an item: those of its listing when its folder is loaded, else asked
+    // of the host on a worker, waiting up to 5 s. Throws ShellError when that fails.
+    Attributes waitForAttributes(const ItemIdList& item) const;
+    // What is known now, never waiting and never throwing: a root's or virtual item's own
+    // attributes, or the listing's when the item's folder is loaded; else nothing.
+    std::optional<Attributes> knownAttributes(const ItemIdList& item) const;
+    // The icon-theme name of an item with these attributes; empty for a list that names
+    // nothing. Never waits and never throws.
+    QString iconName(const ItemIdList& item, Attributes attributes) const;
     // True for a file or folder that lies below a drive, share, home or desktop directory:
     // the items that rename and moveToTrash can change (the roots themselves and the class
     // folders cannot be). Reads nothing from the host.

@@ -1,5 +1,6 @@
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "LoopTurns.h"
 #include "ShellFixture.h"
 #include "TFileListBox.h"
 
@@ -8,30 +9,10 @@
 #include <TApplication.h>
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The longest time between two turns of the event loop while it lives.
-class LoopStalls {
-public:
-    LoopStalls()
-    {
-        m_clock.start();
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_clock.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 class tst_TFileListBox : public QObject {
     Q_OBJECT
@@ -259,7 +240,7 @@ void tst_TFileListBox::drivesThatDoNotAnswerAtOnce()
     QVERIFY(!rule.isEmpty());
 
     ModalAnswerer answer;
-    LoopStalls stalls;
+    const LoopTurns stalls;
     const QString path = QStringLiteral("C:\\mount\\fs\\a\\b\\c");
     m_box->ApplyFilePath(path);
     QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));

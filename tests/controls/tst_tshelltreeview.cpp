@@ -47,6 +47,8 @@ private slots:
     void menuOffersChangesOnlyForHostItems();
     void selectedFolderDeletedMovesToParent();
     void removedAncestorMovesSelectionToSurvivor();
+    void rootThatIsGoneOrHungPaints_data();
+    void rootThatIsGoneOrHungPaints();
     void renameInPlace_data();
     void renameInPlace();
     void tabEndsTheEdit_data();
@@ -353,6 +355,46 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
     QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\"));
     QCOMPARE(m_list->folder(), space.parseDisplayName(QStringLiteral("C:\\")));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+}
+
+void tst_TShellTreeView::rootThatIsGoneOrHungPaints_data()
+{
+    QTest::addColumn<bool>("hung");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("on a hung mount") << true;
+}
+
+void tst_TShellTreeView::rootThatIsGoneOrHungPaints()
+{
+    QFETCH(bool, hung);
+    std::unique_ptr<fixture::FaultMount> mount;
+    QString root = QStringLiteral("C:\\alpha");
+    if (hung) {
+        mount = std::make_unique<fixture::FaultMount>(
+            QFile::encodeName(m_fixture->host(QStringLiteral("c/hung"))),
+            fixture::hangingBelowRoot());
+        if (!mount->whyNot().isEmpty())
+            QSKIP(qPrintable(mount->whyNot()));
+        root = QStringLiteral("C:\\hung\\deep");
+    }
+    const LoopTurns stalls;
+    m_tree->setUseShellImages(true);
+    m_tree->setRoot(root);
+    const QModelIndex top = m_tree->model()->index(0, 0);
+    QCOMPARE(top.data().toString(), hung ? QStringLiteral("deep") : QStringLiteral("alpha"));
+    if (!hung) {
+        QTRY_VERIFY(m_tree->model()->isListed(top));
+        QVERIFY(QDir(m_fixture->host(QStringLiteral("c/alpha"))).removeRecursively());
+    }
+    // Painting asks for the icon and text of the top node, before and after its folder fails.
+    m_tree->view()->viewport()->repaint();
+    QVERIFY(!top.data(Qt::DecorationRole).isNull());
+    if (!hung) {
+        QTRY_VERIFY(m_tree->model()->hasFailed(top));
+        m_tree->view()->viewport()->repaint();
+        QVERIFY(!top.data(Qt::DecorationRole).isNull());
+    }
+    QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
 }
 
 void tst_TShellTreeView::renameInPlace_data()

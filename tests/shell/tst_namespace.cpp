@@ -214,8 +214,8 @@ void tst_Namespace::attributesAndIcons()
     QFETCH(int, attributes);
     QFETCH(QString, icon);
     const ItemIdList item = m_space->parseDisplayName(parsingName);
-    QCOMPARE(int(m_space->attributes(item)), attributes);
-    QCOMPARE(m_space->iconName(item), icon);
+    QCOMPARE(int(m_space->waitForAttributes(item)), attributes);
+    QCOMPARE(m_space->iconName(item, Attributes::fromInt(attributes)), icon);
 }
 
 void tst_Namespace::enterDirectory_data()
