@@ -97,6 +97,20 @@ QIcon IconCache::icon(const QString& name)
     return {};
 }
 
+QIcon IconCache::iconNow(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (const auto found = m_icons.constFind(name); found != m_icons.cend() && !found->isNull())
+            return *found;
+        const QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) {
+            m_icons.insert(name, icon);
+            return icon;
+        }
+    }
+    return {};
+}
+
 void IconCache::loadPending()
 {
     m_scheduled = false;

@@ -19,6 +19,9 @@ public:
 
     // The icon of this theme name, or a null icon while it is being loaded.
     QIcon icon(const QString& name);
+    // The icon of the first of these theme names that the theme has, looked up at once: for
+    // the few icons of a menu.
+    QIcon iconNow(const QStringList& names);
 
 signals:
     void iconsLoaded();

@@ -4,6 +4,7 @@
 #include "FolderListModel.h"
 #include "IconCache.h"
 #include "IconPlaceDelegate.h"
+#include "ViewKeys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -133,12 +134,8 @@ bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 
 void ItemListView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
-        emit refreshRequested();
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
+    if (!emitViewKey(this, event))
+        QListView::keyPressEvent(event);
 }
 
 void ItemListView::paintEvent(QPaintEvent* event)

@@ -33,6 +33,10 @@ public:
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
     void refreshRequested();
+    // Delete, Ctrl+C, and (Backspace, Alt+Up) the parent folder: for the selected items.
+    void trashRequested();
+    void copyRequested();
+    void parentRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "ShellMenu.h"
 
+#include "IconCache.h"
 #include "TShellFolder.h"
 
 #include <Guard.h>
@@ -8,9 +9,43 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
+#include <memory>
 
 namespace controls {
+
+bool ShellMenu::changeable() const
+{
+    // Drives, shares, the desktop, home and class folders cannot be renamed or trashed.
+    return shell::Namespace::instance().isChangeable(item);
+}
+
+void ShellMenu::runOpen() const
+{
+    forms::guarded([this] {
+        if (open)
+            open();
+        else
+            shell::Namespace::instance().open(item);
+    });
+}
+
+void ShellMenu::moveToTrash() const
+{
+    if (!changeable())
+        return;
+    forms::guarded([this] {
+        shell::Namespace::instance().moveToTrash(item);
+        if (afterTrash)
+            afterTrash();
+    });
+}
+
+void ShellMenu::copyPathName() const
+{
+    QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(item));
+}
 
 QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
 {
@@ -19,40 +54,55 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
     menu->setAccessibleName(QStringLiteral("Shell context menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
 
-    const auto add = [menu](const QString& objectName, const QString& text,
-                            std::function<void()> verb) {
-        QAction* action = menu->addAction(text);
+    // The entries run a copy of this description: the menu outlives the call that made it.
+    const auto verbs = std::make_shared<const ShellMenu>(*this);
+    const auto add = [menu, verbs](const QString& objectName, const QString& text,
+                                   const QStringList& icon, const QKeySequence& key,
+                                   void (ShellMenu::*verb)() const) {
+        QAction* action = menu->addAction(IconCache::instance().iconNow(icon), text);
         action->setObjectName(objectName);
-        QObject::connect(action, &QAction::triggered, menu,
-                         [verb = std::move(verb)] { forms::guarded(verb); });
+        // Shown as the key that does the same in the view; while the menu is open, the key
+        // works in it too.
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, menu, [verbs, verb] { (*verbs.*verb)(); });
         return action;
     };
-    const shell::ItemIdList target = item;
-    // Drives, shares, the desktop, home and class folders cannot be renamed or trashed:
-    // their verbs are shown, but disabled.
-    const bool changeable = shell::Namespace::instance().isChangeable(target);
-    add(QStringLiteral("actionOpen"), QStringLiteral("Open"),
-        [target] { shell::Namespace::instance().open(target); });
+    const bool canChange = changeable();
+    add(QStringLiteral("actionOpen"), QStringLiteral("&Open"),
+        QStringList{QStringLiteral("document-open")}, QKeySequence(Qt::Key_Enter),
+        &ShellMenu::runOpen);
     if (rename)
-        add(QStringLiteral("actionRename"), QStringLiteral("Rename"), rename)
-            ->setEnabled(changeable);
-    if (offerTrash) {
-        add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to Trash"),
-            [target, after = afterTrash] {
-                shell::Namespace::instance().moveToTrash(target);
-                if (after)
-                    after();
-            })
-            ->setEnabled(changeable);
-    }
-    add(QStringLiteral("actionCopyPathName"), QStringLiteral("Copy Path Name"),
-        [target] { QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(target)); });
+        add(QStringLiteral("actionRename"), QStringLiteral("&Rename"),
+            QStringList{QStringLiteral("edit-rename"), QStringLiteral("insert-text")},
+            QKeySequence(Qt::Key_F2), &ShellMenu::runRename)
+            ->setEnabled(canChange);
+    if (offerTrash)
+        add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to &Trash"),
+            QStringList{QStringLiteral("user-trash")}, QKeySequence(Qt::Key_Delete),
+            &ShellMenu::moveToTrash)
+            ->setEnabled(canChange);
+    add(QStringLiteral("actionCopyPathName"), QStringLiteral("&Copy Path Name"),
+        QStringList{QStringLiteral("edit-copy")}, QKeySequence::Copy, &ShellMenu::copyPathName);
     if (refresh) {
         menu->addSeparator();
-        add(QStringLiteral("actionRefresh"), QStringLiteral("Refresh"), refresh);
+        add(QStringLiteral("actionRefresh"), QStringLiteral("Re&fresh"),
+            QStringList{QStringLiteral("view-refresh")}, QKeySequence(Qt::Key_F5),
+            &ShellMenu::runRefresh);
     }
     menu->popup(globalPos);
     return menu;
+}
+
+void ShellMenu::runRename() const
+{
+    forms::guarded(rename);
+}
+
+void ShellMenu::runRefresh() const
+{
+    forms::guarded(refresh);
 }
 
 } // namespace controls

@@ -2,6 +2,7 @@
 
 #include "EditorTab.h"
 #include "IconCache.h"
+#include "ViewKeys.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -72,12 +73,8 @@ bool ShellTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent
 
 void ShellTreeWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
-        emit refreshRequested();
-        event->accept();
-        return;
-    }
-    QTreeView::keyPressEvent(event);
+    if (!emitViewKey(this, event))
+        QTreeView::keyPressEvent(event);
 }
 
 void ShellTreeWidget::focusInEvent(QFocusEvent* event)

@@ -33,6 +33,16 @@ TShellListView::TShellListView(forms::Component* owner)
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
                      [this] { refresh(); });
+    QObject::connect(m_view, &controls::ItemListView::trashRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).moveToTrash();
+    });
+    QObject::connect(m_view, &controls::ItemListView::copyRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).copyPathName();
+    });
+    QObject::connect(m_view, &controls::ItemListView::parentRequested, m_view,
+                     [this] { showParent(); });
     // What the shell cannot rename (e.g. the drives listed in Computer) opens no editor, as
     // the menu's Rename is disabled for it.
     m_view->setRenameAllowed([this](const QModelIndex& index) {
@@ -203,7 +213,7 @@ void TShellListView::rename(const QModelIndex& index, const QString& newName)
         controls::RenameDelegate::renameAgain(m_view, target, newName);
 }
 
-void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
 {
     controls::ShellMenu menu;
     const QPersistentModelIndex target(index);
@@ -218,7 +228,29 @@ void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
     menu.offerTrash = index.isValid();
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
-    menu.popup(m_view, globalPos);
+    return menu;
+}
+
+void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    menuFor(index).popup(m_view, globalPos);
+}
+
+QModelIndex TShellListView::selectedIndex() const
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+void TShellListView::showParent()
+{
+    if (m_folder.isDesktop())
+        return;
+    const shell::ItemIdList parent = m_folder.parent();
+    // The linked tree goes there, and with it this list; without a tree, the list alone.
+    if (m_treeView && m_treeView->selectFolder(parent))
+        return;
+    forms::guarded([&] { showFolder(parent); });
 }
 
 void TShellListView::applyColor(const QColor& color)

@@ -11,6 +11,7 @@ class TShellTreeView;
 namespace controls {
 class FolderListModel;
 class ItemListView;
+struct ShellMenu;
 } // namespace controls
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -58,7 +59,11 @@ private:
     void reload();
     void open(const QModelIndex& index);
     void rename(const QModelIndex& index, const QString& newName);
+    controls::ShellMenu menuFor(const QModelIndex& index);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
+    QModelIndex selectedIndex() const;
+    // Backspace, Alt+Up: the parent of the folder shown.
+    void showParent();
 
     controls::ItemListView* m_view;
     controls::FolderListModel* m_model;

@@ -36,6 +36,15 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ShellTreeWidget::refreshRequested, m_view,
                      [this] { forms::guarded([this] { refreshSelected(); }); });
+    // Delete and Ctrl+C act on the selected folder, as the menu of its node does.
+    QObject::connect(m_view, &controls::ShellTreeWidget::trashRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).moveToTrash();
+    });
+    QObject::connect(m_view, &controls::ShellTreeWidget::copyRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).copyPathName();
+    });
     m_view->setModel(m_model);
     // A node's icon place is kept while its icon loads, so its text does not move.
     m_view->setItemDelegate(
@@ -263,13 +272,18 @@ void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
         controls::RenameDelegate::renameAgain(m_view, target, newName);
 }
 
-void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
 {
-    if (!index.isValid())
-        return;
     const QPersistentModelIndex target(index);
     controls::ShellMenu menu;
     menu.item = m_model->idList(index);
+    // A folder of the tree opens in the tree: selected, with its subfolders shown.
+    menu.open = [this, target] {
+        if (!target.isValid())
+            return;
+        m_view->setCurrentIndex(target);
+        m_view->expand(target);
+    };
     menu.rename = [this, target] {
         if (target.isValid())
             m_view->edit(target);
@@ -282,10 +296,33 @@ void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
         if (target.isValid() && target.parent().isValid())
             m_model->refresh(target.parent());
     };
+    return menu;
+}
+
+void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
+{
+    if (!index.isValid())
+        return;
     // The selection may stay elsewhere: the node the menu is for is marked while it is open.
     m_view->setMarkedNode(index);
-    QObject::connect(menu.popup(m_view, globalPos), &QMenu::aboutToHide, m_view,
+    QObject::connect(menuFor(index).popup(m_view, globalPos), &QMenu::aboutToHide, m_view,
                      [view = m_view] { view->setMarkedNode({}); });
+}
+
+QModelIndex TShellTreeView::selectedIndex() const
+{
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+bool TShellTreeView::selectFolder(const shell::ItemIdList& folder)
+{
+    const QModelIndex index = m_model->indexOf(folder);
+    if (!index.isValid())
+        return false;
+    m_view->setCurrentIndex(index);
+    m_view->scrollTo(index);
+    return true;
 }
 
 void TShellTreeView::applyColor(const QColor& color)

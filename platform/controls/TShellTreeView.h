@@ -14,6 +14,7 @@ class TShellListView;
 namespace controls {
 class ShellTreeModel;
 class ShellTreeWidget;
+struct ShellMenu;
 } // namespace controls
 
 // The tree of the shell's folders. Its selection drives a linked shell list view: when the
@@ -56,6 +57,8 @@ public:
 
     // Lists the selected folder again (F5).
     void refreshSelected();
+    // Selects the folder's node, when the tree holds one (its ancestors listed); false if not.
+    bool selectFolder(const shell::ItemIdList& folder);
 
     controls::ShellTreeModel* model() const { return m_model; }
     controls::ShellTreeWidget* view() const { return m_view; }
@@ -71,7 +74,9 @@ private:
     void selectionChanged();
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void rename(const QModelIndex& index, const QString& newName);
+    controls::ShellMenu menuFor(const QModelIndex& index);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
+    QModelIndex selectedIndex() const;
 
     controls::ShellTreeWidget* m_view;
     controls::ShellTreeModel* m_model;

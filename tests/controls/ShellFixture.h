@@ -93,3 +93,51 @@ private:
     QWidget m_window;
     QWidget* m_widget;
 };
+
+// Stands in for the desktop's opener: an xdg-open first on PATH that writes down the path it
+// was given. PATH is restored on destruction.
+class OpenerStub {
+public:
+    explicit OpenerStub(const ShellFixture& fixture)
+        : m_log(fixture.host(QStringLiteral("opened.log"))), m_path(qgetenv("PATH"))
+    {
+        fixture.makeDir(QStringLiteral("bin"));
+        QFile opener(fixture.host(QStringLiteral("bin/xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(m_log).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(fixture.host(QStringLiteral("bin"))) + ':' + m_path);
+    }
+    ~OpenerStub() { qputenv("PATH", m_path); }
+
+    // What the opener was given, or empty.
+    QString opened() const
+    {
+        QFile written(m_log);
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    }
+
+private:
+    QString m_log;
+    QByteArray m_path;
+};
+
+// A trash of the test's own: XDG_DATA_HOME points into the fixture until destruction.
+class TrashHome {
+public:
+    explicit TrashHome(const ShellFixture& fixture)
+        : m_data(fixture.host(QStringLiteral("data-XXXXXX")))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    }
+    ~TrashHome() { qunsetenv("XDG_DATA_HOME"); }
+    // The host path of a name in the trash's files.
+    QString file(const QString& name) const
+    {
+        return m_data.path() + QStringLiteral("/Trash/files/") + name;
+    }
+
+private:
+    QTemporaryDir m_data;
+};

@@ -33,6 +33,9 @@ private slots:
     void refreshKeepsScrollAndSelection();
     void newFolderStartsAtItsFirstItem();
     void rightClickSelectsTheItemFirst();
+    void keys_data();
+    void keys();
+    void menuEntriesShowTheirKeys();
     void contextMenuOffersTrashOnlyForItems_data();
     void contextMenuOffersTrashOnlyForItems();
 
@@ -141,18 +144,7 @@ void tst_TShellListView::opensThroughTheShell_data()
 void tst_TShellListView::opensThroughTheShell()
 {
     QFETCH(bool, byKeyboard);
-    // A stand-in for the desktop's opener that writes down what it was given.
-    const QString log = m_fixture->host(QStringLiteral("opened.log"));
-    m_fixture->makeDir(QStringLiteral("bin"));
-    QFile opener(m_fixture->host(QStringLiteral("bin/xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
-    opener.close();
-    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_fixture->host(QStringLiteral("bin"))) + ':' + path);
-    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
-
+    OpenerStub opener(*m_fixture);
     showDir(QStringLiteral("C:\\dir"));
     auto* view = m_list->view();
     const QModelIndex item = m_list->model()->index(1); // "b 9.txt"
@@ -164,11 +156,7 @@ void tst_TShellListView::opensThroughTheShell()
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     }
-    const auto opened = [&] {
-        QFile written(log);
-        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
-    };
-    QTRY_COMPARE(opened(), m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
+    QTRY_COMPARE(opener.opened(), m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
 }
 
 void tst_TShellListView::renameEditorSelectsTheStem_data()
@@ -336,6 +324,86 @@ void tst_TShellListView::rightClickSelectsTheItemFirst()
     menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
     menu->close();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 10.txt"));
+}
+
+void tst_TShellListView::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Delete: the selected file to the trash") << int(Qt::Key_Delete) << 0 << "trash";
+    QTest::newRow("Ctrl+C: its path name") << int(Qt::Key_C) << int(Qt::ControlModifier) << "copy";
+    QTest::newRow("Backspace: the parent folder") << int(Qt::Key_Backspace) << 0 << "parent";
+    QTest::newRow("Alt+Up: the parent folder")
+        << int(Qt::Key_Up) << int(Qt::AltModifier) << "parent";
+    QTest::newRow("Shift+F10: the menu") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "menu";
+    QTest::newRow("Menu key: the menu") << int(Qt::Key_Menu) << 0 << "menu";
+}
+
+// The selected item is "b 9.txt"; the keys act on it (or on the folder shown).
+void tst_TShellListView::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    TrashHome trash(*m_fixture);
+    QGuiApplication::clipboard()->clear();
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(1));
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QString file = m_fixture->host(QStringLiteral("c/dir/b 9.txt"));
+    if (effect == QLatin1String("trash")) {
+        QTRY_VERIFY(!QFile::exists(file));
+        QVERIFY(QFile::exists(trash.file(QStringLiteral("b 9.txt"))));
+        QTRY_COMPARE(shown(), (QStringList{"A.txt", "b 10.txt"}));
+        return;
+    }
+    QVERIFY(QFile::exists(file));
+    if (effect == QLatin1String("copy")) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 9.txt"));
+    } else if (effect == QLatin1String("parent")) {
+        QCOMPARE(m_list->folder(),
+                 shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\")));
+    } else {
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+        menu->close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 9.txt"));
+    }
+}
+
+// Each entry has a mnemonic and a theme icon, and shows the key that does the same.
+void tst_TShellListView::menuEntriesShowTheirKeys()
+{
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0));
+    QTest::keyClick(view, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    const QList<std::pair<const char*, QKeySequence>> entries{
+        {"actionOpen", QKeySequence(Qt::Key_Enter)},
+        {"actionRename", QKeySequence(Qt::Key_F2)},
+        {"actionMoveToTrash", QKeySequence(Qt::Key_Delete)},
+        {"actionCopyPathName", QKeySequence(QKeySequence::Copy)},
+        {"actionRefresh", QKeySequence(Qt::Key_F5)},
+    };
+    QStringList mnemonics;
+    for (const auto& [name, key] : entries) {
+        auto* action = menu->findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(action, name);
+        QCOMPARE(action->shortcut(), key);
+        QVERIFY2(action->isShortcutVisibleInContextMenu(), name);
+        QVERIFY2(!action->icon().isNull(), name);
+        const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(amp >= 0, name);
+        mnemonics << action->text().mid(amp + 1, 1).toLower();
+    }
+    mnemonics.removeDuplicates();
+    QCOMPARE(mnemonics.size(), entries.size());
+    menu->close();
 }
 
 void tst_TShellListView::contextMenuOffersTrashOnlyForItems_data()

@@ -1,5 +1,6 @@
 #include "FaultMount.h"
 #include "FolderListModel.h"
+#include "ItemListView.h"
 #include "LoopTurns.h"
 #include "RevealPath.h"
 #include "ShellFixture.h"
@@ -54,6 +55,9 @@ private slots:
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
     void f5Refreshes();
+    void keys_data();
+    void keys();
+    void openSelectsAndExpandsTheFolder();
     void handlerExceptionIsReported();
     void hungFolderLeavesWindowResponsive();
 
@@ -489,6 +493,73 @@ void tst_TShellTreeView::f5Refreshes()
     m_fixture->makeDir(QStringLiteral("c/beta/new"));
     QTest::keyClick(m_tree->view(), Qt::Key_F5);
     QTRY_COMPARE(m_tree->model()->rowCount(beta), 1);
+}
+
+void tst_TShellTreeView::keys_data()
+{
+    QTest::addColumn<bool>("inList");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Delete: the selected folder to the trash")
+        << false << int(Qt::Key_Delete) << 0 << "trash";
+    QTest::newRow("Ctrl+C: its path name")
+        << false << int(Qt::Key_C) << int(Qt::ControlModifier) << "copy";
+    QTest::newRow("Backspace in the list: the tree's parent")
+        << true << int(Qt::Key_Backspace) << 0 << "parent";
+    QTest::newRow("Alt+Up in the list: the tree's parent")
+        << true << int(Qt::Key_Up) << int(Qt::AltModifier) << "parent";
+}
+
+// C:\alpha\inner is selected; the keys act on it, the list's on the folder it shows.
+void tst_TShellTreeView::keys()
+{
+    QFETCH(bool, inList);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    TrashHome trash(*m_fixture);
+    QGuiApplication::clipboard()->clear();
+    click(reveal(QStringLiteral("C:\\alpha\\inner")));
+    m_changes.clear();
+    QWidget* target = inList ? static_cast<QWidget*>(m_list->view()) : m_tree->view();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QString folder = m_fixture->host(QStringLiteral("c/alpha/inner"));
+    if (effect == QLatin1String("trash")) {
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo(trash.file(QStringLiteral("inner"))).isDir());
+        QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+        return;
+    }
+    QVERIFY(QFileInfo::exists(folder));
+    if (effect == QLatin1String("copy")) {
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\alpha\\inner"));
+        QVERIFY(m_changes.isEmpty());
+    } else {
+        QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+        QCOMPARE(m_changes.size(), 1);
+        QVERIFY(m_changes[0].listShowsFolder);
+    }
+}
+
+// Open on a folder of the tree shows it in the tree, selected and expanded; it starts no
+// program (the desktop's opener is replaced by one that writes down what it was given).
+void tst_TShellTreeView::openSelectsAndExpandsTheFolder()
+{
+    OpenerStub opener(*m_fixture);
+    click(reveal(QStringLiteral("C:\\beta")));
+    m_changes.clear();
+    const QModelIndex alpha = reveal(QStringLiteral("C:\\alpha"));
+    QVERIFY(!m_tree->view()->isExpanded(alpha));
+    QMenu* menu = openMenu(alpha);
+    QVERIFY(menu);
+    menu->findChild<QAction*>(QStringLiteral("actionOpen"))->trigger();
+    menu->close();
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    QCOMPARE(m_changes.size(), 1);
+    QVERIFY(m_tree->view()->isExpanded(alpha));
+    QTRY_COMPARE(m_tree->model()->rowCount(alpha), 1); // inner
+    QCOMPARE(opener.opened(), QString());
 }
 
 void tst_TShellTreeView::handlerExceptionIsReported()
