@@ -506,7 +506,10 @@ int main(int argc, char** argv)
         controls::keepLargeBlocksMapped();
         framework = std::make_unique<forms::Framework>(argc, argv);
     }
-    const QStringList args = QCoreApplication::arguments();
+    // From argv: the framework hands the application no command line.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     if (args.size() >= 3) {
         const QString& mode = args.at(1);
         if (mode == QLatin1String("--limit-sort"))
