@@ -57,6 +57,9 @@ QString joinNames(QString base, const QList<QByteArray>& segments)
 
 NamespaceMap::NamespaceMap(NamespaceDescription description) : m_description(std::move(description))
 {
+    for (int i = 0; i < m_description.folders.size(); ++i)
+        m_folderIndex.insert(m_description.folders.at(i).clsid.toUpper(), i);
+    indexShares();
 }
 
 void NamespaceMap::setDrives(const QVector<DriveDescription>& drives,
@@ -64,15 +67,19 @@ void NamespaceMap::setDrives(const QVector<DriveDescription>& drives,
 {
     m_description.drives = drives;
     m_description.shares = shares;
+    indexShares();
+}
+
+void NamespaceMap::indexShares()
+{
+    m_shareIndex.clear();
+    for (int i = 0; i < m_description.shares.size(); ++i)
+        m_shareIndex.insert(m_description.shares.at(i).name, i);
 }
 
 int NamespaceMap::classFolder(const QString& clsid) const
 {
-    for (int i = 0; i < m_description.folders.size(); ++i) {
-        if (m_description.folders.at(i).clsid.compare(clsid, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_folderIndex.value(clsid.toUpper(), -1);
 }
 
 std::optional<ItemLocation> NamespaceMap::locate(const ItemIdList& item) const
@@ -113,10 +120,7 @@ std::optional<ItemLocation> NamespaceMap::locate(const ItemIdList& item) const
             if (const auto child = tagAt(1)) {
                 next = 2;
                 location.root = Root::Share;
-                for (int i = 0; i < m_description.shares.size(); ++i) {
-                    if (m_description.shares.at(i).name == *child)
-                        location.index = i;
-                }
+                location.index = m_shareIndex.value(*child, -1);
                 if (location.index < 0)
                     return std::nullopt;
             }
@@ -219,8 +223,8 @@ QString NamespaceMap::rootParsingName(const ItemLocation& location) const
 {
     switch (location.root) {
     case Root::Desktop: {
-        const auto onDrive = m_desktopFound ? parsingNameOfHostPath(m_description.desktop)
-                                            : std::nullopt;
+        const auto onDrive =
+            m_desktopFound ? parsingNameOfHostPath(m_description.desktop) : std::nullopt;
         return onDrive.value_or(QStringLiteral("::") + desktopClsid);
     }
     case Root::Home:

@@ -71,8 +71,14 @@ public:
 private:
     QString rootParsingName(const ItemLocation& location) const;
     QString rootName(const ItemLocation& location) const;
+    void indexShares();
 
     NamespaceDescription m_description;
+    // Indexes into the description, so that finding an item costs the same however many
+    // shares and class folders there are: by exact name, and by class identifier in
+    // upper case.
+    QHash<QString, int> m_shareIndex;
+    QHash<QString, int> m_folderIndex;
     bool m_desktopFound = true;
 };
 
