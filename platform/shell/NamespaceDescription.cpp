@@ -4,6 +4,7 @@
 #include "HostNames.h"
 #include "HostStorage.h"
 #include "JsonRepeatedKey.h"
+#include "NamespaceMap.h"
 #include "ShellError.h"
 #include "UserDirectories.h"
 
@@ -25,6 +26,11 @@ namespace {
 
 // A description is a hand-written setting of a few lines; anything far larger is not one.
 constexpr qint64 maximumDescriptionSize = 4 * 1024 * 1024;
+// Names are shown whole in one line of a view. A volume label or a display name is at most
+// as long as a host name (no file system allows a longer label); a share's name has a host
+// name per part, and at most as many characters in all as a host path has bytes.
+constexpr qsizetype longestName = 255;
+constexpr qsizetype longestShareName = 4096;
 
 // "line:column" (both from 1, the column in characters) of a byte offset into text.
 QString lineAndColumn(const QByteArray& text, qsizetype offset)
@@ -80,6 +86,9 @@ private:
                                   const QString& at) const;
     std::optional<QByteArray> directory(const QJsonObject& object, QLatin1String name,
                                         const QString& at, const QString& what) const;
+    // A name to be shown: no control character (NUL among them), at most longest long.
+    void checkName(const QString& key, QStringView name, qsizetype longest,
+                   const QString& what) const;
 
     DriveDescription drive(const QJsonObject& object, const QString& at) const;
     ShareDescription share(const QJsonObject& object, const QString& at) const;
@@ -196,6 +205,22 @@ std::optional<QByteArray> DescriptionReader::directory(const QJsonObject& object
     return path;
 }
 
+void DescriptionReader::checkName(const QString& key, QStringView name, qsizetype longest,
+                                  const QString& what) const
+{
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            fail(key, QStringLiteral("%1 without control characters (such as NUL or a line "
+                                     "break)")
+                          .arg(what));
+    }
+    if (name.size() > longest)
+        fail(key, QStringLiteral("%1 of at most %2 characters, not %3")
+                      .arg(what)
+                      .arg(longest)
+                      .arg(name.size()));
+}
+
 DriveDescription DescriptionReader::drive(const QJsonObject& object, const QString& at) const
 {
     checkKeys(object, at,
@@ -241,6 +266,8 @@ DriveDescription DescriptionReader::drive(const QJsonObject& object, const QStri
              QStringLiteral("no path for a drive without a medium"));
     drive.hostPath = path.value_or(QByteArray());
     drive.label = string(object, QLatin1String("label"), at).value_or(QString());
+    checkName(keyOf(at, QLatin1String("label")), drive.label, longestName,
+              QStringLiteral("a label"));
     return drive;
 }
 
@@ -253,6 +280,10 @@ ShareDescription DescriptionReader::share(const QJsonObject& object, const QStri
     if (!name || !form.match(*name).hasMatch())
         fail(keyOf(at, QLatin1String("name")),
              QStringLiteral("a share name of the form \\\\server\\share"));
+    const QString nameKey = keyOf(at, QLatin1String("name"));
+    checkName(nameKey, *name, longestShareName, QStringLiteral("a share name"));
+    for (QStringView part : QStringView(*name).split(u'\\', Qt::SkipEmptyParts))
+        checkName(nameKey, part, longestName, QStringLiteral("a share name with parts"));
     share.name = *name;
     const std::optional<QByteArray> path = directory(
         object, QLatin1String("path"), at, QStringLiteral("the share %1").arg(share.name));
@@ -275,10 +306,24 @@ ClassFolderDescription DescriptionReader::folder(const QJsonObject& object, cons
         fail(keyOf(at, QLatin1String("clsid")),
              QStringLiteral("a class identifier in braces, "
                             "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} of hexadecimal digits"));
+    // The shell's own folders are known by these; a described one would stand in their place.
+    const std::pair<const QString&, const char*> own[] = {
+        {NamespaceMap::computerClsid, "Computer"},
+        {NamespaceMap::networkClsid, "Network"},
+        {NamespaceMap::desktopClsid, "the desktop"},
+        {NamespaceMap::homeClsid, "the home folder"}};
+    for (const auto& [taken, owner] : own) {
+        if (clsid->compare(taken, Qt::CaseInsensitive) == 0)
+            fail(keyOf(at, QLatin1String("clsid")),
+                 QStringLiteral("a class identifier of the folder's own; %1 is %2's")
+                     .arg(*clsid, QLatin1String(owner)));
+    }
     folder.clsid = *clsid;
     const std::optional<QString> name = string(object, QLatin1String("name"), at);
     if (!name || name->isEmpty())
         fail(keyOf(at, QLatin1String("name")), QStringLiteral("the folder's display name"));
+    checkName(keyOf(at, QLatin1String("name")), *name, longestName,
+              QStringLiteral("a display name"));
     folder.name = *name;
     const QString parent =
         string(object, QLatin1String("parent"), at).value_or(QStringLiteral("desktop"));

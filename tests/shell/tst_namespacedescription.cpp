@@ -308,6 +308,52 @@ void tst_NamespaceDescription::reportsFaults_data()
                R"(, "name": "A"}, {"clsid": "{4f0b6c9a-0000-4000-8000-000000000001}", "name": "B"})")
         << "folders[1].clsid"
         << "folders[0] has it too";
+    // The shell's own folders: a described one with the same identifier would become it.
+    QTest::newRow("clsid of Computer")
+        << folders(R"({"clsid": "{20d04fe0-3aea-1069-a2d8-08002b30309d}", "name": "S"})")
+        << "folders[0].clsid"
+        << "a class identifier of the folder's own; {20d04fe0-3aea-1069-a2d8-08002b30309d} is "
+           "Computer's";
+    QTest::newRow("clsid of Network")
+        << folders(R"({"clsid": "{F02C1A0D-BE21-4350-88B0-7367FC96EF3C}", "name": "S"})")
+        << "folders[0].clsid"
+        << "is Network's";
+    QTest::newRow("clsid of the desktop")
+        << folders(R"({"clsid": "{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E01}", "name": "S"})")
+        << "folders[0].clsid"
+        << "is the desktop's";
+    QTest::newRow("clsid of home")
+        << folders(R"({"clsid": "{6D8A1C3E-52B4-4F0A-9C7E-3B1F0D2A4E02}", "name": "S"})")
+        << "folders[0].clsid"
+        << "is the home folder's";
+    QTest::newRow("NUL in a share name")
+        << shares(R"({"name": "\\\\server\\sh\u0000are", "path": "$T/share"})") << "shares[0].name"
+        << "a share name without control characters";
+    QTest::newRow("line break in a folder name")
+        << folders("{" + clsid + R"(, "name": "Sam\nples"})") << "folders[0].name"
+        << "a display name without control characters";
+    QTest::newRow("NUL in a label")
+        << drives(R"({"letter": "C", "path": "$T/c", "label": "a\u0000b"})") << "drives[0].label"
+        << "a label without control characters";
+    // What a view shows whole on one line is as long as a host name at most.
+    QTest::newRow("label of 3 MiB") << drives(R"({"letter": "C", "path": "$T/c", "label": ")" +
+                                              QByteArray(3 << 20, 'x') + R"("})")
+                                    << "drives[0].label"
+                                    << "a label of at most 255 characters, not 3145728";
+    QTest::newRow("share name with a part too long")
+        << shares(R"({"name": "\\\\server\\)" + QByteArray(256, 's') + R"(", "path": "$T/share"})")
+        << "shares[0].name"
+        << "a share name with parts of at most 255 characters, not 256";
+    QByteArray longShare = R"(\\\\server)";
+    for (int i = 0; i < 500; ++i)
+        longShare += R"(\\part-)" + QByteArray::number(i);
+    QTest::newRow("share name too long")
+        << shares(R"({"name": ")" + longShare + R"(", "path": "$T/share"})") << "shares[0].name"
+        << "a share name of at most 4096 characters";
+    QTest::newRow("folder name too long")
+        << folders("{" + clsid + R"(, "name": ")" + QByteArray(256, 'n') + R"("})")
+        << "folders[0].name"
+        << "a display name of at most 255 characters";
     QTest::newRow("folder without name") << folders("{" + clsid + "}") << "folders[0].name"
                                          << "the folder's display name";
     QTest::newRow("folder with empty name")
