@@ -43,6 +43,10 @@ public:
             token.text = quoted(token.line);
         } else if (c == QLatin1Char('#')) {
             ++m_pos;
+            if (m_pos >= m_text.size() ||
+                !(m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('$')))
+                throw LayoutError(m_fileName, token.line,
+                                  QStringLiteral("expected a character code after '#'"));
             token.kind = Token::Kind::String;
             const qint64 code = number(token.line);
             if (code < 0 || code > 0x10FFFF)
@@ -83,18 +87,17 @@ private:
 
     qint64 number(int line)
     {
-        const bool hex = m_text.at(m_pos) == QLatin1Char('$');
-        if (hex)
-            ++m_pos;
-        const qsizetype start = m_pos;
+        const bool hex = m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('$');
+        const qsizetype start = hex ? ++m_pos : m_pos;
         while (m_pos < m_text.size() && m_text.at(m_pos).isLetterOrNumber())
             ++m_pos;
         bool ok = false;
         const qint64 value = m_text.mid(start, m_pos - start).toLongLong(&ok, hex ? 16 : 10);
         if (!ok)
-            throw LayoutError(m_fileName, line,
-                              QStringLiteral("'%1' is not a number")
-                                  .arg(m_text.mid(start - (hex ? 1 : 0), m_pos - start)));
+            throw LayoutError(
+                m_fileName, line,
+                QStringLiteral("'%1' is not a number")
+                    .arg(m_text.mid(start - (hex ? 1 : 0), m_pos - start + (hex ? 1 : 0))));
         return value;
     }
 

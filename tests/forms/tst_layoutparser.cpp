@@ -104,6 +104,13 @@ private slots:
                                             << "t.fm:3: expected the end of the file, found 'end'";
         QTest::newRow("string across lines") << "object A1: TA\n  S = 'a\nb'\nend"
                                              << "t.fm:2: unterminated string";
+        // The text ends right after '#': nothing past it is read.
+        QTest::newRow("character code cut off") << "object A1: TA\n  S = 'a'#"
+                                                << "t.fm:2: expected a character code after '#'";
+        QTest::newRow("character code missing") << "object A1: TA\n  S = # 'a'\nend"
+                                                << "t.fm:2: expected a character code after '#'";
+        QTest::newRow("hexadecimal code cut off") << "object A1: TA\n  S = #$"
+                                                  << "t.fm:2: '$' is not a number";
     }
     void errors()
     {
