@@ -4,6 +4,7 @@
 #include "FolderListModel.h"
 #include "IconCache.h"
 #include "IconPlaceDelegate.h"
+#include "ViewColors.h"
 #include "ViewKeys.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ ItemListView::ItemListView(QWidget* parent) : QListView(parent)
     // step would scroll a lone wide column out of sight and show an empty page.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new ItemHeightDelegate(this));
+    setSelectionWithoutFocus(this, false);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
 }
@@ -80,14 +82,7 @@ void ItemListView::setItemHeight(int height)
 
 void ItemListView::setHideSelection(bool hide)
 {
-    QPalette colours = palette();
-    const QPalette standard = QPalette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
-        colours.setBrush(QPalette::Inactive, role,
-                         hide ? standard.brush(QPalette::Inactive, role)
-                              : standard.brush(QPalette::Active, role));
-    }
-    setPalette(colours);
+    setSelectionWithoutFocus(this, hide);
 }
 
 void ItemListView::setEmptyNote(const QString& note)

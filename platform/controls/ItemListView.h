@@ -7,9 +7,10 @@ namespace controls {
 
 // The list view of the shell list and of the file list box: uniform item sizes (so a
 // hundred thousand items lay out in no time), an optional fixed item height, the selection
-// drawn in its active colours even without focus, a right click that selects the item
-// under the mouse and opens its context menu, F5 for refresh, and a note painted in place of the
-// items when the folder could not be read. GUI thread only.
+// drawn in the inactive highlight without focus (or not at all, with HideSelection), a right
+// click that selects the item under the mouse and opens its context menu, the shell views'
+// keys, and a note painted in place of the items when the folder could not be read. GUI
+// thread only.
 class ItemListView : public QListView {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "EditorTab.h"
 #include "IconCache.h"
+#include "ViewColors.h"
 #include "ViewKeys.h"
 
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionWithoutFocus(this, false);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
 }

@@ -141,3 +141,17 @@ public:
 private:
     QTemporaryDir m_data;
 };
+
+// Whether two colours are the same to the eye: a style may shade a highlight a little.
+inline bool looksLike(const QColor& painted, const QColor& colour)
+{
+    return qAbs(painted.red() - colour.red()) <= 8 && qAbs(painted.green() - colour.green()) <= 8 &&
+           qAbs(painted.blue() - colour.blue()) <= 8;
+}
+
+// The colour a view paints a selected item's background in (beside its text, at its end).
+inline QColor selectionColour(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QRect rect = view->visualRect(index);
+    return view->viewport()->grab().toImage().pixelColor(rect.right() - 2, rect.center().y());
+}

@@ -125,13 +125,29 @@ void tst_TShellListView::itemsAreWideEnoughForTheLongestName()
     }
 }
 
+// The selection is drawn in the active highlight while the list has the focus, and in the
+// inactive one, still visible, while another control has it: the user sees where keys go.
 void tst_TShellListView::selectionStaysVisibleWithoutFocus()
 {
-    const QPalette colours = m_list->view()->palette();
-    QCOMPARE(colours.color(QPalette::Inactive, QPalette::Highlight),
-             colours.color(QPalette::Active, QPalette::Highlight));
-    QCOMPARE(colours.color(QPalette::Inactive, QPalette::HighlightedText),
-             colours.color(QPalette::Active, QPalette::HighlightedText));
+    TabChainWindow window(m_list->widget());
+    QVERIFY(window.isActive());
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const QPalette colours = view->palette();
+    const QColor active = colours.color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = colours.color(QPalette::Inactive, QPalette::Highlight);
+    QVERIFY(inactive != colours.color(QPalette::Inactive, QPalette::Base));
+    QVERIFY(!looksLike(inactive, active));
+    const QModelIndex selected = m_list->model()->index(0);
+    QVERIFY2(looksLike(selectionColour(view, selected), active),
+             qPrintable(selectionColour(view, selected).name()));
+    window.next->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QVERIFY2(looksLike(selectionColour(view, selected), inactive),
+             qPrintable(selectionColour(view, selected).name()));
 }
 
 void tst_TShellListView::opensThroughTheShell_data()

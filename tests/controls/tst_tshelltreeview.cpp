@@ -52,6 +52,7 @@ private slots:
     void rootThatIsGoneOrHungPaints();
     void renameInPlace_data();
     void renameInPlace();
+    void selectionLooksDifferentWithoutFocus();
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
     void f5Refreshes();
@@ -443,6 +444,30 @@ void tst_TShellTreeView::renameInPlace()
                     ->indexOf(shell::Namespace::instance().parseDisplayName(
                         QStringLiteral("C:\\") + (succeeds ? newName : QStringLiteral("beta"))))
                     .isValid());
+}
+
+// The user sees which pane the keys go to: the tree's selection is drawn in the active
+// highlight while it has the focus, in the inactive one (still visible) while it has not.
+void tst_TShellTreeView::selectionLooksDifferentWithoutFocus()
+{
+    TabChainWindow window(m_tree->widget());
+    QVERIFY(window.isActive());
+    auto* view = m_tree->view();
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    click(beta);
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const QPalette colours = view->palette();
+    const QColor active = colours.color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = colours.color(QPalette::Inactive, QPalette::Highlight);
+    QVERIFY(!looksLike(inactive, active));
+    QVERIFY(!looksLike(inactive, colours.color(QPalette::Inactive, QPalette::Base)));
+    QVERIFY2(looksLike(selectionColour(view, beta), active),
+             qPrintable(selectionColour(view, beta).name()));
+    window.next->setFocus();
+    QTRY_VERIFY(!view->hasFocus());
+    QVERIFY2(looksLike(selectionColour(view, beta), inactive),
+             qPrintable(selectionColour(view, beta).name()));
 }
 
 void tst_TShellTreeView::tabEndsTheEdit_data()
