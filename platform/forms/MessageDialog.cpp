@@ -1,11 +1,31 @@
 #include "MessageDialog.h"
 
+#include "WindowCentring.h"
+
 #include <QAbstractButton>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
+#include <QShowEvent>
 
 namespace forms {
+
+namespace {
+
+// The box takes its final size as it is shown (it wraps a long text to the screen's
+// width then), so it is centred there, by that size.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            WindowCentring::centre(this);
+    }
+};
+
+} // namespace
 
 QString MessageDialog::displayText(const QString& text)
 {
@@ -18,7 +38,7 @@ QString MessageDialog::displayText(const QString& text)
 void MessageDialog::show(const QString& text, const QString& title, QMessageBox::Icon icon)
 {
     const QString shown = displayText(text);
-    QMessageBox box(icon, title, shown, QMessageBox::Ok);
+    CentredMessageBox box(icon, title, shown, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setAccessibleName(title);
     box.setTextFormat(Qt::PlainText);
@@ -29,11 +49,6 @@ void MessageDialog::show(const QString& text, const QString& title, QMessageBox:
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
         ok->setObjectName(QStringLiteral("OK"));
         ok->setText(QStringLiteral("OK"));
-    }
-    box.adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
     }
     box.exec();
 }

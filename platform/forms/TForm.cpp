@@ -5,9 +5,7 @@
 #include "LayoutReader.h"
 #include "Properties.h"
 #include "TApplication.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "WindowCentring.h"
 
 namespace {
 
@@ -24,12 +22,6 @@ const forms::EnumTable<TPosition>& positionNames()
         {"poOwnerFormCenter", poOwnerFormCenter},
     };
     return names;
-}
-
-QPoint centredIn(const QRect& area, const QSize& size)
-{
-    return QPoint(area.x() + (area.width() - size.width()) / 2,
-                  area.y() + (area.height() - size.height()) / 2);
 }
 
 } // namespace
@@ -94,28 +86,16 @@ void TForm::Show()
 {
     QWidget* window = widget();
     if (!window->isVisible()) {
-        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        QPoint pos(left(), top());
-        if (screen && (m_position == poScreenCenter || m_position == poDesktopCenter)) {
-            const QRect area = m_position == poScreenCenter ? screen->availableGeometry()
-                                                            : screen->virtualGeometry();
-            // Centre what the user sees: the client area with whatever frame the window
-            // system has given it so far (none before the first show, or without a window
-            // manager), not the nominal outer size the layout was drawn with.
-            pos = centredIn(area, window->frameGeometry().size());
-        }
-        if (m_position != poDefault && m_position != poDefaultPosOnly)
-            window->move(pos);
+        // Centred by the frame the window is given, not by the nominal outer size the
+        // layout was drawn with.
+        if (m_position == poScreenCenter)
+            forms::WindowCentring::centre(window, forms::WindowCentring::Area::Screen);
+        else if (m_position == poDesktopCenter)
+            forms::WindowCentring::centre(window, forms::WindowCentring::Area::Desktop);
+        else if (m_position != poDefault && m_position != poDefaultPosOnly)
+            window->move(left(), top());
     }
     window->show();
-    // Showing may have given the window a frame that it did not have before: centre again
-    // with the frame included.
-    if (QScreen* screen = window->screen(); screen && m_position == poScreenCenter) {
-        const QPoint centred =
-            centredIn(screen->availableGeometry(), window->frameGeometry().size());
-        if (window->frameGeometry().topLeft() != centred)
-            window->move(centred);
-    }
     window->raise();
     window->activateWindow();
 }

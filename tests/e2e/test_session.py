@@ -2,15 +2,18 @@
 """End-to-end tests of the bench in a user's session as a real host gives it: a new
 account's home on the host's own namespace, Qt's command-line options, and a window
 manager placing the windows. Usage: test_session.py --program PATH [unittest options]."""
+import json
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_bench  # noqa: E402
-from bench_window import NOTE_LINES, TITLE, centred  # noqa: E402
-from desktop_session import SCREEN, wait_equal, wait_for  # noqa: E402
+from bench_window import TITLE, centred  # noqa: E402
+from desktop_session import DEADLINE, SCREEN, wait_equal, wait_for  # noqa: E402
 
 START_FILES = test_bench.START_FILES
 
@@ -77,6 +80,96 @@ class CommandLine(test_bench.BenchTest):
         wait_equal("the start directory's files", lambda: bench.items("FileListBox1"),
                    START_FILES)
         self.assertEqual(bench.close(), 0, bench.output())
+
+
+class Placement(test_bench.BenchTest):
+    """The windows centred on the screen by their frames, as the user sees them: here
+    without a window manager (no frames); WindowManager runs the same under openbox."""
+
+    framed = False
+    # A description whose fault is told in a box much wider than the note, with a path
+    # name that must wrap.
+    LONG_NAME = "a-folder-whose-name-goes-on-and-on-" * 8
+
+    def frame(self, bench, window):
+        """The window's frame on the screen, (x, y, width, height), and its client size."""
+        left = right = top = bottom = 0
+        if self.framed:
+            def extents():
+                text = bench.session.x("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+                return "=" in text and [int(part) for part in text.partition("=")[2].split(",")]
+            left, right, top, bottom = wait_for("the frame's extents", extents)
+            self.assertGreater(top, 0, "the window manager gives a title bar")
+        x, y, width, height = bench.session.geometry(window)
+        return (x - left, y - top, width + left + right, height + top + bottom), (width, height)
+
+    def wait_centred(self, bench, window, what):
+        """Waits until the window's frame is centred on the screen (to a pixel, as halves are
+        rounded either way); returns its client size."""
+        def off_centre():
+            (x, y, width, height), _ = self.frame(bench, window)
+            at = centred((width, height))
+            return (min(abs(x - at[0]), 2), min(abs(y - at[1]), 2))
+        wait_for(what + " centred by its frame", lambda: max(off_centre()) <= 1 or None)
+        return self.frame(bench, window)[1]
+
+    def test_windows_centred_by_their_frames(self):
+        bench = self.start()
+        self.wait_centred(bench, bench.window_named(TITLE), "the start-up note")
+        bench.dismiss(bench.note)
+        client = self.wait_centred(bench, bench.main_window(), "the main window")
+        self.assertEqual(client, (689, 464), "the form's client size")
+        self.assertEqual(bench.caption(), "Form1")
+        self.wait_layout(bench, test_bench.layout((689, 464), 273, 201), "the design layout")
+        self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_long_message_centred(self):
+        folder = tempfile.TemporaryDirectory(prefix="e2e-faulty-")
+        self.addCleanup(folder.cleanup)
+        description = os.path.join(folder.name, "namespace.json")
+        with open(description, "w") as file:
+            json.dump({"drives": [{"letter": "C",
+                                   "path": os.path.join(folder.name, self.LONG_NAME)}]}, file)
+        bench = self.start(env={"SHELLBENCH_NAMESPACE": description})
+        text = wait_for("the box's text", lambda: next(
+            (node.text() for node in bench.note.descendants()
+             if node.role == "label" and node.text()), None))
+        self.assertIn("is faulty", text)
+        self.assertIn(self.LONG_NAME, text.replace("\n", ""))
+        box = bench.window_named(TITLE)
+        width, _ = self.wait_centred(bench, box, "the box of a long message")
+        self.assertGreater(width, bench.session.geometry(box)[3], "a wide box")
+        bench.dismiss(bench.note)
+        self.assertEqual(bench.process.wait(DEADLINE), 1, bench.output())
+
+
+class WindowManager(Placement):
+    """Under Debian's openbox, which frames each window with a title bar and borders."""
+
+    framed = True
+
+    @classmethod
+    def setUpClass(cls):
+        session = test_bench.SESSION
+        cls.wm_home = tempfile.TemporaryDirectory(prefix="e2e-wm-home-")
+        cls.wm = session.spawn(["openbox", "--sm-disable"], env={"HOME": cls.wm_home.name},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("openbox managing the screen", lambda: "window id" in session.x(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        try:
+            cls.wm.wait(10)
+        except subprocess.TimeoutExpired:
+            cls.wm.kill()
+            cls.wm.wait()
+        cls.wm_home.cleanup()
+        # The root window keeps what openbox published; the cases after it run without.
+        for name in ("_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"):
+            subprocess.run(["xprop", "-root", "-remove", name], env=test_bench.SESSION.env,
+                           timeout=DEADLINE, check=False)
 
 
 if __name__ == "__main__":

@@ -73,15 +73,28 @@ private slots:
             qPrintable(QString("box centred at %1,%2").arg(box.centre.x()).arg(box.centre.y())));
     }
 
-    void longLineWrapsWithinTheScreen()
+    void longTextWrapsWithinTheScreenAndIsCentred_data()
     {
-        const QString text = QString("word ").repeated(400);
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QString("word ").repeated(400);
+        QTest::newRow("a path name")
+            << "Cannot open \"C:\\" + QString("a-folder-whose-name-goes-on-").repeated(20) +
+                   "\": it does not exist";
+    }
+    void longTextWrapsWithinTheScreenAndIsCentred()
+    {
+        QFETCH(QString, text);
         int width = 0;
         m_answerer->whileShown = [&](QMessageBox& box) { width = box.width(); };
         ShowMessage(text);
         QCOMPARE(m_answerer->boxes.size(), 1);
-        QVERIFY(width > 0);
-        QVERIFY(width <= QGuiApplication::primaryScreen()->availableGeometry().width());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(width > screen.width() / 3);
+        QVERIFY(width <= screen.width());
+        // Centred by the size it was shown at, which it takes only as it is shown.
+        const QPoint centre = m_answerer->boxes[0].centre;
+        QVERIFY2((centre - screen.center()).manhattanLength() <= 2,
+                 qPrintable(QString("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
     }
 
 private:
