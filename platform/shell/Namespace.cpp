@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <climits>
 
 namespace shell {
@@ -341,9 +342,15 @@ void Namespace::open(const ItemIdList& item)
                              .arg(name));
     if (path->size() >= PATH_MAX)
         throw ShellError(QStringLiteral("Cannot open \"%1\": it lies too deep").arg(name));
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromUtf8(*path)}))
-        throw ShellError(
-            QStringLiteral("Cannot open \"%1\": xdg-open could not be started").arg(name));
+    // The desktop's opener chooses the application; without it nothing can be opened.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        throw ShellError(QStringLiteral("Cannot open \"%1\": there is no program to open it "
+                                        "with. Install xdg-utils, which provides xdg-open.")
+                             .arg(name));
+    if (!QProcess::startDetached(opener, {QString::fromUtf8(*path)}))
+        throw ShellError(QStringLiteral("Cannot open \"%1\": %2 could not be started")
+                             .arg(name, opener));
 }
 
 ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)

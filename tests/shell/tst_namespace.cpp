@@ -31,6 +31,7 @@ private slots:
     void rename_data();
     void rename();
     void moveToTrash();
+    void openWithoutAnOpener();
     void virtualItemsRefuseVerbs_data();
     void virtualItemsRefuseVerbs();
     void drivesReadAgain_data();
@@ -342,6 +343,22 @@ void tst_Namespace::moveToTrash()
     }
     QCOMPARE(::access(path("c/caf\xe9").constData(), F_OK), 0);
     qunsetenv("XDG_DATA_HOME");
+}
+
+void tst_Namespace::openWithoutAnOpener()
+{
+    // A host without xdg-utils: nothing on PATH opens a file.
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    fixture::make(this->path("bin/"));
+    qputenv("PATH", this->path("bin"));
+    try {
+        m_space->open(m_space->parseDisplayName("C:\\file.txt"));
+        QFAIL("opened without an opener");
+    } catch (const ShellError& error) {
+        QCOMPARE(error.message(), "Cannot open \"C:\\file.txt\": there is no program to open it "
+                                  "with. Install xdg-utils, which provides xdg-open.");
+    }
 }
 
 void tst_Namespace::virtualItemsRefuseVerbs_data()
