@@ -3,7 +3,10 @@
 #include "HostNames.h"
 #include "ShellError.h"
 
+#include <QSet>
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 namespace shell {
 
@@ -37,6 +40,74 @@ bool needsSettling(const ChildItem& item)
     return item.attributes().testFlag(Attribute::Folder) &&
            !item.attributes().testFlag(Attribute::SubfoldersSettled);
 }
+
+// The names a listing has placed, to tell one that the host lists again. Open addressing
+// over copies of the children themselves (a pointer each), so that nothing is allocated per
+// name and a big folder pays little for a check that almost never finds anything. A slot
+// keeps half of the name's hash, which places it and tells most names apart unread.
+class PlacedNames {
+public:
+    // A multiply-and-fold over eight bytes at a time: Qt's seeded hash costs several times
+    // the read of a short name, and no outsider chooses these keys to collide.
+    static quint32 hashOf(QByteArrayView id)
+    {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(id.size());
+        const char* p = id.data();
+        qsizetype left = id.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        quint64 tail = 0;
+        std::memcpy(&tail, p, size_t(left));
+        h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        return quint32(h >> 32) ^ quint32(h);
+    }
+    bool contains(QByteArrayView id, quint32 hash) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            const quint64 slot = m_slots[i];
+            if (slot == 0)
+                return false;
+            if (quint32(slot >> 32) == hash && m_items.at(qsizetype(quint32(slot)) - 1).id() == id)
+                return true;
+        }
+    }
+    // For a child whose id is not in the set yet.
+    void insert(const ChildItem& item, quint32 hash)
+    {
+        if ((m_items.size() + 1) * 4 > qsizetype(m_slots.size()) * 3)
+            grow();
+        m_items.append(item);
+        place((quint64(hash) << 32) | quint64(m_items.size()));
+    }
+
+private:
+    size_t mask() const { return m_slots.size() - 1; }
+    void place(quint64 slot)
+    {
+        size_t i = quint32(slot >> 32) & mask();
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask();
+        m_slots[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<quint64> old(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
+        old.swap(m_slots);
+        for (const quint64 slot : old) {
+            if (slot != 0)
+                place(slot);
+        }
+    }
+
+    ChildItems m_items;           // held, so that their ids stay valid
+    std::vector<quint64> m_slots; // 0: empty; else the hash, then the index + 1
+};
 
 } // namespace
 
@@ -131,7 +202,12 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     auto place = [&]() -> ChildItem& {
         return batches ? batch.emplaceBack() : folders->emplaceBack();
     };
+    // A listing can return a name twice (a FUSE file system, an entry renamed while the
+    // directory is read): each name is listed once, as the first time it came.
+    PlacedNames seen;
+    quint32 hash = 0; // of the name being placed
     auto placed = [&](const ChildItem& item) {
+        seen.insert(item, hash);
         if (!batches)
             return;
         if (item.attributes().testFlag(Attribute::Folder)) {
@@ -144,6 +220,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
             flush();
     };
     for (const ChildItem& item : m_request.virtualItems) {
+        hash = PlacedNames::hashOf(item.id());
         ChildItem& child = place();
         child = item;
         placed(child);
@@ -151,12 +228,20 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     if (m_directory.isOpen()) {
         const int fd = m_directory.fd();
         QList<QByteArray> links; // not followed here: a link into a hung mount blocks
+        QSet<QByteArray> linkNames;
         const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
             if (cancelled())
                 return false;
+            hash = PlacedNames::hashOf(QByteArrayView(name, qsizetype(length)));
+            if (seen.contains(QByteArrayView(name, qsizetype(length)), hash))
+                return true;
             const EntryKind kind = classifyEntry(fd, name, d);
             if (kind.type == FileType::Symlink) {
-                links.append(QByteArray(name, qsizetype(length)));
+                QByteArray link(name, qsizetype(length));
+                if (!linkNames.contains(link)) {
+                    linkNames.insert(link);
+                    links.append(std::move(link));
+                }
                 return true;
             }
             ChildItem& item = place();
@@ -190,6 +275,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
             }
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const QByteArray& name = links.at(i);
+                hash = PlacedNames::hashOf(name);
                 ChildItem& item = place();
                 fillItem(m_arena, item, name.constData(), size_t(name.size()),
                          {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});

@@ -27,6 +27,7 @@ private slots:
     void oneObjectPerFolder();
     void settlesSubfolders();
     void refreshSendsTheDifference();
+    void nameListedTwiceShowsOnce();
     void refreshChangesManyKindsWithTheIndexTableBuilt();
     void deeperThanPathMax();
     void linksIntoAHungMount();
@@ -324,6 +325,33 @@ void tst_Folder::refreshSendsTheDifference()
     QCOMPARE(folder->children().size(), 10);
     QVERIFY(
         !folder->children().at(folder->indexOf("sub")).attributes().testFlag(Attribute::Folder));
+}
+
+void tst_Folder::nameListedTwiceShowsOnce()
+{
+    fixture::FaultMount mount(path("c/twice"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (const char* name : {"/a.txt", "/x/", "/z.txt"})
+        fixture::make(mount.backing() + name);
+    QVERIFY(!mount.listTwice("/", "x").isEmpty());
+    QVERIFY(!mount.listTwice("/", "a.txt").isEmpty());
+    const auto folder = folderAt("C:\\twice");
+    QVERIFY(fixture::list(*folder));
+    QCOMPARE(fixture::names(folder->children()), (QStringList{"a.txt", "x", "z.txt"}));
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
+    for (const char* sentinel : {"/new1", "/new2"}) {
+        // A new file marks the end of each refresh's difference.
+        fixture::make(mount.backing() + sentinel);
+        folder->refresh();
+        QVERIFY(added.wait());
+        QCOMPARE(fixture::names(added.takeFirst().first().value<ChildItems>()),
+                 QStringList{QString::fromLatin1(sentinel + 1)});
+    }
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(folder->children().size(), 5);
+    mount.releaseAll();
 }
 
 // Items changed in place while the id-to-index table is built must keep the table usable:
