@@ -3,7 +3,8 @@
 # Without a display it runs the bench under Xvfb, saves build/screenshot.png each time
 # the screen changes visibly (the start-up note, then the main window, which it reaches
 # by answering the note), and keeps the bench running until Ctrl-C.
-#   --screenshot-only   exit once the note and the main window have been captured
+#   --screenshot-only   run under Xvfb even where a display exists, and exit once the
+#                       note and the main window have been captured
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$shellbench_root"
@@ -24,30 +25,68 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program"
-fi
-
-shots=build/screenshots
-rm -rf "$shots"
-mkdir -p "$shots"
 children=()
+shots=build/screenshots
+# What this run keeps for itself: mktemp makes it with a name no one can guess, mode 0700,
+# owned by the user; it goes when the script ends.
+session=$(mktemp -d "${TMPDIR:-/tmp}/shellbench-session.XXXXXXXX")
 cleanup() {
-  local pid
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#children[@]} - 1; i >= 0; i--)); do kill "${children[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -f "$shots/empty.png" "$shots/current.png"
+  rm -rf "$session"
+  return 0
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# A desktop session gives each process a runtime directory of the user's own (logind's
+# /run/user/UID); without a session Qt warns and falls back on a fixed name in /tmp. Stand
+# in for the session with a directory inside this run's own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$session/runtime
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+fi
+
+if [ "$screenshot_only" -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  "$program" &
+  children+=($!)
+  wait "${children[0]}"
+  exit $?
+fi
+
+# Each run starts the pictures afresh: those of the run before are replaced.
+rm -rf "$shots"
+mkdir -p "$shots"
+unset WAYLAND_DISPLAY
 
 # Xvfb picks a free display and writes its number to the pipe.
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >build/xvfb.log 2>&1 &
 children+=($!)
 read -r -t 10 display_number <&"$display_fd" || { echo "Xvfb did not start (see build/xvfb.log)" >&2; exit 1; }
-export DISPLAY=":$display_number"
-echo "No display: running the bench under Xvfb on $DISPLAY."
+export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+echo "Running the bench under Xvfb on $DISPLAY."
+# The private desktop gets a session bus of its own, as a session would have: without
+# one, D-Bus would launch one through the X server and note it in ~/.dbus.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec {bus_fd}<> <(:)
+  dbus-daemon --session --nofork --print-address="$bus_fd" >/dev/null 2>&1 &
+  children+=($!)
+  read -r -t 10 DBUS_SESSION_BUS_ADDRESS <&"$bus_fd" || { echo "dbus-daemon did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS
+fi
+# A window manager frames the windows, so that the pictures show their captions. Its
+# cache (a log) stays in this run's directory.
+if command -v openbox >/dev/null; then
+  XDG_CACHE_HOME=$session/cache openbox --sm-disable >build/openbox.log 2>&1 &
+  children+=($!)
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+fi
 echo "Screenshots go to build/screenshot.png (latest) and $shots/ (each change, numbered)."
 
 # The empty screen is the picture that changes are measured against.
