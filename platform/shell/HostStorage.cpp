@@ -144,6 +144,34 @@ QByteArray sysfsDeviceNumber(const QByteArray& root, const QByteArray& deviceNam
     return number.error == 0 ? number.text.trimmed() : QByteArray();
 }
 
+// The one file system whose label the kernel publishes itself: btrfs, in
+// /sys/fs/btrfs/<uuid>/label, with its devices by kernel name in .../devices.
+QHash<QByteArray, QString> readBtrfsLabels(const QByteArray& root)
+{
+    QHash<QByteArray, QString> labels;
+    const QByteArray filesystems = root + "/sys/fs/btrfs/";
+    Directory directory(::opendir(filesystems.constData()));
+    if (!directory)
+        return labels;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        const QByteArray filesystem = filesystems + entry->d_name;
+        const FileText label = readKernelFile(filesystem + "/label");
+        QByteArray text = label.text;
+        if (text.endsWith('\n'))
+            text.chop(1);
+        if (label.error != 0 || text.isEmpty())
+            continue;
+        Directory devices(::opendir((filesystem + "/devices").constData()));
+        while (const dirent* device = devices ? ::readdir(devices.get()) : nullptr) {
+            if (!isDotOrDotDot(device->d_name))
+                labels.insert(QByteArray(device->d_name), QString::fromUtf8(text));
+        }
+    }
+    return labels;
+}
+
 // The effective user's name and home directory from the user database.
 std::pair<QByteArray, QByteArray> userEntry()
 {
@@ -317,6 +345,7 @@ HostStorage readHostStorage(const QByteArray& root)
     // udev's label links name the kernel's devices (/dev/dm-1); mounts name them as
     // mount(8) was given them (/dev/mapper/vault).
     const QHash<QByteArray, QString> linked = readDeviceLabels(root + "/dev/disk/by-label", root);
+    const QHash<QByteArray, QString> btrfs = readBtrfsLabels(root);
     for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
         const QByteArray& device = it.key();
         QString label = linked.value(device);
@@ -330,6 +359,8 @@ HostStorage readHostStorage(const QByteArray& root)
         }
         if (label.isEmpty())
             label = udev.label;
+        if (label.isEmpty())
+            label = btrfs.value(kernelName(root, device));
         if (!udev.name.isEmpty())
             label = udev.name;
         if (!label.isEmpty())

@@ -63,7 +63,8 @@ struct HostStorage {
 
 // Reads the storage from the host's files below root ("" for the host itself; tests give
 // a directory laid out as the host's /proc, /sys, /dev and /run): the mount table, the
-// optical drives, /sys/block, the label links in /dev/disk/by-label and udev's records.
+// optical drives, /sys/block, the label links in /dev/disk/by-label, udev's records and
+// the labels the kernel publishes for btrfs.
 // The home is $HOME, the user the effective user's name. Throws ShellError when the mount
 // table cannot be read; a host without optical drives, labels or udev is not an error.
 HostStorage readHostStorage(const QByteArray& root = QByteArray());

@@ -289,7 +289,8 @@ void tst_HostDrives::showsHostsAsADesktopDoes_data()
         << QStringList{"Local Disk (C:) /", "Vault (D:) /media/dave/Vault", "Data (E:) /mnt/data",
                        "Debian 12.5.0 amd64 n (F:) /mnt/iso"};
     QTest::newRow("a container") << QByteArray("container") << QByteArray("root")
-                                 << QStringList{"Local Disk (C:) /", "Local Disk (D:) /mnt/data"};
+                                 << QStringList{"Local Disk (C:) /", "Local Disk (D:) /mnt/data",
+                                                "pool (E:) /mnt/pool"};
 }
 
 void tst_HostDrives::showsHostsAsADesktopDoes()

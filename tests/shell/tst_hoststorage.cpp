@@ -198,9 +198,9 @@ void tst_HostStorage::readsAHostsStorage()
     QVERIFY(storage.opticalDrives[0].canWriteCdR);
     QVERIFY(storage.opticalDrives[0].medium);
 
-    // Without udev: no labels and no hints, and no error.
+    // Without udev: no hints, and no labels but btrfs's, which the kernel publishes.
     storage = readHostStorage(hosts + "container");
-    QVERIFY(storage.labels.isEmpty());
+    QCOMPARE(storage.labels, (QHash<QByteArray, QString>{{"/dev/sdc", QStringLiteral("pool")}}));
     QVERIFY(storage.ignoredDevices.isEmpty());
     QVERIFY(!storage.mounts.isEmpty());
 
