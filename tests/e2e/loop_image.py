@@ -46,9 +46,9 @@ def can_loop_mount():
 
 class LoopImage:
     """An ext4 image labelled label holding files ({name: text}), mounted in a new directory
-    below parent."""
+    below parent whose name begins with name (mount points sort by it)."""
 
-    def __init__(self, test, label, files, parent="/media", read_only=False):
+    def __init__(self, test, label, files, parent="/media", read_only=False, name=""):
         self.label = label
         self.published_by_udev = False
         folder = tempfile.TemporaryDirectory(prefix="e2e-image-")
@@ -59,7 +59,7 @@ class LoopImage:
         run("mkfs.ext4", "-q", "-F", "-L", label, self.image)
 
         self._make_directory(parent, test)
-        self.mount_point = tempfile.mkdtemp(prefix="shellbench-e2e-", dir=parent)
+        self.mount_point = tempfile.mkdtemp(prefix="shellbench-e2e-%s-" % name, dir=parent)
         test.addCleanup(os.rmdir, self.mount_point)
         test.addCleanup(self._detach)
         run("mount", "-o", "loop,nodev,nosuid", self.image, self.mount_point)
@@ -93,6 +93,11 @@ class LoopImage:
             raise AssertionError("%s is there already, for another device" % link)
         os.symlink("../../" + os.path.basename(self.device), link)
         test.addCleanup(os.unlink, link)
+
+    def unmount(self):
+        """Unmounts the image and lets its loop device go before the case ends."""
+        self._unmount()
+        self._detach()
 
     def _unmount(self):
         # The program has ended by now (its cleanup runs first); a mount still busy at

@@ -342,23 +342,43 @@ class HostDrives(BenchTest):
         reason = can_loop_mount()
         if reason:
             self.skipTest(reason)
-        LoopImage(self, "Bench Stick", {"stick.txt": "on the stick\n"})
+        LoopImage(self, "Bench Stick", {"stick.txt": "on the stick\n"}, name="b")
         LoopImage(self, "Bench Package", {"app.txt": "packaged\n"}, parent="/snap",
                   read_only=True)
         bench = self.open_main_window()
         tree = bench.component("ShellTreeView1")
         bench.click(bench.tree_item("Computer"), offset=-9)
-        named = re.compile(r"Bench Stick \(([D-Z]):\)")
-        drive = wait_for("the stick's drive in Computer", lambda: next(
-            (item for item in tree.items() if named.fullmatch(item.name)), None))
-        letter = named.fullmatch(drive.name).group(1)
-        drives = [item.name for item in tree.items() if re.search(r"\([C-Z]:\)$", item.name)]
-        self.assertFalse([name for name in drives if "Bench Package" in name],
-                         "the package image got a drive: %s" % drives)
-        self.choose(bench, drive.name, letter + ":\\")
+        stick = self.drive_named(tree, "Bench Stick")
+        self.assertFalse(self.drives_named(tree, "Bench Package"),
+                         "the package image got a drive: %s" % self.drives_named(tree, ""))
+        letter = stick[-3]
+        self.choose(bench, stick, letter + ":\\")
         wait_equal("the stick's files", lambda: bench.items("FileListBox1"), ["stick.txt"])
+
+        # A card mounted while the program runs, at a mount point that sorts first, takes
+        # a free letter; the stick keeps its own, and keeps it when the card goes.
+        card = LoopImage(self, "Bench Card", {"card.txt": "on the card\n"}, name="a")
+        card_drive = self.drive_named(tree, "Bench Card")
+        self.assertNotEqual(card_drive[-3], letter, "the card took the stick's letter: %s"
+                            % self.drives_named(tree, ""))
+        self.assertEqual(self.drives_named(tree, "Bench Stick"), [stick])
+        card.unmount()
+        wait_equal("the card's drive gone", lambda: self.drives_named(tree, "Bench Card"), [])
+        self.assertEqual(self.drives_named(tree, "Bench Stick"), [stick])
+        self.assertEqual(bench.caption(), letter + ":\\")
+        self.assertEqual(bench.items("FileListBox1"), ["stick.txt"])
         self.assertIsNone(bench.alert())
         self.assertEqual(bench.close(), 0, bench.output())
+
+    @staticmethod
+    def drives_named(tree, label):
+        """The tree's drive items whose name is label followed by a letter, as "L (X:)"."""
+        return [item.name for item in tree.items()
+                if re.fullmatch(re.escape(label) + r".*\([C-Z]:\)", item.name)]
+
+    def drive_named(self, tree, label):
+        return wait_for("the drive %r in Computer" % label, lambda: next(
+            iter(self.drives_named(tree, label)), None))
 
 
 def main():
