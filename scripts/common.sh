@@ -4,8 +4,8 @@
 # Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
 # screenshots use, a window manager for the tests that need one, xdg-open (the shell's
 # Open), the accessibility stack, FUSE for the fault file system, an icon theme and a
-# font, and clang's sanitizer runtime; mkfs.ext4, mount and losetup for the loop-mounted
-# images of the end-to-end drive case.
+# font, and clang with its sanitizer runtime and libFuzzer for the fuzz targets; mkfs.ext4,
+# mount and losetup for the loop-mounted images of the end-to-end drive case.
 SHELLBENCH_PACKAGES=(
   build-essential cmake ninja-build pkg-config libxcb1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
@@ -13,6 +13,7 @@ SHELLBENCH_PACKAGES=(
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
   fuse3 libfuse3-dev python3-fusepy
   e2fsprogs mount
+  clang-14 libclang-rt-14-dev
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
 )
 
