@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace controls {
 namespace {
@@ -15,6 +16,15 @@ namespace {
 // Inserts in a few places are told to the views as they are; past this many runs the new
 // rows are appended and then put in place by one layout change.
 constexpr qsizetype MaxInsertRuns = 16;
+// While a folder fills, batches are merged in as they come until the list holds this many
+// rows (the first screens and then some); the rest are held and merged in at once when the
+// listing is done, so a million rows cost one sort, one insert and one layout instead of a
+// chain of merges each walking and laying out the whole list.
+constexpr qsizetype HoldFrom = 16384;
+// Held batches are sorted in runs of at least this many items: a run's list is then large
+// enough to be mapped on its own (see keepLargeBlocksMapped) rather than left in a worker's
+// heap, and there are few runs to merge.
+constexpr qsizetype HeldRunMinimum = 32768;
 
 } // namespace
 
@@ -46,6 +56,9 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
         disconnect(connection);
     m_connections.clear();
     m_pending.clear();
+    m_held.clear();
+    m_unsorted.clear();
+    m_unsortedCount = 0;
     ++m_generation;
     m_watch.reset();
     m_errorMessage.clear();
@@ -132,6 +145,13 @@ void FolderListModel::processQueue()
     while (!m_merging && !m_pending.empty()) {
         Operation operation = std::move(m_pending.front());
         m_pending.pop_front();
+        if (operation.kind != Operation::Add && (!m_held.isEmpty() || !m_unsorted.isEmpty())) {
+            // What comes after the held batches waits for them to be merged in.
+            m_pending.push_front(std::move(operation));
+            sortHeldRun();
+            startHeldMerge();
+            break;
+        }
         switch (operation.kind) {
         case Operation::Add: {
             // Consecutive batches go to the worker together; it joins them, so that a
@@ -144,7 +164,11 @@ void FolderListModel::processQueue()
                     batches.append(std::move(m_pending.front().items));
                 m_pending.pop_front();
             }
-            if (!batches.isEmpty())
+            if (batches.isEmpty())
+                break;
+            if (m_filling && m_rows.size() >= HoldFrom)
+                holdBatches(std::move(batches));
+            else
                 startMerge(std::move(batches));
             break;
         }
@@ -168,6 +192,68 @@ void FolderListModel::processQueue()
     }
 }
 
+namespace {
+
+shell::ChildItems joined(QList<shell::ChildItems> batches)
+{
+    shell::ChildItems batch = std::move(batches.first());
+    if (batches.size() > 1) {
+        qsizetype total = 0;
+        for (const auto& part : std::as_const(batches))
+            total += part.size();
+        batch.reserve(total);
+        for (qsizetype i = 1; i < batches.size(); ++i)
+            batch.append(std::move(batches[i]));
+    }
+    return batch;
+}
+
+} // namespace
+
+void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
+{
+    for (auto& batch : batches) {
+        m_unsortedCount += batch.size();
+        m_unsorted.append(std::move(batch));
+    }
+    if (m_unsortedCount >= HeldRunMinimum)
+        sortHeldRun();
+}
+
+void FolderListModel::sortHeldRun()
+{
+    if (m_unsorted.isEmpty())
+        return;
+    m_unsortedCount = 0;
+    // Held batches are sorted on a worker as they come, so that the end only merges runs.
+    // The task sees its own copies only; a model gone before it ends drops its result.
+    m_held.append(
+        QtConcurrent::run([batches = std::exchange(m_unsorted, {}), sorted = m_sorted]() mutable {
+            shell::ChildItems run = joined(std::move(batches));
+            if (sorted)
+                sortByName(run);
+            return run;
+        }));
+}
+
+void FolderListModel::startHeldMerge()
+{
+    m_merging = true;
+    m_mergeGeneration = m_generation;
+    m_mergeWatcher.setFuture(QtConcurrent::run([existing = m_rows, held = std::exchange(m_held, {}),
+                                                sorted = m_sorted]() mutable {
+        QList<shell::ChildItems> runs;
+        for (auto& run : held)
+            runs.append(run.takeResult());
+        held = {};
+        SortedBatch prepared = sorted
+                                   ? SortedBatch::prepareRuns(existing, std::move(runs))
+                                   : SortedBatch::prepare(existing, joined(std::move(runs)), false);
+        existing = {};
+        return prepared;
+    }));
+}
+
 void FolderListModel::startMerge(QList<shell::ChildItems> batches)
 {
     m_merging = true;
@@ -176,15 +262,7 @@ void FolderListModel::startMerge(QList<shell::ChildItems> batches)
     // the list before it reports, so that the GUI thread's next change does not copy it.
     m_mergeWatcher.setFuture(QtConcurrent::run(
         [existing = m_rows, batches = std::move(batches), sorted = m_sorted]() mutable {
-            shell::ChildItems batch = std::move(batches.first());
-            if (batches.size() > 1) {
-                qsizetype total = 0;
-                for (const auto& part : std::as_const(batches))
-                    total += part.size();
-                batch.reserve(total);
-                for (qsizetype i = 1; i < batches.size(); ++i)
-                    batch.append(std::move(batches[i]));
-            }
+            shell::ChildItems batch = joined(std::move(batches));
             batches = {};
             SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), sorted);
             existing = {};
@@ -221,7 +299,7 @@ void FolderListModel::applyBatch(SortedBatch batch)
     const qsizetype added = batch.items.size();
     if (added == 0)
         return;
-    noteLongestNames(batch.items);
+    noteLongestNames(batch.longest);
     const qsizetype oldCount = m_rows.size();
     if (batch.before.isEmpty() || batch.before.first() == oldCount) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));

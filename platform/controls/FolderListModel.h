@@ -81,6 +81,9 @@ private:
     void enqueue(Operation operation);
     void processQueue();
     void startMerge(QList<shell::ChildItems> batches);
+    void holdBatches(QList<shell::ChildItems> batches);
+    void sortHeldRun();
+    void startHeldMerge();
     void mergeFinished();
     void applyBatch(SortedBatch batch);
     void applyRemove(const QList<QByteArray>& ids);
@@ -103,6 +106,10 @@ private:
     bool m_filling = false;
 
     std::deque<Operation> m_pending;
+    // Batches of a filling folder that wait for its end, each being sorted on a worker.
+    QList<QFuture<shell::ChildItems>> m_held;
+    QList<shell::ChildItems> m_unsorted; // held batches not yet given to a worker
+    qsizetype m_unsortedCount = 0;
     QFutureWatcher<SortedBatch> m_mergeWatcher;
     bool m_merging = false;
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <array>
 
 namespace controls {
 namespace {
@@ -27,6 +28,27 @@ constexpr qsizetype ParallelSortMinimum = 20000;
 
 } // namespace
 
+void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds)
+{
+    // Neighbouring runs are merged in pairs, the pairs of one round on the pool, until one
+    // run is left.
+    auto* data = items.data();
+    while (bounds.size() > 2) {
+        QList<std::array<qsizetype, 3>> pairs; // first, middle, last
+        QList<qsizetype> merged;
+        for (qsizetype i = 0; i + 1 < bounds.size(); i += 2) {
+            merged.append(bounds[i]);
+            if (i + 2 < bounds.size())
+                pairs.append({bounds[i], bounds[i + 1], bounds[i + 2]});
+        }
+        merged.append(bounds.last());
+        QtConcurrent::blockingMap(pairs, [data](const std::array<qsizetype, 3>& pair) {
+            std::inplace_merge(data + pair[0], data + pair[1], data + pair[2], itemLess);
+        });
+        bounds = merged;
+    }
+}
+
 void sortByName(shell::ChildItems& items)
 {
     const qsizetype count = items.size();
@@ -34,7 +56,7 @@ void sortByName(shell::ChildItems& items)
         std::sort(items.begin(), items.end(), itemLess);
         return;
     }
-    // Sort chunks on the pool, then merge pairs of neighbours until one run is left.
+    // Sort chunks on the pool, then merge them.
     const qsizetype chunks = std::clamp<qsizetype>(QThread::idealThreadCount(), 2, 16);
     QList<qsizetype> bounds;
     for (qsizetype i = 0; i <= chunks; ++i)
@@ -46,63 +68,98 @@ void sortByName(shell::ChildItems& items)
     QtConcurrent::blockingMap(runs, [data](const std::pair<qsizetype, qsizetype>& run) {
         std::sort(data + run.first, data + run.second, itemLess);
     });
-    while (runs.size() > 1) {
-        QList<std::pair<qsizetype, qsizetype>> pairs;
-        QList<std::pair<qsizetype, qsizetype>> merged;
-        for (qsizetype i = 0; i + 1 < runs.size(); i += 2) {
-            pairs.append({runs[i].first, runs[i + 1].first});
-            merged.append({runs[i].first, runs[i + 1].second});
-        }
-        if (runs.size() % 2 == 1)
-            merged.append(runs.last());
-        QList<qsizetype> ends;
-        for (qsizetype i = 0; i + 1 < runs.size(); i += 2)
-            ends.append(runs[i + 1].second);
-        QList<qsizetype> which;
-        for (qsizetype i = 0; i < pairs.size(); ++i)
-            which.append(i);
-        QtConcurrent::blockingMap(which, [&](qsizetype i) {
-            std::inplace_merge(data + pairs[i].first, data + pairs[i].second, data + ends[i],
-                               itemLess);
-        });
-        runs = merged;
-    }
+    mergeRuns(items, bounds);
 }
 
 SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::ChildItems batch,
                                  bool sorted)
 {
+    SortedBatch result;
+    if (sorted) {
+        sortByName(batch);
+        result = placed(existing, std::move(batch));
+    } else {
+        result = unsorted(existing, std::move(batch));
+    }
+    result.findLongest();
+    return result;
+}
+
+void SortedBatch::findLongest()
+{
+    constexpr qsizetype kept = 8;
+    longest.clear();
+    for (const shell::ChildItem& item : std::as_const(items)) {
+        const qsizetype length = item.name().size();
+        if (longest.size() == kept && length <= longest.last().name().size())
+            continue;
+        auto at = std::find_if(longest.begin(), longest.end(), [length](const auto& other) {
+            return other.name().size() < length;
+        });
+        longest.insert(at, item);
+        if (longest.size() > kept)
+            longest.removeLast();
+    }
+}
+
+SortedBatch SortedBatch::prepareRuns(const shell::ChildItems& existing,
+                                     QList<shell::ChildItems> runs)
+{
+    qsizetype total = 0;
+    for (const auto& run : std::as_const(runs))
+        total += run.size();
+    shell::ChildItems batch;
+    batch.reserve(total);
+    QList<qsizetype> bounds{0};
+    for (auto& run : runs) {
+        batch.append(std::move(run));
+        bounds.append(batch.size());
+    }
+    runs = {};
+    mergeRuns(batch, bounds);
+    SortedBatch result = placed(existing, std::move(batch));
+    result.findLongest();
+    return result;
+}
+
+SortedBatch SortedBatch::unsorted(const shell::ChildItems& existing, shell::ChildItems batch)
+{
     // The kept items are moved forward within the batch's own storage, which then becomes
     // the result: a batch is never held twice.
     SortedBatch result;
     qsizetype kept = 0;
-    if (!sorted) {
-        QSet<QByteArrayView> known; // its keys point into `existing` and the batch
-        known.reserve(existing.size() + batch.size());
-        for (const auto& item : existing)
-            known.insert(item.id());
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (!known.contains(batch[i].id())) {
-                known.insert(batch[i].id());
-                keep(batch, i, kept++);
-            }
-        }
-    } else {
-        sortByName(batch);
-        result.before.reserve(batch.size());
-        qsizetype old = 0;
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const shell::ChildItem& item = batch[i];
-            while (old < existing.size() && itemLess(existing[old], item))
-                ++old;
-            // An item the list holds already sorts equal to it; one the batch names twice too.
-            if (old < existing.size() && existing[old].id() == item.id())
-                continue;
-            if (kept > 0 && batch[kept - 1].id() == item.id())
-                continue;
+    QSet<QByteArrayView> known; // its keys point into `existing` and the batch
+    known.reserve(existing.size() + batch.size());
+    for (const auto& item : existing)
+        known.insert(item.id());
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        if (!known.contains(batch[i].id())) {
+            known.insert(batch[i].id());
             keep(batch, i, kept++);
-            result.before.append(old);
         }
+    }
+    batch.resize(kept);
+    result.items = std::move(batch);
+    return result;
+}
+
+SortedBatch SortedBatch::placed(const shell::ChildItems& existing, shell::ChildItems batch)
+{
+    SortedBatch result;
+    qsizetype kept = 0;
+    result.before.reserve(batch.size());
+    qsizetype old = 0;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const shell::ChildItem& item = batch[i];
+        while (old < existing.size() && itemLess(existing[old], item))
+            ++old;
+        // An item the list holds already sorts equal to it; one the batch names twice too.
+        if (old < existing.size() && existing[old].id() == item.id())
+            continue;
+        if (kept > 0 && batch[kept - 1].id() == item.id())
+            continue;
+        keep(batch, i, kept++);
+        result.before.append(old);
     }
     batch.resize(kept);
     result.items = std::move(batch);

@@ -12,10 +12,17 @@ namespace controls {
 struct SortedBatch {
     shell::ChildItems items;
     QList<qsizetype> before; // non-decreasing; empty for an unsorted list (all go last)
+    // The items with the longest names, longest first, up to eight (a view whose items share
+    // one size makes it fit them): found here so that the GUI thread never walks the batch.
+    shell::ChildItems longest;
 
     // `existing` is in name order (when `sorted`); it is only read.
     static SortedBatch prepare(const shell::ChildItems& existing, shell::ChildItems batch,
                                bool sorted);
+    // The same for a batch given as runs that are each in name order already: the runs are
+    // merged, not sorted again.
+    static SortedBatch prepareRuns(const shell::ChildItems& existing,
+                                   QList<shell::ChildItems> runs);
 
     // Where an old row ends up once the batch is merged in.
     qsizetype newRowOfOld(qsizetype oldRow) const;
@@ -25,9 +32,18 @@ struct SortedBatch {
     // Merges into `rows`, whose first `oldCount` items are the old list and whose last
     // items.size() items are the batch's (copies), by moving items only.
     void mergeInto(shell::ChildItems& rows, qsizetype oldCount);
+
+private:
+    void findLongest();
+    // Without the items `existing` holds or the batch names twice; `before` for a sorted batch.
+    static SortedBatch unsorted(const shell::ChildItems& existing, shell::ChildItems batch);
+    static SortedBatch placed(const shell::ChildItems& existing, shell::ChildItems batch);
 };
 
 // Sorts children by name, on several threads when there are many.
 void sortByName(shell::ChildItems& items);
+// Merges the neighbouring runs of items in name order (run i is [bounds[i], bounds[i + 1]))
+// into one, on several threads.
+void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds);
 
 } // namespace controls

@@ -67,6 +67,9 @@ void tst_FolderListModel::fillsInOrder_data()
     // Enough for several batches merged in many places.
     QTest::newRow("many") << 5000 << true;
     QTest::newRow("many unsorted") << 5000 << false;
+    // Past the first screens: the later batches are held and merged in at the end.
+    QTest::newRow("held to the end") << 40000 << true;
+    QTest::newRow("held to the end unsorted") << 40000 << false;
 }
 
 void tst_FolderListModel::fillsInOrder()

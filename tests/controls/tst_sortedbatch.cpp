@@ -103,6 +103,18 @@ void tst_SortedBatch::mergesIntoList()
     for (qsizetype row = 0; row < old.size(); ++row)
         QCOMPARE(merged.at(prepared.newRowOfOld(row)), old.at(row).name().toString());
 
+    // The same batch given as runs in name order, each a third of it, is prepared alike.
+    QList<shell::ChildItems> runs;
+    for (int third = 0; third < 3; ++third) {
+        shell::ChildItems run = items(batch.mid(
+            batch.size() * third / 3, batch.size() * (third + 1) / 3 - batch.size() * third / 3));
+        controls::sortByName(run);
+        runs.append(run);
+    }
+    const controls::SortedBatch fromRuns = controls::SortedBatch::prepareRuns(old, runs);
+    QCOMPARE(names(fromRuns.items), names(prepared.items));
+    QCOMPARE(fromRuns.before, prepared.before);
+
     shell::ChildItems rows = old;
     rows.append(prepared.items);
     prepared.mergeInto(rows, old.size());
