@@ -242,6 +242,7 @@ HostDrives assignDriveLetters(const HostStorage& storage, const QVector<DriveDes
             const MountEntry& mount = mounts[i];
             if (isDiskMount(mount) && isOnDisk(mount.source, disk) &&
                 !takenDevices.contains(mount.source) &&
+                !storage.fstab.hidden.contains(mount.mountPoint) &&
                 (!first || deviceOrder(mount.source, first->source)))
                 first = &mount;
         }
@@ -305,7 +306,9 @@ HostDrives assignDriveLetters(const HostStorage& storage, const QVector<DriveDes
     for (qsizetype i : shown) {
         const MountEntry& mount = mounts[i];
         if (!isDiskMount(mount) || takenDevices.contains(mount.source) ||
-            !isUserPlace(mount.mountPoint, storage))
+            storage.fstab.hidden.contains(mount.mountPoint) ||
+            !(isUserPlace(mount.mountPoint, storage) ||
+              storage.fstab.shown.contains(mount.mountPoint)))
             continue;
         takenDevices.insert(mount.source);
         DriveDescription drive;

@@ -255,6 +255,26 @@ UdevDevice parseUdevRecord(const QByteArray& recordText)
     return device;
 }
 
+FstabHints parseFstabHints(const QByteArray& fstabText)
+{
+    FstabHints hints;
+    for (const QByteArray& line : fstabText.split('\n')) {
+        // spec file type options [freq [passno]], blank-separated; "#" starts a comment.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || fields[0].startsWith('#'))
+            continue;
+        const QByteArray mountPoint = decodeOctalEscapes(fields[1]);
+        for (const QByteArray& option : fields[3].split(',')) {
+            const QByteArray hint = option.startsWith("comment=") ? option.sliced(8) : option;
+            if (hint == "x-gvfs-show")
+                hints.shown.insert(mountPoint);
+            else if (hint == "x-gvfs-hide")
+                hints.hidden.insert(mountPoint);
+        }
+    }
+    return hints;
+}
+
 QHash<QByteArray, QString> readDeviceLabels(const QByteArray& byLabelDirectory,
                                             const QByteArray& stripPrefix)
 {
@@ -368,6 +388,11 @@ HostStorage readHostStorage(const QByteArray& root)
         if (udev.ignore)
             storage.ignoredDevices.insert(device);
     }
+
+    // Without an fstab there are no hints, and that is all.
+    const FileText fstab = readKernelFile(root + "/etc/fstab");
+    if (fstab.error == 0)
+        storage.fstab = parseFstabHints(fstab.text);
 
     auto [name, home] = userEntry();
     storage.userName = name;

@@ -50,6 +50,14 @@ struct UdevDevice {
 };
 UdevDevice parseUdevRecord(const QByteArray& recordText);
 
+// The desktop's hints in /etc/fstab: the mount points whose options (or comment=) hold
+// x-gvfs-show (shown wherever they are) or x-gvfs-hide (never shown).
+struct FstabHints {
+    QSet<QByteArray> shown;
+    QSet<QByteArray> hidden;
+};
+FstabHints parseFstabHints(const QByteArray& fstabText);
+
 // What the host shows, gathered so that the letter assignment is a pure function.
 struct HostStorage {
     QVector<MountEntry> mounts;
@@ -57,14 +65,15 @@ struct HostStorage {
     QVector<RemovableDisk> removableDisks;
     QHash<QByteArray, QString> labels; // device path ("/dev/sdb1") -> the name to show
     QSet<QByteArray> ignoredDevices;   // device paths udev marks UDISKS_IGNORE
-    QByteArray home;                   // the user's home directory
-    QByteArray userName;               // whose /run/media/<user> holds the user's media
+    FstabHints fstab;
+    QByteArray home;     // the user's home directory
+    QByteArray userName; // whose /run/media/<user> holds the user's media
 };
 
 // Reads the storage from the host's files below root ("" for the host itself; tests give
 // a directory laid out as the host's /proc, /sys, /dev and /run): the mount table, the
-// optical drives, /sys/block, the label links in /dev/disk/by-label, udev's records and
-// the labels the kernel publishes for btrfs.
+// optical drives, /sys/block, the label links in /dev/disk/by-label, udev's records, the
+// labels the kernel publishes for btrfs and the hints of /etc/fstab.
 // The home is $HOME, the user the effective user's name. Throws ShellError when the mount
 // table cannot be read; a host without optical drives, labels or udev is not an error.
 HostStorage readHostStorage(const QByteArray& root = QByteArray());

@@ -33,7 +33,8 @@ const QByteArray ext4Root = mount("/", "ext4", "/dev/sda2");
 
 // The host around a mount table, one fact a line: "removable sdb+" (a disk with a medium;
 // without "+" none), "cdrom sr0+", "cdwriter sr1" (with or without a disc), "label
-// /dev/sdb1 STICK", "ignore /dev/sdb1". The user is "u", at home in /home/u.
+// /dev/sdb1 STICK", "ignore /dev/sdb1", "show /srv/x" and "hide /mnt/y" (fstab's hints).
+// The user is "u", at home in /home/u.
 HostStorage storageOf(const QByteArray& mountInfo, const QByteArrayList& facts)
 {
     HostStorage storage;
@@ -55,6 +56,10 @@ HostStorage storageOf(const QByteArray& mountInfo, const QByteArrayList& facts)
             storage.labels.insert(value.left(space), QString::fromUtf8(value.mid(space + 1)));
         } else if (kind == "ignore") {
             storage.ignoredDevices.insert(value);
+        } else if (kind == "show") {
+            storage.fstab.shown.insert(value);
+        } else if (kind == "hide") {
+            storage.fstab.hidden.insert(value);
         } else {
             qFatal("unknown fact %s", fact.constData());
         }
@@ -213,6 +218,15 @@ void tst_HostDrives::assignsLetters_data()
                                                     "ignore /dev/sr0",  "label /dev/sdd1 Named"}
                                   << QStringList{"C: fixed /", "D: fixed /mnt/b 'Named'"}
                                   << QStringList();
+    QTest::newRow("fstab's hints")
+        << ext4Root + mount("/srv/music", "ext4", "/dev/sdb1") +
+               mount("/mnt/backup", "ext4", "/dev/sdc1") + mount("/mnt/c", "ext4", "/dev/sdd1") +
+               mount("/media/u/STICK", "vfat", "/dev/sde1") + mount("/home", "ext4", "/dev/sda3")
+        << QByteArrayList{"show /srv/music", "show /home", "hide /mnt/backup",
+                          "hide /media/u/STICK", "removable sde+"}
+        << QStringList{"C: fixed /", "D: fixed /home", "E: fixed /mnt/c", "F: fixed /srv/music",
+                       "G: removable + /dev/sde"}
+        << QStringList();
 
     QByteArray many = ext4Root;
     QStringList lettered{QStringLiteral("C: fixed /")};
@@ -284,10 +298,10 @@ void tst_HostDrives::showsHostsAsADesktopDoes_data()
         << QStringList{"fedora (C:) /", "Backup Disk (D:) /run/media/bob/Backup Disk",
                        "STICK (E:) /run/media/bob/STICK", "Removable Disk (F:) -",
                        "HOLIDAY_2023 (G:) /run/media/bob/HOLIDAY_2023"};
-    QTest::newRow("a desktop with bind mounts, an image, a vault and docker")
+    QTest::newRow("a desktop with bind mounts, an image, a vault, docker and fstab's hints")
         << QByteArray("desktop-bind-overlay") << QByteArray("dave")
-        << QStringList{"Local Disk (C:) /", "Vault (D:) /media/dave/Vault", "Data (E:) /mnt/data",
-                       "Debian 12.5.0 amd64 n (F:) /mnt/iso"};
+        << QStringList{"Local Disk (C:) /", "Local Disk (D:) /home", "Vault (E:) /media/dave/Vault",
+                       "Data (F:) /mnt/data", "Debian 12.5.0 amd64 n (G:) /mnt/iso"};
     QTest::newRow("a container") << QByteArray("container") << QByteArray("root")
                                  << QStringList{"Local Disk (C:) /", "Local Disk (D:) /mnt/data",
                                                 "pool (E:) /mnt/pool"};

@@ -17,6 +17,7 @@ private slots:
     void parsesCdromInfo();
     void parsesUdevRecords_data();
     void parsesUdevRecords();
+    void parsesFstabHints();
     void readsDeviceLabels();
     void readsAHostsStorage();
     void findsNoMediumInWhatIsNoDrive_data();
@@ -139,6 +140,21 @@ void tst_HostStorage::parsesUdevRecords()
     QCOMPARE(device.ignore, ignore);
 }
 
+void tst_HostStorage::parsesFstabHints()
+{
+    const FstabHints hints =
+        parseFstabHints("# /etc/fstab: static file system information.\n"
+                        "UUID=3b7c /               ext4    errors=remount-ro 0       1\n"
+                        "UUID=9a1f /srv/music ext4 defaults,x-gvfs-show 0 2\n"
+                        "\tLABEL=Old\t/srv/old\\040disk\text4\tnofail,comment=x-gvfs-show\t0\t2\n"
+                        "/dev/sdb1 /mnt/backup ext4 noauto,x-gvfs-hide,x-gvfs-name=Backup 0 0\n"
+                        "#/dev/sdc1 /mnt/commented ext4 x-gvfs-show 0 0\n"
+                        "/dev/sdd1 /mnt/short\n"
+                        "/dev/sde1 /mnt/x ext4 x-gvfs-shown,nox-gvfs-hide 0 0\n");
+    QCOMPARE(hints.shown, (QSet<QByteArray>{"/srv/music", "/srv/old disk"}));
+    QCOMPARE(hints.hidden, QSet<QByteArray>{"/mnt/backup"});
+}
+
 void tst_HostStorage::readsDeviceLabels()
 {
     QTemporaryDir dir;
@@ -179,6 +195,7 @@ void tst_HostStorage::readsAHostsStorage()
     QCOMPARE(storage.ignoredDevices, QSet<QByteArray>{"/dev/sda4"});
     QVERIFY(storage.removableDisks.isEmpty());
     QVERIFY(storage.opticalDrives.isEmpty());
+    QCOMPARE(storage.fstab.shown, QSet<QByteArray>{"/home"});
 
     storage = readHostStorage(hosts + "workstation-stick-dvd");
     QCOMPARE(storage.labels,
