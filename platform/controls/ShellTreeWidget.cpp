@@ -15,6 +15,10 @@ namespace controls {
 ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
+    // The column is as wide as the names shown: a deep or long name scrolls the tree sideways
+    // instead of being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

@@ -180,8 +180,13 @@ void TShellTreeView::rebuild()
     m_selectedFolder.reset();
     m_selectedNode.reset();
     const QModelIndex top = m_model->index(0, 0);
-    if (top.isValid())
+    if (top.isValid()) {
         m_view->expand(top);
+        // Listed now, not when the view first lays out its items: a tree not shown yet (or
+        // never) still lists and watches the top folder it shows expanded.
+        if (m_model->canFetchMore(top))
+            m_model->fetchMore(top);
+    }
 }
 
 void TShellTreeView::selectionChanged()

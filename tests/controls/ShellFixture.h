@@ -10,13 +10,16 @@
 #include "ModalAnswerer.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 
 class ShellFixture {
@@ -154,4 +157,14 @@ inline QColor selectionColour(QAbstractItemView* view, const QModelIndex& index)
 {
     const QRect rect = view->visualRect(index);
     return view->viewport()->grab().toImage().pixelColor(rect.right() - 2, rect.center().y());
+}
+
+// The tool tip a view shows when the mouse rests on an item, or empty.
+inline QString toolTipOf(QAbstractItemView* view, const QModelIndex& index)
+{
+    QToolTip::hideText();
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }

@@ -27,6 +27,7 @@ private slots:
     void applyFilePath_data();
     void applyFilePath();
     void followsChangesOnDisk();
+    void nameCutShortShowsAsToolTip();
     void drivesThatDoNotAnswerAtOnce_data();
     void drivesThatDoNotAnswerAtOnce();
 
@@ -211,6 +212,32 @@ void tst_TFileListBox::followsChangesOnDisk()
     m_fixture->makeFile(QStringLiteral("c/two/w.txt"));
     QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/two/y.doc"))));
     QTRY_COMPARE(shown(), (QStringList{"w.txt", "x.txt"}));
+}
+
+// The items share the size of the names longest in characters: a shorter name of wide letters
+// is cut with an ellipsis, and shows in full as its tool tip.
+void tst_TFileListBox::nameCutShortShowsAsToolTip()
+{
+    // A name of wide letters wider than the list, and more names longer in characters.
+    QString wide;
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(wide) < 400)
+        wide += QLatin1Char('W');
+    for (int i = 0; i < 9; ++i)
+        m_fixture->makeFile(
+            QStringLiteral("c/cut/z%1%2").arg(i).arg(QString(wide.size() + 4, QLatin1Char('i'))));
+    m_fixture->makeFile(QStringLiteral("c/cut/") + wide);
+    QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/cut"))));
+    create();
+    auto* view = m_box->view();
+    view->resize(300, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QModelIndex cut = m_box->model()->index(0);
+    QCOMPARE(cut.data().toString(), wide);
+    QTRY_VERIFY(view->visualRect(cut).width() > 0);
+    QVERIFY(view->visualRect(cut).width() < view->fontMetrics().horizontalAdvance(wide));
+    QTRY_COMPARE(toolTipOf(view, cut), wide);
+    QTRY_COMPARE(toolTipOf(view, m_box->model()->index(1)), QString());
 }
 
 void tst_TFileListBox::drivesThatDoNotAnswerAtOnce_data()

@@ -33,6 +33,7 @@ private slots:
     void refreshKeepsScrollAndSelection();
     void newFolderStartsAtItsFirstItem();
     void rightClickSelectsTheItemFirst();
+    void nameCutShortShowsAsToolTip();
     void keys_data();
     void keys();
     void menuEntriesShowTheirKeys();
@@ -340,6 +341,26 @@ void tst_TShellListView::rightClickSelectsTheItemFirst()
     menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
     menu->close();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 10.txt"));
+}
+
+// The items share the size of the names longest in characters; a shorter name of wide letters
+// is cut with an ellipsis, and shows in full as its tool tip. A name that fits has none.
+void tst_TShellListView::nameCutShortShowsAsToolTip()
+{
+    for (int i = 0; i < 9; ++i)
+        m_fixture->makeFile(
+            QStringLiteral("c/cut/z%1%2").arg(i).arg(QString(14, QLatin1Char('i'))));
+    const QString wide(12, QLatin1Char('W'));
+    m_fixture->makeFile(QStringLiteral("c/cut/") + wide);
+    showDir(QStringLiteral("C:\\cut"));
+    auto* view = m_list->view();
+    const QModelIndex cut = m_list->model()->index(m_list->model()->rowOf(QFile::encodeName(wide)));
+    QVERIFY(cut.isValid());
+    QTRY_VERIFY(view->visualRect(cut).width() > 0);
+    QVERIFY(view->visualRect(cut).width() < view->fontMetrics().horizontalAdvance(wide));
+    QTRY_COMPARE(toolTipOf(view, cut), wide);
+    QTRY_COMPARE(toolTipOf(view, m_list->model()->index(m_list->model()->rowCount() - 1)),
+                 QString());
 }
 
 void tst_TShellListView::keys_data()

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -53,6 +54,7 @@ private slots:
     void renameInPlace_data();
     void renameInPlace();
     void selectionLooksDifferentWithoutFocus();
+    void longNamesScrollSideways();
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
     void f5Refreshes();
@@ -468,6 +470,23 @@ void tst_TShellTreeView::selectionLooksDifferentWithoutFocus()
     QTRY_VERIFY(!view->hasFocus());
     QVERIFY2(looksLike(selectionColour(view, beta), inactive),
              qPrintable(selectionColour(view, beta).name()));
+}
+
+// A name wider than the tree is shown whole, the tree scrolling sideways to it.
+void tst_TShellTreeView::longNamesScrollSideways()
+{
+    auto* view = m_tree->view();
+    QString name;
+    while (view->fontMetrics().horizontalAdvance(name) < view->viewport()->width())
+        name += QStringLiteral("long ");
+    name = name.trimmed();
+    m_fixture->makeDir(QStringLiteral("c/") + name);
+    const QModelIndex index = reveal(QStringLiteral("C:\\") + name);
+    QVERIFY(index.isValid());
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(view->visualRect(index).right() - view->visualRect(index).left() >
+                view->fontMetrics().horizontalAdvance(name));
+    QTRY_COMPARE(toolTipOf(view, index), QString()); // not cut, so no tool tip
 }
 
 void tst_TShellTreeView::tabEndsTheEdit_data()
