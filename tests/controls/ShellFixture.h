@@ -40,11 +40,18 @@ public:
                          "parent": "desktop", "path": "%1/samples"}]
         })")
                                  .arg(m_dir.path());
-        const auto description =
+        m_description =
             shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("fixture.json"));
-        shell::Namespace::setInstance(std::make_unique<shell::Namespace>(description));
+        renewNamespace();
     }
     ~ShellFixture() { shell::Namespace::setInstance(nullptr); }
+
+    // Installs a fresh namespace over the same directories: one that has started no worker
+    // thread yet, as a PermissionsEnforced needs.
+    void renewNamespace()
+    {
+        shell::Namespace::setInstance(std::make_unique<shell::Namespace>(m_description));
+    }
 
     // The host path below the fixture ("c/a/b").
     QString host(const QString& relative = {}) const
@@ -61,6 +68,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    shell::NamespaceDescription m_description;
 };
 
 // Renames the view's current item in place as a user does: F2, the new name, Enter.

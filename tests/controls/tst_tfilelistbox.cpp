@@ -1,6 +1,7 @@
 #include "FolderListModel.h"
 #include "ItemListView.h"
 #include "LoopTurns.h"
+#include "PermissionsEnforced.h"
 #include "ShellFixture.h"
 #include "TFileListBox.h"
 
@@ -11,8 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 class tst_TFileListBox : public QObject {
     Q_OBJECT
@@ -172,11 +173,15 @@ void tst_TFileListBox::applyFilePath()
     QFETCH(QString, selected);
     QFETCH(bool, raises);
     QFETCH(bool, reported);
+    // Root reads any directory: the row drops that power, for a namespace whose workers
+    // start without it.
+    std::optional<fixture::PermissionsEnforced> enforced;
     if (QByteArray(QTest::currentDataTag()) == "unreadable") {
-        if (geteuid() == 0)
-            QSKIP("running as root: file modes do not deny root, so no directory is unreadable");
         m_fixture->makeDir(QStringLiteral("c/locked"));
         QVERIFY(QFile::setPermissions(m_fixture->host(QStringLiteral("c/locked")), {}));
+        enforced.emplace();
+        QVERIFY2(enforced->isActive(), "the capabilities to read any directory cannot be dropped");
+        m_fixture->renewNamespace();
     }
     QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/one"))));
     create();

@@ -11,18 +11,16 @@
 #include "HostNames.h"
 #include "Namespace.h"
 #include "NamespaceDescription.h"
+#include "PermissionsEnforced.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
-#include <linux/capability.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fixture {
@@ -41,59 +39,39 @@ inline void make(const QByteArray& path)
     ::close(fd);
 }
 
-// Removes a tree by raw bytes (QTemporaryDir cannot remove names that are not UTF-8).
-inline void removeTree(const QByteArray& root)
+// Removes a tree by raw bytes (QTemporaryDir cannot remove names that are not UTF-8), also
+// what a test made unreadable. Goes on past what it cannot remove; false when anything is
+// left.
+inline bool removeTree(const QByteArray& root)
 {
-    ::nftw(
+    static thread_local bool allRemoved;
+    allRemoved = true;
+    const int walked = ::nftw(
         root.constData(),
         [](const char* path, const struct stat*, int, struct FTW*) {
             ::chmod(path, 0755);
-            return ::remove(path) == 0 ? 0 : 0;
+            if (::remove(path) != 0)
+                allRemoved = false;
+            return 0;
         },
         16, FTW_DEPTH | FTW_PHYS);
+    return walked == 0 && allRemoved;
 }
 
 // A temporary directory removed by raw bytes.
 class TemporaryTree {
 public:
     TemporaryTree() { m_dir.setAutoRemove(false); }
-    ~TemporaryTree() { removeTree(path()); }
+    ~TemporaryTree()
+    {
+        if (!removeTree(path()))
+            qWarning("could not remove all of %s", path().constData());
+    }
     bool isValid() const { return m_dir.isValid(); }
     QByteArray path() const { return QFile::encodeName(m_dir.path()); }
 
 private:
     QTemporaryDir m_dir;
-};
-
-// While it lives, this thread (and the threads it starts) lacks the capabilities that let
-// root ignore permissions, so that a folder with mode 000 is denied to root too. The
-// namespace's workers must be started after it: make a fresh namespace, or use one that
-// has run nothing yet.
-class PermissionsEnforced {
-public:
-    PermissionsEnforced()
-    {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            reduced[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
-        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionsEnforced()
-    {
-        if (m_active)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool isActive() const { return m_active; }
-
-private:
-    __user_cap_header_struct m_header;
-    __user_cap_data_struct m_saved[2];
-    bool m_active = false;
 };
 
 inline shell::NamespaceDescription description(const QByteArray& root)

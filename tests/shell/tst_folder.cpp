@@ -204,8 +204,9 @@ void tst_Folder::deletedWhileListing()
     QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
     folder->populate();
     QVERIFY(firstBatch.tryAcquire(1, 5000));
-    fixture::removeTree(path("c/doomed"));
+    const bool doomedRemoved = fixture::removeTree(path("c/doomed"));
     resume.release();
+    QVERIFY(doomedRemoved);
     QVERIFY(failed.wait());
     QVERIFY2(failed.first().first().toString().contains("deleted while it was being read"),
              qPrintable(failed.first().first().toString()));
@@ -493,7 +494,7 @@ void tst_Folder::linksIntoAHungMount()
     // "later" now leads into the hung mount too, through "turn", which has become a link:
     // the refresh ends and reports "turn" and the new file, but neither dead link, which
     // keep what they showed.
-    fixture::removeTree(path("c/links/turn"));
+    QVERIFY(fixture::removeTree(path("c/links/turn")));
     QCOMPARE(::symlink(mountPoint.constData(), path("c/links/turn").constData()), 0);
     fixture::make(path("c/links/new.txt"));
     QSignalSpy updated(folder.get(), &Folder::childrenUpdated);
