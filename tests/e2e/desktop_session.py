@@ -206,6 +206,12 @@ class DesktopSession:
         return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
                 int(info["Width"]), int(info["Height"]))
 
+    def pixel(self, x, y):
+        """The colour on the screen at (x, y), as "#rrggbb"."""
+        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
+                     "txt:-")
+        return out.splitlines()[-1].split()[2][:7].lower()
+
     def close_window(self, window):
         """Asks the window to close, as a window manager does for its close button (no
         window manager runs here to do it)."""

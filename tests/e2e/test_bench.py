@@ -93,13 +93,12 @@ class BenchTest(unittest.TestCase):
         wait_equal(what, lambda: self.geometry_of(bench), expected)
 
     def choose(self, bench, name, caption):
-        """Clicks a tree item and waits for the caption. At the first sight of the new
-        caption the shell item list must already have left the folder it showed."""
-        before = bench.items("ShellListView1")
+        """Clicks a tree item and waits for the caption. Whether the shell item list
+        switched before the caption changed cannot be seen from here (the accessibility
+        bus answers between turns of the program's loop); the controls' tests prove that
+        order."""
         bench.click(bench.tree_item(name))
-        seen = wait_for("the caption %r" % caption, lambda: (bench.items("ShellListView1"),)
-                        if bench.caption() == caption else None)
-        return before, seen[0]
+        wait_equal("the caption", bench.caption, caption)
 
 
 class StartUp(BenchTest):
@@ -184,6 +183,156 @@ class Layout(BenchTest):
                 self.wait_layout(bench, layout(*expected), what)
 
 
+class FormSettings(BenchTest):
+    """Each setting of the bench's layout description, seen to have taken effect in the
+    running program: a form with any of them changed fails its row."""
+
+    def test_each_setting_took_effect(self):
+        bench = self.open_main_window()
+        self.watch = bench.reader.FocusWatch()
+        self.addCleanup(self.watch.close)
+        wait_equal("the start files", lambda: bench.items("FileListBox1"), START_FILES)
+        tree = bench.component("ShellTreeView1")
+        wait_equal("the desktop's folders", tree.item_names,
+                   ["Desktop", "tester"] + DESKTOP_FOLDERS)
+        # In this order: each row starts from what the row before left.
+        rows = [
+            ("places: Left, Top, Width, Height, Align", self.places),
+            ("ShellTreeView1.Root = rfDesktop, ObjectTypes = otFolders", self.tree_items),
+            ("ShellTreeView1.ShowRoot = False", self.root_undecorated),
+            ("ShellTreeView1.Indent = 19", self.indent),
+            ("ShellTreeView1.AutoRefresh = True", self.auto_refresh),
+            ("FileListBox1.ItemHeight = 13", self.item_height),
+            ("ShellListView1.ObjectTypes = otNonFolders, Sorted = True", self.list_items),
+            ("ShellListView1.ViewStyle = vsList", self.view_style),
+            ("ShellListView1.HideSelection = False", self.selection_shown),
+            ("ShellListView1.ReadOnly = False", self.editable),
+            ("ShellTreeView1.RightClickSelect = True", self.right_click),
+            ("TabOrder: tree, then the panel's file list box and shell list", self.tab_order),
+        ]
+        for setting, check in rows:
+            with self.subTest(setting):
+                check(bench)
+
+    def places(self, bench):
+        self.wait_layout(bench, layout((689, 464), 273, 201), "the design layout")
+
+    def tree_items(self, bench):
+        # The desktop's own file, desk.txt, is no folder and is not in the tree.
+        self.assertEqual(bench.component("ShellTreeView1").item_names(),
+                         ["Desktop", "tester"] + DESKTOP_FOLDERS)
+
+    def root_undecorated(self, bench):
+        # A decorated root has an expand button one indent wide left of it.
+        tree_x = bench.component("ShellTreeView1").extents()[0]
+        offset = bench.tree_item("Desktop").extents()[0] - tree_x
+        self.assertLess(offset, 10, "the desktop node is %d pixels in" % offset)
+
+    def indent(self, bench):
+        depth0 = bench.tree_item("Desktop").extents()[0]
+        depth1 = bench.tree_item("Computer").extents()[0]
+        self.assertEqual(depth1 - depth0, 19)
+
+    def auto_refresh(self, bench):
+        # In C:\\, which neither list shows: the tree's own watch must see the change.
+        bench.expand("Computer", "System (C:)")
+        bench.expand("System (C:)", "Work")
+        fresh = os.path.join(self.fixture.root, "c", "Fresh")
+        os.mkdir(fresh)
+        try:
+            wait_for("the new folder in the tree",
+                     lambda: "Fresh" in bench.component("ShellTreeView1").item_names())
+        finally:
+            os.rmdir(fresh)
+        wait_for("the folder gone from the tree",
+                 lambda: "Fresh" not in bench.component("ShellTreeView1").item_names())
+
+    def item_height(self, bench):
+        heights = [item.extents()[3] for item in bench.component("FileListBox1").items()]
+        self.assertEqual(heights, [13] * len(START_FILES))
+
+    def list_items(self, bench):
+        bench.click(bench.tree_item("Work"))
+        wait_equal("the caption", bench.caption, "C:\\Work")
+        # C:\Work holds the folder Sub too, which the shell list leaves to the tree.
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md"])
+
+    def view_style(self, bench):
+        # A list runs down its columns; icons and a report run across.
+        first, second = bench.component("ShellListView1").items()[:2]
+        x1, y1, _, h1 = first.extents()
+        x2, y2, _, _ = second.extents()
+        self.assertEqual((x2, y2), (x1, y1 + h1), "beta.md is not below alpha.txt")
+
+    def selection_shown(self, bench):
+        # Seen at a spot of the selected item that its text leaves free.
+        item = bench.component("ShellListView1").items()[0]
+        bench.click(item)
+        self.wait_focus(bench, "ShellListView1")
+        x, y, width, height = item.extents()
+        spot = (x + width - 3, y + height // 2)
+        list_x, list_y, list_width, list_height = bench.component("ShellListView1").extents()
+        background = bench.session.pixel(list_x + list_width - 10, list_y + list_height - 10)
+        focused = bench.session.pixel(*spot)
+        self.assertNotEqual(focused, background, "no highlight while the list has the focus")
+        self.focus_beside_items(bench, "ShellTreeView1")
+        self.assertTrue(item.selected())
+        unfocused = bench.session.pixel(*spot)
+        self.assertNotEqual(unfocused, background,
+                            "the selection was hidden when the list lost the focus")
+
+    def editable(self, bench):
+        # Not a click on the selected item: that too starts an edit, a moment later.
+        self.focus_beside_items(bench, "ShellListView1")
+        bench.session.xdotool("key", "F2")
+        # The rename editor takes the focus.
+        self.wait_focus(bench, "ShellListView1", role="text")
+        bench.session.xdotool("key", "Escape")
+        self.wait_focus(bench, "ShellListView1")
+
+    def right_click(self, bench):
+        bench.click(bench.tree_item("Work"))
+        bench.click(bench.tree_item("Samples"), button=3)
+        popup = wait_for("the context menu", lambda: [
+            window for window in bench.windows() if window != bench.main_window()])
+        bench.session.xdotool("key", "Escape")
+        wait_for("the menu closed", lambda: not set(popup) & set(bench.windows()))
+        self.assertEqual(bench.selected_tree_items(), ["Work"])
+        self.assertEqual(bench.caption(), "C:\\Work")
+
+    def tab_order(self, bench):
+        self.focus_beside_items(bench, "ShellTreeView1")
+        for name in ("FileListBox1", "ShellListView1", "ShellTreeView1"):
+            self.watch.clear()
+            bench.session.xdotool("key", "Tab")
+            self.wait_focus(bench, name)
+
+    def focus_beside_items(self, bench, name):
+        """Gives a view the focus by a click below its items, which leaves its selection
+        and starts no edit."""
+        x, y, width, height = bench.component(name).extents()
+        bench.session.xdotool("mousemove", "--sync", x + width - 20, y + height - 20, "click", 1)
+        self.wait_focus(bench, name)
+
+    def wait_focus(self, bench, name, role=None):
+        """Waits until the focus is in the component (on an object of this role, when
+        given), as a screen reader hears it."""
+        def owner():
+            node = next(iter(reversed(self.watch.pump())), None)
+            try:
+                if node is None or (role is not None and node.role != role):
+                    return None
+                for _ in range(3):
+                    if node.name in IN_PANEL or node.name == "ShellTreeView1":
+                        return node.name
+                    node = node.parent()
+            except Exception:  # gone from the bus
+                return None
+            return None
+        wait_equal("the focus in %s" % name, owner, name)
+
+
 class FolderChoice(BenchTest):
     def test_choose_folder(self):
         # name, the route of expansions to the item, the item, the caption, the file list
@@ -213,10 +362,7 @@ class FolderChoice(BenchTest):
                 wait_equal("the start files", lambda: bench.items("FileListBox1"), START_FILES)
                 for parent, child in route:
                     bench.expand(parent, child)
-                before, seen = self.choose(bench, item, caption)
-                if before != shown:
-                    self.assertNotEqual(seen, before, "the shell list still showed the old "
-                                        "folder when the caption changed")
+                self.choose(bench, item, caption)
                 want = files if files is not None else START_FILES
                 wait_equal("the file list box", lambda: bench.items("FileListBox1"), want)
                 wait_equal("the shell list", lambda: bench.items("ShellListView1"), shown)
