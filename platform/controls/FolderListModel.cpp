@@ -2,7 +2,6 @@
 
 #include "IconCache.h"
 #include "NameOrder.h"
-#include "NamespaceNotices.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -97,7 +96,7 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                                  emit listingFailed(message);
                              });
     m_connections << connect(source, &shell::Folder::watchUnavailable, this,
-                             &NamespaceNotices::watchUnavailable);
+                             &FolderListModel::watchUnavailable);
     if (m_watching)
         m_watch = source->watch();
 

@@ -70,6 +70,8 @@ signals:
     // The listing is done and every batch of it is in the model.
     void filled();
     void listingFailed(const QString& message);
+    // The folder shown will not be refreshed by itself: it cannot be watched.
+    void watchUnavailable(const QString& message);
 
 private:
     struct Operation {

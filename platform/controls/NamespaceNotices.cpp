@@ -2,7 +2,6 @@
 
 #include <Guard.h>
 #include <Namespace.h>
-#include <ShellError.h>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -25,6 +24,7 @@ void NamespaceNotices::follow()
     if (notices.m_followed == &space)
         return;
     notices.m_followed = &space;
+    notices.m_watchNoticeShown = false; // a new namespace has watches of its own
     connect(&space, &shell::Namespace::drivesUnreadable, &notices, &NamespaceNotices::report);
     connect(&space, &shell::Namespace::userDirectoriesUnreadable, &notices,
             &NamespaceNotices::report);
@@ -49,8 +49,7 @@ void NamespaceNotices::report(const QString& message)
 {
     // Shown from the event loop, not from inside the namespace's own signal, so that its
     // state is whole while the box waits for the user.
-    QTimer::singleShot(
-        0, this, [message] { forms::guarded([&message] { throw shell::ShellError(message); }); });
+    QTimer::singleShot(0, this, [message] { forms::reportMessage(message); });
 }
 
 } // namespace controls

@@ -18,12 +18,13 @@ class NamespaceNotices : public QObject {
     Q_OBJECT
 public:
     // Listens to the process's namespace, following it when it has been replaced since the
-    // last call. The shell tree view calls it each time it is built.
+    // last call. Every shell component calls it each time it is built, so a program with
+    // any of them hears these notices.
     static void follow();
 
     // A folder a view shows cannot be watched (the host's watch limit is reached, say). Said
-    // once per process: past the limit every further folder would say the same, and a box
-    // for each folder the user opens would stand in the way.
+    // once per namespace followed: past the limit every further folder would say the same,
+    // and a box for each folder the user opens would stand in the way.
     static void watchUnavailable(const QString& message);
 
 private:

@@ -1,7 +1,6 @@
 #include "ShellTreeModel.h"
 
 #include "IconCache.h"
-#include "NamespaceNotices.h"
 
 #include <Namespace.h>
 #include <ShellError.h>
@@ -128,7 +127,7 @@ void ShellTreeModel::startListing(Node* node)
     node->connections << connect(folder, &shell::Folder::listingFailed, this,
                                  [this, node](const QString& message) { failed(node, message); });
     node->connections << connect(folder, &shell::Folder::watchUnavailable, this,
-                                 &NamespaceNotices::watchUnavailable);
+                                 &ShellTreeModel::watchUnavailable);
     if (m_watching)
         node->watch = folder->watch();
     // The children's arrows are hints until checked against their contents.

@@ -63,6 +63,8 @@ signals:
     void renameRequested(const QModelIndex& index, const QString& newName);
     // The node has been listed and every child's expand arrow is settled.
     void subfoldersSettled(const QModelIndex& index);
+    // A folder of the tree will not be refreshed by itself: it cannot be watched.
+    void watchUnavailable(const QString& message);
 
 private:
     friend class ShellTreeChanges;

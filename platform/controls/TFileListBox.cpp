@@ -2,6 +2,7 @@
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "NamespaceNotices.h"
 
 #include "ViewColors.h"
 
@@ -30,6 +31,8 @@ TFileListBox::TFileListBox(forms::Component* owner)
                      [this] { selectPending(); });
     QObject::connect(m_model, &controls::FolderListModel::listingFailed, m_view,
                      [this](const QString& message) { m_view->setEmptyNote(message); });
+    QObject::connect(m_model, &controls::FolderListModel::watchUnavailable, m_view,
+                     &controls::NamespaceNotices::watchUnavailable);
     // A view's own colour, not the form's, unless the layout says otherwise.
     setColor(clWindow);
 }
@@ -50,6 +53,7 @@ const forms::ClassInfo& TFileListBox::classInfo()
 void TFileListBox::loaded()
 {
     forms::Control::loaded();
+    controls::NamespaceNotices::follow();
     if (m_shown || m_check)
         return;
     // The process's current directory; when it lies on no drive, the first drive root that

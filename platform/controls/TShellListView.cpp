@@ -2,6 +2,7 @@
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
+#include "NamespaceNotices.h"
 #include "RenameDelegate.h"
 #include "ShellMenu.h"
 #include "TShellTreeView.h"
@@ -29,6 +30,8 @@ TShellListView::TShellListView(forms::Component* owner)
         [this](const QModelIndex& index, const QString& name) { rename(index, name); });
     QObject::connect(m_model, &controls::FolderListModel::listingFailed, m_view,
                      [this](const QString& message) { m_view->setEmptyNote(message); });
+    QObject::connect(m_model, &controls::FolderListModel::watchUnavailable, m_view,
+                     &controls::NamespaceNotices::watchUnavailable);
     QObject::connect(m_view, &controls::ItemListView::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
@@ -149,6 +152,7 @@ void TShellListView::setViewStyle(TViewStyle style)
 void TShellListView::loaded()
 {
     forms::Control::loaded();
+    controls::NamespaceNotices::follow();
     m_built = true;
     // A linked tree that has a selection decides what is shown; otherwise the root.
     if (m_treeView && m_treeView->SelectedFolder())

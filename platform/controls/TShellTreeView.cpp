@@ -29,6 +29,8 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
                          rowsAboutToBeRemoved(parent, first, last);
                      });
     QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, m_view, [this] { --m_removing; });
+    QObject::connect(m_model, &controls::ShellTreeModel::watchUnavailable, m_view,
+                     &controls::NamespaceNotices::watchUnavailable);
     QObject::connect(
         m_model, &controls::ShellTreeModel::renameRequested, m_view,
         [this](const QModelIndex& index, const QString& name) { rename(index, name); });

@@ -19,4 +19,16 @@ void reportException(std::exception_ptr exception) noexcept
     }
 }
 
+void reportMessage(const QString& message) noexcept
+{
+    if (Application) {
+        Application->report(message);
+        return;
+    }
+    try {
+        qCritical().noquote() << message;
+    } catch (...) {
+    }
+}
+
 } // namespace forms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <utility>
 
@@ -8,6 +10,9 @@ namespace forms {
 // Hands an exception that reached the framework to the application object's report (a
 // message box captioned with the application's title). Never throws. GUI thread only.
 void reportException(std::exception_ptr exception) noexcept;
+// The same report for a message that no exception carries (a notice found in the
+// background). Never throws. GUI thread only.
+void reportMessage(const QString& message) noexcept;
 
 // The one place every call from Qt into a component event or a form's handler goes
 // through: runs the callable, and reports whatever it throws, so that no exception ever

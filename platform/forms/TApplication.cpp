@@ -127,7 +127,18 @@ QString TApplication::messageOf(std::exception_ptr exception)
 void TApplication::HandleException(std::exception_ptr exception) noexcept
 {
     try {
-        const QString message = messageOf(exception);
+        report(messageOf(exception));
+    } catch (...) {
+        try {
+            qCritical().noquote() << messageOf(exception);
+        } catch (...) {
+        }
+    }
+}
+
+void TApplication::report(const QString& message) noexcept
+{
+    try {
         if (OnException) {
             try {
                 OnException.callUnguarded(this, message);
@@ -139,7 +150,7 @@ void TApplication::HandleException(std::exception_ptr exception) noexcept
         ShowException(message);
     } catch (...) {
         try {
-            qCritical().noquote() << messageOf(exception);
+            qCritical().noquote() << message;
         } catch (...) {
         }
     }

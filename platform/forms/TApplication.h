@@ -54,6 +54,8 @@ public:
     // The report of an exception that reached the framework: OnException when set,
     // otherwise ShowException. Never throws.
     void HandleException(std::exception_ptr exception) noexcept;
+    // The same report for a message: OnException when set, otherwise ShowException.
+    void report(const QString& message) noexcept;
     // A message box with the message, captioned with the Title.
     void ShowException(const QString& message);
     static QString messageOf(std::exception_ptr exception);

@@ -23,6 +23,7 @@ private slots:
     void refreshKeepsSelection();
     void staleFillIsDropped();
     void renameMovesRow();
+    void unwatchableFolderIsSignalled();
 
 private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
@@ -194,6 +195,18 @@ void tst_FolderListModel::renameMovesRow()
     m_model->applyRename("a", renamed);
     QCOMPARE(names(), (QStringList{"m", "z", "zz"}));
     QCOMPARE(first.row(), 2);
+}
+
+// The model says so; reporting it is the component's part.
+void tst_FolderListModel::unwatchableFolderIsSignalled()
+{
+    m_fixture->makeFile(QStringLiteral("c/dir/a"));
+    shell::Namespace::instance().setWatchLimit(0);
+    QSignalSpy unwatchable(m_model.get(), &FolderListModel::watchUnavailable);
+    m_model->setWatching(true);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QTRY_COMPARE(unwatchable.count(), 1);
+    QVERIFY(!unwatchable.first().first().toString().isEmpty());
 }
 
 QTEST_MAIN(tst_FolderListModel)

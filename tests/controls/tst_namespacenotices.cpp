@@ -1,4 +1,6 @@
 #include "ShellFixture.h"
+#include "TFileListBox.h"
+#include "TShellListView.h"
 #include "TShellTreeView.h"
 
 #include <TApplication.h>
@@ -9,7 +11,7 @@
 #include <QTest>
 
 // What the namespace finds out in the background reaches the user through the
-// application's report once a shell tree view is built: one box per message.
+// application's report once any shell component is built: one box per message.
 class tst_NamespaceNotices : public QObject {
     Q_OBJECT
 private slots:
@@ -20,10 +22,37 @@ private slots:
     {
         using Signal = void (shell::Namespace::*)(const QString&);
         QTest::addColumn<Signal>("notice");
-        QTest::newRow("drives unreadable") << &shell::Namespace::drivesUnreadable;
-        QTest::newRow("user directories unreadable")
-            << &shell::Namespace::userDirectoriesUnreadable;
-        QTest::newRow("described paths unanswered") << &shell::Namespace::describedPathsUnanswered;
+        QTest::addColumn<QString>("component");
+        const std::pair<const char*, Signal> notices[] = {
+            {"drives unreadable", &shell::Namespace::drivesUnreadable},
+            {"user directories unreadable", &shell::Namespace::userDirectoriesUnreadable},
+            {"described paths unanswered", &shell::Namespace::describedPathsUnanswered},
+        };
+        for (const auto& [name, notice] : notices) {
+            for (const char* component : {"tree", "shell list", "file list box"})
+                QTest::addRow("%s, %s alone", name, component) << notice << QString(component);
+        }
+    }
+
+    void unwatchableFolderIsReported_data()
+    {
+        QTest::addColumn<QString>("component");
+        for (const char* component : {"tree", "shell list", "file list box"})
+            QTest::newRow(component) << QString(component);
+    }
+
+    // Each component reports it; none of their models shows a box itself.
+    void unwatchableFolderIsReported()
+    {
+        QFETCH(QString, component);
+        QVERIFY(QDir::setCurrent(QDir::tempPath()));
+        ShellFixture fixture;
+        shell::Namespace::instance().setWatchLimit(0);
+        ModalAnswerer answer;
+        const auto built = build(component);
+        QTRY_COMPARE_WITH_TIMEOUT(answer.texts().size(), 1, 20000);
+        QVERIFY2(answer.texts().first().contains(QLatin1String("not refreshed automatically")),
+                 qPrintable(answer.texts().first()));
     }
 
     // Each namespace of the process in turn: a replaced namespace is followed too.
@@ -31,12 +60,12 @@ private slots:
     {
         using Signal = void (shell::Namespace::*)(const QString&);
         QFETCH(Signal, notice);
+        QFETCH(QString, component);
         ModalAnswerer answer;
         QStringList expected;
         for (const char* reason : {"first reason", "second reason"}) {
             ShellFixture fixture;
-            auto tree = std::make_unique<TShellTreeView>(nullptr);
-            tree->loaded();
+            const auto built = build(component);
             const QString message =
                 QStringLiteral("Cannot read the host: %1.").arg(QLatin1String(reason));
             shell::Namespace& space = shell::Namespace::instance();
@@ -72,6 +101,24 @@ private slots:
     }
 
 private:
+    // A shell component of this kind, built as the layout reader builds it, with its folder
+    // watched.
+    static std::unique_ptr<forms::Component> build(const QString& kind)
+    {
+        std::unique_ptr<forms::Control> control;
+        if (kind == QLatin1String("tree")) {
+            auto tree = std::make_unique<TShellTreeView>(nullptr);
+            tree->setAutoRefresh(true);
+            control = std::move(tree);
+        } else if (kind == QLatin1String("shell list")) {
+            control = std::make_unique<TShellListView>(nullptr);
+        } else {
+            control = std::make_unique<TFileListBox>(nullptr);
+        }
+        control->loaded();
+        return control;
+    }
+
     std::unique_ptr<TApplication> m_application;
 };
 
