@@ -1,6 +1,9 @@
-"""A labelled disk image loop-mounted, below /media as a desktop mounts a USB stick, or
-read-only below /snap as a packaged application is mounted (needs root). Everything it makes is undone by the test case's cleanups, also when a step fails:
-the label link it may add, the mount, the loop device, the image, the directories."""
+"""A labelled disk image loop-mounted (needs root): below /media as a desktop mounts a USB
+stick, or read-only in a system place as a packaged application's image is mounted.
+Everything it makes is undone by the test case's cleanups, also when a step fails: the
+label link it may add, the mount, the loop device, the image, its directory. Other runs
+may mount theirs at the same time on the same host: nothing here is shared but the
+by-label directory, which is made and removed with that in mind."""
 import os
 import shutil
 import subprocess
@@ -48,7 +51,7 @@ class LoopImage:
     """An ext4 image labelled label holding files ({name: text}), mounted in a new directory
     below parent whose name begins with name (mount points sort by it)."""
 
-    def __init__(self, test, label, files, parent="/media", read_only=False, name=""):
+    def __init__(self, test, label, files, parent=None, read_only=False, name=""):
         self.label = label
         self.published_by_udev = False
         folder = tempfile.TemporaryDirectory(prefix="e2e-image-")
@@ -58,7 +61,8 @@ class LoopImage:
             image.truncate(16 * 1024 * 1024)
         run("mkfs.ext4", "-q", "-F", "-L", label, self.image)
 
-        self._make_directory(parent, test)
+        if parent is None:
+            parent = "/media" if os.path.isdir("/media") else "/mnt"
         self.mount_point = tempfile.mkdtemp(prefix="shellbench-e2e-%s-" % name, dir=parent)
         test.addCleanup(os.rmdir, self.mount_point)
         test.addCleanup(self._detach)
@@ -72,11 +76,6 @@ class LoopImage:
             run("mount", "-o", "remount,ro", self.mount_point)
         self._publish_label(test)
 
-    def _make_directory(self, path, test):
-        if not os.path.isdir(path):
-            os.mkdir(path)
-            test.addCleanup(os.rmdir, path)
-
     def _publish_label(self, test):
         """The label as a desktop host's udev publishes it: a link in /dev/disk/by-label.
         Where udev runs, its own link is waited for; where none runs (a container), the
@@ -87,12 +86,27 @@ class LoopImage:
             if os.path.realpath(link) == os.path.realpath(self.device):
                 self.published_by_udev = True
                 return
-        for path in ("/dev/disk", BY_LABEL):
-            self._make_directory(path, test)
+        test.addCleanup(self._remove_empty_by_label)
         if os.path.lexists(link):
             raise AssertionError("%s is there already, for another device" % link)
-        os.symlink("../../" + os.path.basename(self.device), link)
+
+        def linked():
+            # Another run may remove the directory between its making and the link.
+            os.makedirs(BY_LABEL, exist_ok=True)
+            os.symlink("../../" + os.path.basename(self.device), link)
+            return True
+        wait_for("the label's link made", linked)
         test.addCleanup(os.unlink, link)
+
+    @staticmethod
+    def _remove_empty_by_label():
+        # Without udev nothing else keeps links there: an empty directory is the last
+        # run's, and goes with it; one another run still uses stays.
+        for path in (BY_LABEL, os.path.dirname(BY_LABEL)):
+            try:
+                os.rmdir(path)
+            except OSError:
+                break
 
     def unmount(self):
         """Unmounts the image and lets its loop device go before the case ends."""

@@ -483,34 +483,40 @@ class HostDrives(BenchTest):
     host_drives = True
 
     def test_labelled_stick_among_package_images(self):
-        # A stick as a desktop mounts it, and an image of a packaged application as snapd
-        # mounts one, both labelled, on the host's own mount table.
+        # A stick as a desktop mounts it, and a read-only image in a system place as a
+        # packaged application's is mounted, both labelled, on the host's own mount table.
         reason = can_loop_mount()
         if reason:
             self.skipTest(reason)
-        LoopImage(self, "Bench Stick", {"stick.txt": "on the stick\n"}, name="b")
-        LoopImage(self, "Bench Package", {"app.txt": "packaged\n"}, parent="/snap",
+        # Labels of this run's own: other runs on the host may mount theirs meanwhile.
+        run = os.urandom(2).hex()
+        stick_label, card_label = "Stick " + run, "Card " + run
+        LoopImage(self, stick_label, {"stick.txt": "on the stick\n"}, name="b")
+        LoopImage(self, "Package " + run, {"app.txt": "packaged\n"}, parent="/var/lib",
                   read_only=True)
         bench = self.open_main_window()
         tree = bench.component("ShellTreeView1")
         bench.click(bench.tree_item("Computer"), offset=-9)
-        stick = self.drive_named(tree, "Bench Stick")
-        self.assertFalse(self.drives_named(tree, "Bench Package"),
-                         "the package image got a drive: %s" % self.drives_named(tree, ""))
+        stick = self.drive_named(tree, stick_label)
+        drives = wait_for("the drives", lambda: self.drives_named(tree, ""))
+        self.assertFalse([name for name in drives if name.startswith("Package " + run)],
+                         "the package image got a drive: %s" % drives)
         letter = stick[-3]
         self.choose(bench, stick, letter + ":\\")
         wait_equal("the stick's files", lambda: bench.items("FileListBox1"), ["stick.txt"])
 
         # A card mounted while the program runs, at a mount point that sorts first, takes
         # a free letter; the stick keeps its own, and keeps it when the card goes.
-        card = LoopImage(self, "Bench Card", {"card.txt": "on the card\n"}, name="a")
-        card_drive = self.drive_named(tree, "Bench Card")
+        card = LoopImage(self, card_label, {"card.txt": "on the card\n"}, name="a")
+        card_drive = self.drive_named(tree, card_label)
         self.assertNotEqual(card_drive[-3], letter, "the card took the stick's letter: %s"
                             % self.drives_named(tree, ""))
-        self.assertEqual(self.drives_named(tree, "Bench Stick"), [stick])
+        # Read again on a change: the tree may be refreshing for another run's mounts.
+        stick_drive = lambda: self.drives_named(tree, stick_label)  # noqa: E731
+        wait_equal("the stick's drive", stick_drive, [stick])
         card.unmount()
-        wait_equal("the card's drive gone", lambda: self.drives_named(tree, "Bench Card"), [])
-        self.assertEqual(self.drives_named(tree, "Bench Stick"), [stick])
+        wait_equal("the card's drive gone", lambda: self.drives_named(tree, card_label), [])
+        wait_equal("the stick's drive", stick_drive, [stick])
         self.assertEqual(bench.caption(), letter + ":\\")
         self.assertEqual(bench.items("FileListBox1"), ["stick.txt"])
         self.assertIsNone(bench.alert())
@@ -518,9 +524,10 @@ class HostDrives(BenchTest):
 
     @staticmethod
     def drives_named(tree, label):
-        """The tree's drive items whose name is label followed by a letter, as "L (X:)"."""
+        """The tree's drive items named label (X:), or every drive for an empty label."""
         return [item.name for item in tree.items()
-                if re.fullmatch(re.escape(label) + r".*\([C-Z]:\)", item.name)]
+                if re.fullmatch(re.escape(label) + (r".*" if not label else r" ") +
+                                r"\([C-Z]:\)", item.name)]
 
     def drive_named(self, tree, label):
         return wait_for("the drive %r in Computer" % label, lambda: next(
