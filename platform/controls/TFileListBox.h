@@ -45,8 +45,6 @@ public:
     // application's report, as does a drive whose call goes unanswered past the bound (its
     // answer, should it come, is still shown).
     void ApplyFilePath(const QString& path);
-    // The name of the file to select once the listing holds it (from a file's path).
-    QString pendingSelection() const { return m_pendingSelection; }
 
     controls::FolderListModel* model() const { return m_model; }
     controls::ItemListView* view() const { return m_view; }
@@ -73,7 +71,7 @@ private:
     bool m_shown = false;
     QString m_mask = QStringLiteral("*.*");
     QList<QRegularExpression> m_patterns; // empty: every name
-    QString m_pendingSelection;
+    QString m_pendingSelection;           // the file to select once the listing holds it
     // The check of the directory asked for last, while its drive has not answered.
     QPointer<shell::DirectoryCheck> m_check;
 };

@@ -2,11 +2,6 @@
 
 #include <Namespace.h>
 
-QString TShellFolder::DisplayName() const
-{
-    return shell::Namespace::instance().displayName(m_idList, shell::DisplayNameFlag::Normal);
-}
-
 QString TShellFolder::PathName() const
 {
     return pathNameOf(m_idList);

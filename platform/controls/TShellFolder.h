@@ -4,16 +4,14 @@
 
 #include <QString>
 
-// A shell folder as the shell controls hand it out: its absolute identifier list, its
-// display name and its path name. A value: it reads the namespace when asked, so it stays
+// A shell folder as the shell controls hand it out: its absolute identifier list and its
+// path name. A value: it reads the namespace when asked, so it stays
 // valid while the item exists. GUI thread only.
 class TShellFolder {
 public:
     explicit TShellFolder(shell::ItemIdList idList) : m_idList(std::move(idList)) {}
 
     const shell::ItemIdList& IdList() const { return m_idList; }
-    // The normal display name. Throws shell::ShellError when the item is gone.
-    QString DisplayName() const;
     // The desktop's name for parsing; the normal display name when that is a class
     // identifier ("::{...}"). Throws shell::ShellError when the item is gone.
     QString PathName() const;

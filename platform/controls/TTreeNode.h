@@ -11,7 +11,6 @@ class TTreeNode {
 public:
     explicit TTreeNode(const QPersistentModelIndex& index) : m_index(index) {}
 
-    bool IsValid() const { return m_index.isValid(); }
     QString Text() const;
     // 0 for a top-level node.
     int Level() const;

@@ -28,13 +28,4 @@ const PropertyInfo* ClassInfo::findProperty(const QString& name) const
     return nullptr;
 }
 
-bool ClassInfo::inheritsFrom(const ClassInfo& other) const
-{
-    for (const ClassInfo* info = this; info; info = info->m_parent) {
-        if (info == &other)
-            return true;
-    }
-    return false;
-}
-
 } // namespace forms

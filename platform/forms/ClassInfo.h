@@ -51,7 +51,6 @@ public:
     bool canCreate() const { return m_factory != nullptr; }
     Component* create(Component* owner) const; // throws LayoutError for an abstract class
     const PropertyInfo* findProperty(const QString& name) const;
-    bool inheritsFrom(const ClassInfo& other) const;
 
 private:
     QString m_name;

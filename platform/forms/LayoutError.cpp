@@ -26,11 +26,4 @@ LayoutError::LayoutError(const QString& fileName, int line, const QString& messa
 {
 }
 
-LayoutError LayoutError::located(const QString& fileName, int line) const
-{
-    if (!m_fileName.isEmpty())
-        return *this;
-    return LayoutError(fileName, line, m_message);
-}
-
 } // namespace forms

@@ -16,9 +16,6 @@ public:
     int line() const { return m_line; } // 0 while unknown
     QString message() const { return m_message; }
 
-    // The same fault placed in a file; keeps a place already known.
-    LayoutError located(const QString& fileName, int line) const;
-
 private:
     QString m_fileName;
     int m_line = 0;

@@ -19,7 +19,6 @@ public:
     constexpr void remove(E value) { m_bits &= ~bit(value); }
     constexpr bool contains(E value) const { return (m_bits & bit(value)) != 0; }
     constexpr bool isEmpty() const { return m_bits == 0; }
-    constexpr std::uint64_t bits() const { return m_bits; }
 
     friend constexpr bool operator==(Set, Set) = default;
 

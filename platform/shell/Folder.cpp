@@ -14,6 +14,9 @@ namespace {
 
 // A storm of host changes yields at most one re-list per folder per interval.
 constexpr auto coalescingInterval = std::chrono::milliseconds(200);
+// A check of subfolders running this long when a refresh cancels it is taken to hang on
+// one of them, and is not restarted by the refresh.
+constexpr auto settleStallAfter = std::chrono::milliseconds(1000);
 
 } // namespace
 
@@ -70,7 +73,7 @@ void Folder::refresh()
     if (m_job == Job::Settle) {
         // Checking subfolders can hang on one of them (a dead mount); the refresh must
         // not wait for it. It is not restarted by itself, only by settleSubfolders().
-        m_settleStalled = m_settleClock.elapsed() > 1000;
+        m_settleStalled = m_settleClock.elapsed() > settleStallAfter.count();
         cancelJob();
     }
     if (m_job != Job::None) {

@@ -54,8 +54,8 @@ public:
     // The host directory that a location's segments start from, if it has one.
     std::optional<QByteArray> rootDirectory(const ItemLocation& location) const;
     std::optional<QByteArray> hostPath(const ItemLocation& location) const;
-    // A drive whose medium is known to be absent (described with medium false, or a host
-    // drive read without one and without a device to ask again).
+    // The description of the drive the location lies on, whatever its medium; nullptr off
+    // any drive. Its medium field says whether one is known to be absent.
     const DriveDescription* drive(const ItemLocation& location) const;
 
     // Attributes of a root itself (a location without segments).
