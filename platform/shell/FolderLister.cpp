@@ -2,10 +2,12 @@
 
 #include "HostNames.h"
 #include "ShellError.h"
+#include "SubfolderLook.h"
 
 #include <QSet>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace shell {
@@ -18,6 +20,8 @@ constexpr qsizetype firstBatchSize = 100;
 constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
+// From this many child folders to look into, they are looked into on several threads.
+constexpr qsizetype lookTogetherFrom = 64;
 
 // Fills a child in place from a directory entry: the child's block in the listing's arena,
 // which holds both names, is its one lasting allocation (the display name is made in a
@@ -347,22 +351,74 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
     if (!links.isEmpty())
         m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, links,
                     m_request.cancelled.get(), &answers);
-    qsizetype nextLink = 0;
-    for (qsizetype i = 0; i < items->size() && !cancelled(); ++i) {
+    // The other child folders on the host are looked into on several threads at once when
+    // there are many; their answers are taken as they come, after the others.
+    QList<QByteArray> plain;
+    QList<qsizetype> plainItems; // plain's place -> the item's
+    for (qsizetype i = 0; i < items->size() && m_directory.isOpen(); ++i) {
+        const ChildItem& item = items->at(i);
+        if (needsSettling(item) && !item.attributes().testFlag(Attribute::Link) &&
+            !m_request.virtualPaths.contains(item.id().toByteArray())) {
+            plain.append(item.id().toByteArray());
+            plainItems.append(i);
+        }
+    }
+    std::optional<SubfolderLook> look;
+    if (plain.size() >= lookTogetherFrom)
+        look.emplace(m_directory, std::move(plain), m_request.cancelled);
+    const auto settled = [&](qsizetype i, bool hasSubfolders, bool mayFlush = true) {
         ChildItem& item = (*items)[i];
+        // The settled child is made anew in this job's arena: changing the shared one
+        // would copy it to the heap.
+        Attributes attributes = item.attributes() | Attribute::SubfoldersSettled;
+        attributes.setFlag(Attribute::HasSubfolders, hasSubfolders);
+        item = ChildItem(m_arena, item.id(), item.name(), attributes, item.type());
+        batch.items.append(item);
+        batch.indexes.append(indexes.at(i));
+        if (mayFlush && batch.items.size() % 16 == 0 && Clock::now() - lastSend >= batchInterval)
+            flush();
+    };
+    qsizetype nextLink = 0;
+    qsizetype nextPlain = 0;
+    for (qsizetype i = 0; i < items->size() && !cancelled(); ++i) {
+        const ChildItem& item = items->at(i);
         if (!needsSettling(item))
             continue;
+        if (look && nextPlain < plainItems.size() && plainItems.at(nextPlain) == i) {
+            ++nextPlain;
+            continue;
+        }
         const bool isLink = nextLink < linkIndexes.size() && linkIndexes.at(nextLink) == i;
         const bool hasSubfolders =
             isLink ? answers.at(nextLink++) == LinkResolver::Answer::Yes : settleOne(item);
-        // The settled child is made anew in this job's arena: changing the shared one
-        // would copy it to the heap.
-        Attributes settled = item.attributes() | Attribute::SubfoldersSettled;
-        settled.setFlag(Attribute::HasSubfolders, hasSubfolders);
-        item = ChildItem(m_arena, item.id(), item.name(), settled, item.type());
-        batch.items.append(item);
-        batch.indexes.append(indexes.at(i));
-        if ((i & 15) == 0 && Clock::now() - lastSend >= batchInterval)
+        settled(i, hasSubfolders);
+    }
+    while (look && !cancelled()) {
+        const auto answered = look->takeAnswered(lastSend + batchInterval);
+        if (!answered)
+            break;
+        for (const qsizetype k : *answered) {
+            const qsizetype i = plainItems.at(k);
+            QList<QByteArray> childLinks;
+            bool hasSubfolders = false;
+            switch (look->answer(k, &childLinks)) {
+            case SubfolderLook::Answer::Found:
+                hasSubfolders = true;
+                break;
+            case SubfolderLook::Answer::LinksOnly: {
+                const HostDirectory child = HostDirectory::openChild(
+                    m_directory.fd(), items->at(i).id().constData(), false);
+                hasSubfolders = child.isOpen() && anyLeadsToDirectory(child, childLinks);
+                break;
+            }
+            default:
+                break;
+            }
+            settled(i, hasSubfolders, false);
+        }
+        // What has come is sent at least every interval, also while a hung child holds
+        // back its answer.
+        if (Clock::now() - lastSend >= batchInterval)
             flush();
     }
     flush();

@@ -25,7 +25,9 @@ private slots:
     void droppedFolderCancelsItsListing();
     void mediumChangedWhileListing();
     void oneObjectPerFolder();
+    void settlesSubfolders_data();
     void settlesSubfolders();
+    void hungChildHoldsBackOnlyItself();
     void refreshSendsTheDifference();
     void nameListedTwiceShowsOnce();
     void refreshChangesManyKindsWithTheIndexTableBuilt();
@@ -268,11 +270,29 @@ void tst_Folder::oneObjectPerFolder()
     QVERIFY(m_space->folder(kinds.parent()) != first);
 }
 
+void tst_Folder::settlesSubfolders_data()
+{
+    QTest::addColumn<int>("more");
+    QTest::newRow("a few folders") << 0;
+    // Enough to be looked into on several threads.
+    QTest::newRow("many folders") << 200;
+}
+
 void tst_Folder::settlesSubfolders()
 {
+    QFETCH(int, more);
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
                              "c/tree/onlyfiles/", "c/tree/onlyfiles/x"})
         fixture::make(path(name));
+    // Every third of the others holds a folder, one more holds only a link to one.
+    for (int i = 0; i < more; ++i) {
+        const QByteArray folder = path("c/tree/more") + QByteArray::number(i) + '/';
+        fixture::make(folder);
+        if (i % 3 == 0)
+            fixture::make(folder + "inner/");
+    }
+    if (more > 0)
+        QCOMPARE(::symlink("../full", path("c/tree/more1/tofull").constData()), 0);
     QCOMPARE(::symlink("full", path("c/tree/link").constData()), 0);
     const auto folder = folderAt("C:\\tree");
     folder->populate();
@@ -292,6 +312,8 @@ void tst_Folder::settlesSubfolders()
     QVERIFY(hasSubfolders("link"));
     QVERIFY(!hasSubfolders("empty"));
     QVERIFY(!hasSubfolders("onlyfiles"));
+    for (int i = 0; i < more; ++i)
+        QCOMPARE(hasSubfolders("more" + QByteArray::number(i)), i % 3 == 0 || i == 1);
     // The virtual folders settle too: Computer's drives by their directories.
     const auto computer = m_space->folder(
         m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
@@ -304,6 +326,44 @@ void tst_Folder::settlesSubfolders()
     const ChildItem c = computer->children().at(0);
     QCOMPARE(c.name().toString(), "Local Disk (C:)");
     QVERIFY(c.attributes().testFlag(Attribute::HasSubfolders));
+}
+
+void tst_Folder::hungChildHoldsBackOnlyItself()
+{
+    // Among many child folders, one is a file system that never answers below its root.
+    fixture::make(path("c/wide/"));
+    fixture::FaultMount mount(path("c/wide/hung"), fixture::hangingBelowRoot());
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray folder = path("c/wide/f") + QByteArray::number(i) + '/';
+        fixture::make(folder);
+        if (i % 2 == 0)
+            fixture::make(folder + "inner/");
+    }
+    const auto folder = folderAt("C:\\wide");
+    folder->populate();
+    folder->settleSubfolders();
+    // Every other child settles, whichever place the hung one has in the directory.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        folder->state() == Folder::State::Listed &&
+            std::count_if(folder->children().cbegin(), folder->children().cend(),
+                          [](const ChildItem& child) {
+                              return child.attributes().testFlag(Attribute::SubfoldersSettled);
+                          }) == 200,
+        10000);
+    for (int i = 0; i < 200; ++i) {
+        const ChildItem child = folder->children().at(folder->indexOf("f" + QByteArray::number(i)));
+        QCOMPARE(child.attributes().testFlag(Attribute::HasSubfolders), i % 2 == 0);
+    }
+    QVERIFY(!folder->children()
+                 .at(folder->indexOf("hung"))
+                 .attributes()
+                 .testFlag(Attribute::SubfoldersSettled));
+    // Nor is a refresh held back by the check left hanging.
+    fixture::make(path("c/wide/fresh/"));
+    folder->refresh();
+    QTRY_VERIFY(folder->indexOf("fresh") >= 0);
 }
 
 void tst_Folder::refreshSendsTheDifference()

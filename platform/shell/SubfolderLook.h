@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HostDirectory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace shell {
+
+// Looks into many child folders of one directory at once, each until its first subfolder,
+// on helper threads of its own (up to maxThreads), so that a folder of thousands of folders
+// is not checked one folder after another. The helpers co-own what they read (their own
+// descriptor of the directory and the names), so the asker may leave them behind: one stuck
+// on a hung mount holds back only the child it is in, and ends when its call returns. Used
+// by one asking thread; the helpers are not the worker pool's threads.
+class SubfolderLook {
+public:
+    enum class Answer { Pending, None, Found, LinksOnly };
+    static constexpr int maxThreads = 8;
+
+    // Starts looking into directory/name for each name (none is followed if it is a link).
+    SubfolderLook(const HostDirectory& directory, QList<QByteArray> names,
+                  std::shared_ptr<std::atomic<bool>> cancelled);
+    SubfolderLook(const SubfolderLook&) = delete;
+    SubfolderLook& operator=(const SubfolderLook&) = delete;
+    ~SubfolderLook();
+
+    // Waits until answers have come that were not taken yet, or until `until`, and returns
+    // their places in names, in the order they came (none when the wait ran out); nullopt
+    // once every answer was taken or the job is cancelled. A child stuck on a hung mount
+    // holds back only its own answer.
+    std::optional<QList<qsizetype>> takeAnswered(std::chrono::steady_clock::time_point until);
+    // The answer about names[i], once taken. With LinksOnly, the child holds no directory
+    // but the symbolic links in `links`.
+    Answer answer(qsizetype i, QList<QByteArray>* links) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace shell
