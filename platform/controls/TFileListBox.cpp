@@ -13,8 +13,10 @@
 #include <Properties.h>
 #include <ShellError.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 TFileListBox::TFileListBox(forms::Component* owner)
     : forms::Control(owner, new controls::ItemListView),
@@ -56,8 +58,11 @@ void TFileListBox::loaded()
     controls::NamespaceNotices::follow();
     if (m_shown || m_check)
         return;
-    // The process's current directory; when it lies on no drive, the first drive root that
-    // can be entered; when there is none, nothing.
+    showStartDirectory();
+}
+
+void TFileListBox::showStartDirectory()
+{
     auto& space = shell::Namespace::instance();
     const auto current = space.parsingNameOfHostPath(QFile::encodeName(QDir::currentPath()));
     QStringList candidates;
@@ -65,13 +70,19 @@ void TFileListBox::loaded()
         candidates << *current;
     for (char16_t letter = u'C'; letter <= u'Z'; ++letter)
         candidates << QString(QChar(letter)) + QStringLiteral(":\\");
+    const QDeadlineTimer deadline(startBound);
     QString firstError;
     for (const QString& candidate : std::as_const(candidates)) {
-        // A drive that does not answer soon is passed over: start-up must not wait on it.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline.remainingTimeAsDuration());
+        if (left.count() <= 0) {
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("No drive answered in time.");
+            break;
+        }
         const bool fallback = !current || candidate != candidates.first();
         try {
-            enterNow(candidate, fallback ? std::chrono::milliseconds(500)
-                                         : shell::Namespace::defaultEnterBound);
+            enterNow(candidate, std::min(fallback ? fallbackBound : startBound, left));
             return;
         } catch (const shell::ShellError& error) {
             // Not enterable now: the next candidate is tried.
@@ -79,7 +90,6 @@ void TFileListBox::loaded()
                 firstError = error.message();
         }
     }
-    // Nothing to show: the list says why instead.
     m_view->setEmptyNote(firstError.isEmpty() ? QStringLiteral("No drive can be entered.")
                                               : firstError);
 }

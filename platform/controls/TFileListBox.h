@@ -49,12 +49,23 @@ public:
     controls::FolderListModel* model() const { return m_model; }
     controls::ItemListView* view() const { return m_view; }
 
+    // Shows the start directory (showStartDirectory) once the layout is read.
     void loaded() override;
+
+    // What start-up waits for the start directory in all, and at most for one drive root
+    // when the current directory is not shown.
+    static constexpr std::chrono::milliseconds startBound{3000};
+    static constexpr std::chrono::milliseconds fallbackBound{500};
 
 protected:
     void applyColor(const QColor& color) override;
 
 private:
+    // Where the list starts: the process's current directory; when it lies on no drive or
+    // cannot be entered, the first drive root that can be; when there is none, nothing, and
+    // the list says why. Waits at most startBound in all, a drive root at most fallbackBound
+    // of it, so that drives that do not answer are passed over.
+    void showStartDirectory();
     // Start-up only, before the event loop runs: enters a directory, waiting up to bound;
     // throws shell::ShellError when it cannot.
     void enterNow(const QString& path, std::chrono::milliseconds bound);

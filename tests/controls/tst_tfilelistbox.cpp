@@ -6,10 +6,13 @@
 #include "TFileListBox.h"
 
 #include <FaultMount.h>
+#include <NamespaceDescription.h>
 #include <ShellError.h>
 #include <TApplication.h>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -31,6 +34,7 @@ private slots:
     void nameCutShortShowsAsToolTip();
     void drivesThatDoNotAnswerAtOnce_data();
     void drivesThatDoNotAnswerAtOnce();
+    void startWaitsOneBoundInAll();
 
 private:
     QStringList shown() const
@@ -292,6 +296,46 @@ void tst_TFileListBox::drivesThatDoNotAnswerAtOnce()
              qPrintable(answer.texts().join(QLatin1Char('\n'))));
     QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
     mount.releaseAll();
+}
+
+// Start-up waits for the start directory at most one bound in all, however many drives do
+// not answer: the current directory and every drive root lie on a file system that hangs.
+void tst_TFileListBox::startWaitsOneBoundInAll()
+{
+    m_fixture->makeDir(QStringLiteral("c/mount"));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QString drives;
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+        QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QLatin1Char('/') + letter));
+        drives += QStringLiteral(R"(%1{"letter": "%2", "kind": "fixed", "path": "%3/%2"})")
+                      .arg(drives.isEmpty() ? QString() : QStringLiteral(","))
+                      .arg(QLatin1Char(letter))
+                      .arg(QFile::decodeName(mount.path()));
+    }
+    const QString json = QStringLiteral(R"({"desktop": "%1/desktop", "home": "%1/home",
+                                            "drives": [%2]})")
+                             .arg(m_fixture->host(), drives);
+    shell::Namespace::setInstance(std::make_unique<shell::Namespace>(
+        shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("hung.json"))));
+    // Entered before the rule holds: this thread must never wait on the mount.
+    QVERIFY(QDir::setCurrent(QFile::decodeName(mount.path()) + QStringLiteral("/C")));
+    const auto leave = qScopeGuard([&] {
+        QDir::setCurrent(m_startDirectory);
+        mount.releaseAll();
+    });
+    QVERIFY(!mount.hang("getattr", "/?*").isEmpty());
+
+    QElapsedTimer start;
+    start.start();
+    m_box = new TFileListBox(m_owner.get());
+    m_box->loaded();
+    const qint64 waited = start.elapsed();
+    QVERIFY2(waited < TFileListBox::startBound.count() + 1000,
+             qPrintable(QStringLiteral("start-up waited %1 ms").arg(waited)));
+    QCOMPARE(m_box->Directory(), QString());
+    QVERIFY(!m_box->view()->emptyNote().isEmpty());
 }
 
 QTEST_MAIN(tst_TFileListBox)
