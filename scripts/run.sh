@@ -7,6 +7,8 @@
 #                       note and the main window have been captured
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# The bench lists the current directory at start: the one this script was started from.
+start_directory=$PWD
 cd "$shellbench_root"
 
 screenshot_only=0
@@ -19,7 +21,7 @@ done
 
 shellbench_ensure_packages
 shellbench_build build shellbench
-program=build/bin/shellbench
+program=$shellbench_root/build/bin/shellbench
 if [ ! -x "$program" ]; then
   echo "The bench ($program) is not built yet: its form is still to come." >&2
   exit 1
@@ -50,7 +52,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 if [ "$screenshot_only" -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$program" &
+  (cd "$start_directory" && exec "$program") &
   children+=($!)
   wait "${children[0]}"
   exit $?
@@ -93,7 +95,7 @@ echo "Screenshots go to build/screenshot.png (latest) and $shots/ (each change, 
 import -window root "$shots/empty.png"
 previous="$shots/empty.png"
 
-"$program" &
+(cd "$start_directory" && exec "$program") &
 program_pid=$!
 children+=("$program_pid")
 
