@@ -482,6 +482,20 @@ class FolderChoice(BenchTest):
 class HostDrives(BenchTest):
     host_drives = True
 
+    def run(self, result=None):
+        # unittest skips the cleanups when interrupted (ctest's SIGTERM at its timeout):
+        # the host's mounts and loop devices are undone all the same.
+        try:
+            return super().run(result)
+        except KeyboardInterrupt:
+            # A second signal must not cut the undoing short.
+            previous = signal.signal(signal.SIGTERM, signal.SIG_IGN)
+            try:
+                self.doCleanups()
+            finally:
+                signal.signal(signal.SIGTERM, previous)
+            raise
+
     def test_labelled_stick_among_package_images(self):
         # A stick as a desktop mounts it, and a read-only image in a system place as a
         # packaged application's is mounted, both labelled, on the host's own mount table.
