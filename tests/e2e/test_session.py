@@ -40,7 +40,8 @@ class FreshHome(test_bench.BenchTest):
         session.xdotool("key", "Down")
         wait_for("the home folder's path name", lambda: bench.caption().endswith("\\" + name))
         self.assertIsNone(bench.alert())
-        self.assertEqual(bench.items("FileListBox1"), [])
+        wait_equal("the file list box in the empty home", lambda: bench.items("FileListBox1"),
+                   [])
 
         # The desktop directory made while the bench runs, as a session's first start does.
         desktop = os.path.join(home, "Desktop")
