@@ -157,12 +157,10 @@ void TFileListBox::ApplyFilePath(const QString& path)
                      });
     QObject::connect(m_check, &shell::DirectoryCheck::failed, m_view, [this](const QString& why) {
         dropCheck();
-        forms::guarded([&] { throw shell::ShellError(why); });
+        forms::reportMessage(why);
     });
-    QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view, [](const QString& why) {
-        forms::guarded(
-            [&] { throw shell::ShellError(why, shell::ShellError::Reason::NotResponding); });
-    });
+    QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view,
+                     [](const QString& why) { forms::reportMessage(why); });
 }
 
 void TFileListBox::dropCheck()

@@ -91,6 +91,8 @@ private:
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     QList<ChangeSeen> m_changes;
     bool m_throwInHandler = false;
+    // When set, the change handler hands it the path as the bench's handler does.
+    TFileListBox* m_files = nullptr;
 };
 
 void tst_TShellTreeView::initTestCase()
@@ -117,6 +119,7 @@ void tst_TShellTreeView::init()
     m_list->setObjectTypes({otNonFolders});
     m_changes.clear();
     m_throwInHandler = false;
+    m_files = nullptr;
     m_tree->OnChange = [this](forms::Component* sender, TTreeNode*) {
         QCOMPARE(sender, m_tree);
         ChangeSeen seen;
@@ -127,6 +130,8 @@ void tst_TShellTreeView::init()
         m_changes << seen;
         if (m_throwInHandler)
             throw shell::ShellError(QStringLiteral("handler failed on purpose"));
+        if (m_files && seen.path.size() > 1 && seen.path.at(1) == QLatin1Char(':'))
+            m_files->ApplyFilePath(seen.path);
     };
     m_tree->loaded();
     m_list->loaded();
@@ -626,18 +631,27 @@ void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
 
-    // Selecting the hung folder switches the list to it; expanding it lists it: neither
+    // The window as the bench has it: a file list box follows the tree too.
+    m_files = new TFileListBox(m_owner.get());
+    m_files->loaded();
+    ModalAnswerer answer;
+
+    // Selecting the hung folder switches the lists to it; expanding it lists it: none of it
     // holds the GUI thread, so every turn of its loop stays short.
     const QModelIndex hung = reveal(QStringLiteral("C:\\hung"));
     QVERIFY(hung.isValid());
+    // Now not even the mount's root answers, as when its server dies while shown.
+    QVERIFY(!mount.hang("getattr", "/").isEmpty());
     const LoopTurns turns;
     click(hung);
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\hung"));
     m_tree->view()->expand(hung);
-    QCOMPARE(m_list->folder(), shell::Namespace::instance().parseDisplayName(m_tree->Path()));
+    QVERIFY(m_tree->SelectedFolder());
+    QCOMPARE(m_list->folder(), m_tree->SelectedFolder()->IdList());
     click(reveal(QStringLiteral("C:\\alpha")));
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
+    QTRY_COMPARE(m_files->Directory(), QStringLiteral("C:\\alpha"));
     QVERIFY2(turns.longest() < LongestTurnMs,
              qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(turns.longest())));
 }
