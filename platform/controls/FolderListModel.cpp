@@ -12,9 +12,6 @@
 namespace controls {
 namespace {
 
-// Inserts in a few places are told to the views as they are; past this many runs the new
-// rows are appended and then put in place by one layout change.
-constexpr qsizetype MaxInsertRuns = 16;
 // While a folder fills, batches are merged in as they come until the list holds this many
 // rows (the first screens and then some); the rest are held and merged in at once when the
 // listing is done, so a million rows cost one sort, one insert and one layout instead of a
@@ -27,7 +24,7 @@ constexpr qsizetype HeldRunMinimum = 32768;
 
 } // namespace
 
-FolderListModel::FolderListModel(QObject* parent) : QAbstractListModel(parent)
+FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
 {
     connect(&m_mergeWatcher, &QFutureWatcher<SortedBatch>::finished, this,
             &FolderListModel::mergeFinished);
@@ -300,57 +297,32 @@ void FolderListModel::applyBatch(SortedBatch batch)
         return;
     noteLongestNames(batch.longest);
     const qsizetype oldCount = m_rows.size();
-    if (batch.before.isEmpty() || batch.before.first() == oldCount) {
-        beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-        // Taken or appended, never QList::reserve'd: that copies every item into a new
-        // block while the old one lives, once per batch.
-        if (m_rows.isEmpty())
-            m_rows = std::move(batch.items);
-        else
-            m_rows.append(std::move(batch.items));
-        endInsertRows();
-        return;
-    }
-
-    qsizetype runs = 1;
-    for (qsizetype i = 1; i < added && runs <= MaxInsertRuns; ++i)
-        runs += batch.before[i] != batch.before[i - 1] ? 1 : 0;
-    if (runs <= MaxInsertRuns) {
-        for (qsizetype i = 0; i < added;) {
-            qsizetype end = i + 1;
-            while (end < added && batch.before[end] == batch.before[i])
-                ++end;
-            const qsizetype first = batch.newRowOfNew(i);
-            beginInsertRows({}, int(first), int(first + (end - i) - 1));
-            m_rows.insert(first, end - i, shell::ChildItem());
-            for (qsizetype k = i; k < end; ++k)
-                m_rows[first + (k - i)] = std::move(batch.items[k]);
-            endInsertRows();
-            i = end;
-        }
-        return;
-    }
-
-    // Many places: append the new rows, then move everything into order in one step.
-    // The new rows are moved in and, for the merge, back out into the batch's own storage,
-    // so the list is never held twice.
-    beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-    m_rows.append(std::move(batch.items));
-    endInsertRows();
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before) {
-        const qsizetype row = old.row() < oldCount ? batch.newRowOfOld(old.row())
-                                                   : batch.newRowOfNew(old.row() - oldCount);
-        after.append(index(int(row), old.column()));
-    }
-    std::move(m_rows.begin() + oldCount, m_rows.end(), batch.items.begin());
-    batch.mergeInto(m_rows, oldCount);
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<qsizetype> places(added);
+    for (qsizetype i = 0; i < added; ++i)
+        places[i] = batch.before.isEmpty() ? oldCount + i : batch.newRowOfNew(i);
+    insertSorted(
+        {}, oldCount, places,
+        [&](qsizetype row, qsizetype first, qsizetype end) {
+            // The whole batch after the rows is taken or appended, never QList::reserve'd:
+            // that copies every item into a new block while the old one lives.
+            if (first == 0 && end == added && row == oldCount) {
+                if (m_rows.isEmpty())
+                    m_rows = std::move(batch.items);
+                else
+                    m_rows.append(std::move(batch.items));
+                return;
+            }
+            m_rows.insert(row, end - first, shell::ChildItem());
+            for (qsizetype k = first; k < end; ++k)
+                m_rows[row + (k - first)] = std::move(batch.items[k]);
+        },
+        [&] { m_rows.append(std::move(batch.items)); },
+        [&] {
+            // The new rows are moved back out into the batch's own storage for the merge, so
+            // the list is never held twice.
+            std::move(m_rows.begin() + oldCount, m_rows.end(), batch.items.begin());
+            batch.mergeInto(m_rows, oldCount);
+        });
 }
 
 void FolderListModel::applyRemove(const QList<QByteArray>& ids)
@@ -359,21 +331,9 @@ void FolderListModel::applyRemove(const QList<QByteArray>& ids)
     gone.reserve(ids.size());
     for (const QByteArray& id : ids)
         gone.insert(id);
-    // From the end, one contiguous run at a time, so that earlier rows keep their numbers.
-    qsizetype row = m_rows.size() - 1;
-    while (row >= 0) {
-        if (!gone.contains(m_rows[row].id())) {
-            --row;
-            continue;
-        }
-        qsizetype first = row;
-        while (first > 0 && gone.contains(m_rows[first - 1].id()))
-            --first;
-        beginRemoveRows({}, int(first), int(row));
-        m_rows.remove(first, row - first + 1);
-        endRemoveRows();
-        row = first - 1;
-    }
+    removeRuns(
+        {}, m_rows.size(), [&](qsizetype row) { return gone.contains(m_rows[row].id()); },
+        [&](qsizetype first, qsizetype last) { m_rows.remove(first, last - first + 1); });
 }
 
 void FolderListModel::applyUpdate(const shell::ChildItems& items)
@@ -490,7 +450,7 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    Qt::ItemFlags flags = SortedRowsModel::flags(index);
     if (index.isValid() && m_editable)
         flags |= Qt::ItemIsEditable;
     return flags;

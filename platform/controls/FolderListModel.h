@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SortedBatch.h"
+#include "SortedRowsModel.h"
 
 #include <ChildItem.h>
 #include <Folder.h>
@@ -21,7 +22,7 @@ class IconCache;
 // swaps the merged list in on the GUI thread, so a million items never make the view wait.
 // Changes are applied strictly in the order the folder reported them; results for a folder
 // the model has left are dropped. GUI thread only.
-class FolderListModel : public QAbstractListModel {
+class FolderListModel : public SortedRowsModel<QAbstractListModel> {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, AttributesRole };

@@ -9,10 +9,6 @@ namespace controls {
 
 namespace {
 
-// Inserts in a few places are told to the views as they are; past this many runs the new
-// rows are appended and then put in place by one layout change.
-constexpr qsizetype MaxInsertRuns = 16;
-
 } // namespace
 
 ShellTreeChanges::ShellTreeChanges(ShellTreeModel& model) : m_model(model)
@@ -35,55 +31,30 @@ void ShellTreeChanges::addChildren(Node* node, const shell::ChildItems& items)
     // Where each new child goes among the old ones, in the final numbering.
     const QList<qsizetype> places = node->placesFor(batch, sorted);
     auto& children = node->children;
-    qsizetype runs = 1;
-    for (qsizetype i = 1; i < places.size(); ++i)
-        runs += places[i] != places[i - 1] + 1 ? 1 : 0;
-
-    const QModelIndex parentIndex = m_model.indexOfNode(node);
-    const qsizetype oldCount = qsizetype(children.size());
-    if (runs <= MaxInsertRuns || places.first() == oldCount) {
-        for (qsizetype i = 0; i < batch.size();) {
-            qsizetype end = i + 1;
-            while (end < batch.size() && places[end] == places[end - 1] + 1)
-                ++end;
-            m_model.beginInsertRows(parentIndex, int(places[i]), int(places[i] + (end - i) - 1));
-            for (qsizetype k = i; k < end; ++k) {
-                auto child = m_model.makeNode(node, batch[k]);
-                node->byId.insert(child->item.id().toByteArray(), child.get());
-                children.insert(children.begin() + places[k], std::move(child));
-            }
-            node->renumber(int(places[i]));
-            m_model.endInsertRows();
-            i = end;
-        }
-        return;
-    }
-
-    // Many places: append, then put everything in order with one layout change.
-    m_model.beginInsertRows(parentIndex, int(oldCount), int(oldCount + batch.size() - 1));
-    for (const auto& item : std::as_const(batch)) {
+    const auto adopt = [&](const shell::ChildItem& item) {
         auto child = m_model.makeNode(node, item);
         node->byId.insert(child->item.id().toByteArray(), child.get());
-        children.push_back(std::move(child));
-    }
-    node->renumber(int(oldCount));
-    m_model.endInsertRows();
-
-    emit m_model.layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)},
-                                        QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = m_model.persistentIndexList();
-    std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return Node::less(a->item, b->item); });
-    node->renumber(0);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const Node* moved = m_model.nodeOf(index);
-        after.append(m_model.createIndex(moved->row, index.column(), const_cast<Node*>(moved)));
-    }
-    m_model.changePersistentIndexList(before, after);
-    emit m_model.layoutChanged({QPersistentModelIndex(parentIndex)},
-                               QAbstractItemModel::VerticalSortHint);
+        return child;
+    };
+    const qsizetype oldCount = qsizetype(children.size());
+    m_model.insertSorted(
+        m_model.indexOfNode(node), oldCount, places,
+        [&](qsizetype row, qsizetype first, qsizetype end) {
+            for (qsizetype k = first; k < end; ++k)
+                children.insert(children.begin() + places[k], adopt(batch[k]));
+            node->renumber(int(row));
+        },
+        [&] {
+            for (const auto& item : std::as_const(batch))
+                children.push_back(adopt(item));
+            node->renumber(int(oldCount));
+        },
+        [&] {
+            std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+                return Node::less(a->item, b->item);
+            });
+            node->renumber(0);
+        });
 }
 
 void ShellTreeChanges::removeChildren(Node* node, const QList<QByteArray>& ids)
@@ -93,24 +64,15 @@ void ShellTreeChanges::removeChildren(Node* node, const QList<QByteArray>& ids)
     for (const QByteArray& id : ids)
         gone.insert(id);
     auto& children = node->children;
-    const QModelIndex parentIndex = m_model.indexOfNode(node);
-    int row = int(children.size()) - 1;
-    while (row >= 0) {
-        if (!gone.contains(children[row]->item.id())) {
-            --row;
-            continue;
-        }
-        int first = row;
-        while (first > 0 && gone.contains(children[first - 1]->item.id()))
-            --first;
-        m_model.beginRemoveRows(parentIndex, first, row);
-        for (int k = first; k <= row; ++k)
-            node->byId.remove(children[k]->item.id().toByteArray());
-        children.erase(children.begin() + first, children.begin() + row + 1);
-        node->renumber(first);
-        m_model.endRemoveRows();
-        row = first - 1;
-    }
+    m_model.removeRuns(
+        m_model.indexOfNode(node), qsizetype(children.size()),
+        [&](qsizetype row) { return gone.contains(children[row]->item.id()); },
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype k = first; k <= last; ++k)
+                node->byId.remove(children[k]->item.id().toByteArray());
+            children.erase(children.begin() + first, children.begin() + last + 1);
+            node->renumber(int(first));
+        });
     m_model.checkSettled(node);
 }
 

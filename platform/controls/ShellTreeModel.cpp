@@ -11,7 +11,7 @@
 namespace controls {
 
 ShellTreeModel::ShellTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), m_root(std::make_unique<Node>()), m_changes(*this)
+    : SortedRowsModel(parent), m_root(std::make_unique<Node>()), m_changes(*this)
 {
 }
 
@@ -303,7 +303,7 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags ShellTreeModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    Qt::ItemFlags flags = SortedRowsModel::flags(index);
     if (index.isValid() && nodeOf(index)->item.attributes().testFlag(shell::Attribute::FileSystem))
         flags |= Qt::ItemIsEditable;
     return flags;

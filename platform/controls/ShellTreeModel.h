@@ -6,6 +6,7 @@
 
 #include "ShellTreeChanges.h"
 #include "ShellTreeNode.h"
+#include "SortedRowsModel.h"
 
 #include <QAbstractItemModel>
 #include <memory>
@@ -18,7 +19,7 @@ namespace controls {
 // expand arrows of its children are asked to be settled then. Until a node has been listed
 // its arrow is the shell's hint. A node whose folder cannot be read shows why, in its
 // tooltip, icon and a disabled-looking text. GUI thread only.
-class ShellTreeModel : public QAbstractItemModel {
+class ShellTreeModel : public SortedRowsModel<QAbstractItemModel> {
     Q_OBJECT
 public:
     enum Role { AttributesRole = Qt::UserRole + 1, ErrorRole };
