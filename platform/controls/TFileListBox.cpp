@@ -197,6 +197,7 @@ void TFileListBox::show(const shell::ItemIdList& directory)
     m_model->setFilter([this](const shell::ChildItem& item) {
         return !item.attributes().testFlag(shell::Attribute::Folder) &&
                !item.attributes().testFlag(shell::Attribute::Hidden) &&
+               !item.attributes().testFlag(shell::Attribute::Dangling) &&
                (item.type() == shell::FileType::Regular ||
                 item.type() == shell::FileType::Symlink) &&
                passes(item.name());

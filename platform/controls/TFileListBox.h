@@ -19,8 +19,8 @@ class ItemListView;
 } // namespace controls
 
 // A list box of the files of one directory: ordinary files that match the mask (hidden
-// files, directories and devices are not listed), in name order, without glyphs. It fills
-// asynchronously and refreshes itself when the directory's files change. GUI thread only.
+// files, directories, devices and dangling links are not listed), in name order, without glyphs. It
+// fills asynchronously and refreshes itself when the directory's files change. GUI thread only.
 class TFileListBox : public forms::Control {
 public:
     explicit TFileListBox(forms::Component* owner);

@@ -283,6 +283,8 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
                 ChildItem& item = place();
                 fillItem(m_arena, item, name.constData(), size_t(name.size()),
                          {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});
+                if (answers.at(i) == LinkResolver::Answer::Missing)
+                    item.setAttribute(Attribute::Dangling);
                 if (unanswered && answers.at(i) == LinkResolver::Answer::Unanswered)
                     unanswered->append(folders->size() - 1);
                 placed(item);

@@ -1,5 +1,6 @@
 #include "LinkResolver.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
@@ -18,6 +19,17 @@ bool holdsSubfolderThrough(int dirFd, const char* name)
 {
     const HostDirectory target = HostDirectory::openChild(dirFd, name);
     return target.isOpen() && holdsDirectory(target.fd(), nullptr);
+}
+
+// Whether a link leads to a directory, to something else, or nowhere. Can block on a hung
+// mount: for the helper only.
+LinkResolver::Answer linkTarget(int dirFd, const char* name)
+{
+    struct stat target;
+    if (fstatat(dirFd, name, &target, 0) == 0)
+        return S_ISDIR(target.st_mode) ? LinkResolver::Answer::Yes : LinkResolver::Answer::No;
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? LinkResolver::Answer::Missing
+                                                                 : LinkResolver::Answer::No;
 }
 
 } // namespace
@@ -213,14 +225,15 @@ void LinkResolver::help(std::shared_ptr<Call> call)
         const Question question = call->question;
         call->busy = true;
         lock.unlock();
-        const bool yes = question == Question::LeadsToDirectory
-                             ? leadsToDirectory(directory->fd(), name.constData())
-                             : holdsSubfolderThrough(directory->fd(), name.constData());
+        const Answer answer =
+            question == Question::LeadsToDirectory ? linkTarget(directory->fd(), name.constData())
+            : holdsSubfolderThrough(directory->fd(), name.constData()) ? Answer::Yes
+                                                                       : Answer::No;
         lock.lock();
         call->busy = false;
         if (call->stop)
             break;
-        call->answers[call->done++] = yes ? Answer::Yes : Answer::No;
+        call->answers[call->done++] = answer;
         // The asker looks at the progress now and then; waking it for each answer of a
         // long list would cost more than the answers.
         if (call->done == call->names.size())

@@ -30,7 +30,8 @@ public:
         LeadsToDirectory, // the name is a link; does it lead to a directory
         HoldsSubfolder,   // the name is a link; does the directory it leads to hold one
     };
-    enum class Answer : unsigned char { Unanswered, Yes, No };
+    // Missing: the link leads nowhere (LeadsToDirectory only; No for the other question).
+    enum class Answer : unsigned char { Unanswered, Yes, No, Missing };
 
     // No answer for this long means the helper is stuck in a call that may never return.
     static constexpr auto stallLimit = std::chrono::milliseconds(1000);

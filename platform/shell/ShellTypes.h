@@ -29,6 +29,7 @@ enum class Attribute : unsigned {
     ReadOnly = 0x20,
     Link = 0x40,   // a symbolic link
     Hidden = 0x80, // name begins with "."
+    Dangling = 0x100, // a symbolic link whose target does not exist
 };
 Q_DECLARE_FLAGS(Attributes, Attribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Attributes)

@@ -75,6 +75,11 @@ void tst_TFileListBox::init()
         m_fixture->makeFile(QString::fromLatin1(file));
     m_fixture->makeDir(QStringLiteral("c/one/sub"));
     QCOMPARE(mkfifo(QFile::encodeName(m_fixture->host(QStringLiteral("c/one/pipe"))), 0600), 0);
+    // Links: to a file (listed), to nothing (a dangling link is no file), to a directory.
+    for (const auto& [link, target] :
+         {std::pair{"c/one/l.txt", "b.txt"}, std::pair{"c/one/dead.txt", "missing.txt"},
+          std::pair{"c/one/ldir.txt", "sub"}})
+        QVERIFY(QFile::link(QLatin1String(target), m_fixture->host(QLatin1String(link))));
     m_owner = std::make_unique<forms::Component>(nullptr);
 }
 
@@ -114,9 +119,10 @@ void tst_TFileListBox::listsOrdinaryFilesInOrder_data()
 {
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("expected");
-    // No hidden file, directory or pipe; names without a dot match "*.*".
-    QTest::newRow("every file") << "*.*" << QStringList{"a", "A9.txt", "A10.txt", "b.txt"};
-    QTest::newRow("one pattern") << "*.TXT" << QStringList{"A9.txt", "A10.txt", "b.txt"};
+    // No hidden file, directory, pipe, dangling link or link to a directory; names without a
+    // dot match "*.*".
+    QTest::newRow("every file") << "*.*" << QStringList{"a", "A9.txt", "A10.txt", "b.txt", "l.txt"};
+    QTest::newRow("one pattern") << "*.TXT" << QStringList{"A9.txt", "A10.txt", "b.txt", "l.txt"};
     QTest::newRow("two patterns") << "a;b*" << QStringList{"a", "b.txt"};
 }
 
@@ -142,7 +148,7 @@ void tst_TFileListBox::applyFilePath_data()
     // answered, through the application's report.
     QTest::addColumn<bool>("raises");
     QTest::addColumn<bool>("reported");
-    const QStringList one{"a", "A9.txt", "A10.txt", "b.txt"};
+    const QStringList one{"a", "A9.txt", "A10.txt", "b.txt", "l.txt"};
     QTest::newRow("empty") << ""
                            << "C:\\one" << one << "" << false << false;
     QTest::newRow("same directory") << "C:\\one"
