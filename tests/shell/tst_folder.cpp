@@ -381,8 +381,13 @@ void tst_Folder::refreshSendsTheDifference()
     QVERIFY(added.wait());
     QCOMPARE(fixture::names(added.first().first().value<ChildItems>()), QStringList{"new.txt"});
     QCOMPARE(removed.first().first().value<QList<QByteArray>>(), QList<QByteArray>{"f.txt"});
+    // A link that now leads nowhere is a change too: a list of files leaves it out.
     QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()),
-             (QStringList{"sub", "to-dir"}));
+             (QStringList{"sub", "to-dir", "to-file"}));
+    QVERIFY(folder->children()
+                .at(folder->indexOf("to-file"))
+                .attributes()
+                .testFlag(Attribute::Dangling));
     QCOMPARE(folder->children().size(), 10);
     QVERIFY(
         !folder->children().at(folder->indexOf("sub")).attributes().testFlag(Attribute::Folder));
@@ -578,7 +583,8 @@ void tst_Folder::linksIntoAHungMount()
     QVERIFY(added.wait(10000));
     QVERIFY(updated.isEmpty());
     // The mount gone, every link answers again: "later" now leads nowhere, a true change
-    // that is sent; "dead" leads nowhere too, as it was shown.
+    // that is sent; "dead", shown as a link that is no folder, is now known to lead nowhere,
+    // which is sent too (a list of files leaves it out).
     mount.unmount();
     QTRY_COMPARE_WITH_TIMEOUT(LinkResolver::strandedCount(), strandedBefore, 10000);
     settled();
@@ -589,8 +595,10 @@ void tst_Folder::linksIntoAHungMount()
     folder->refresh();
     QVERIFY(added.wait(10000));
     QCOMPARE(updated.size(), 1);
-    QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()), QStringList{"later"});
+    QCOMPARE(fixture::names(updated.first().first().value<ChildItems>()),
+             (QStringList{"dead", "later"}));
     QVERIFY(!attributes("later").testFlag(Attribute::Folder));
+    QVERIFY(attributes("dead").testFlag(Attribute::Dangling));
 }
 
 void tst_Folder::hungMountDelaysNothingElse()

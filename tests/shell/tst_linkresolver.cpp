@@ -70,8 +70,8 @@ void tst_LinkResolver::answers_data()
     const Question holds = Question::HoldsSubfolder;
     QTest::newRow("link to a directory") << leads << QByteArray("to-dir") << Answer::Yes;
     QTest::newRow("link to a file") << leads << QByteArray("to-file") << Answer::No;
-    QTest::newRow("broken link") << leads << QByteArray("broken") << Answer::No;
-    QTest::newRow("link to itself") << leads << QByteArray("loop") << Answer::No;
+    QTest::newRow("broken link") << leads << QByteArray("broken") << Answer::Missing;
+    QTest::newRow("link to itself") << leads << QByteArray("loop") << Answer::Missing;
     QTest::newRow("holds: a directory with one") << holds << QByteArray("to-dir") << Answer::Yes;
     QTest::newRow("holds: an empty directory") << holds << QByteArray("to-empty") << Answer::No;
     // Off the listing's path, a link inside the target is followed too.
@@ -96,8 +96,8 @@ void tst_LinkResolver::answersInOrderOfTheNames()
     QList<Answer> answers;
     const QList<QByteArray> names{"to-file", "to-dir", "broken", "to-empty", "loop"};
     QCOMPARE(m_resolver->ask(m_directory, Question::LeadsToDirectory, names, nullptr, &answers), 0);
-    QCOMPARE(answers,
-             (QList<Answer>{Answer::No, Answer::Yes, Answer::No, Answer::Yes, Answer::No}));
+    QCOMPARE(answers, (QList<Answer>{Answer::No, Answer::Yes, Answer::Missing, Answer::Yes,
+                                     Answer::Missing}));
     QCOMPARE(m_resolver->ask(m_directory, Question::HoldsSubfolder, {"to-empty", "to-dir"}, nullptr,
                              &answers),
              0);
@@ -153,7 +153,7 @@ void tst_LinkResolver::hungLinkIsLeftBehind()
     QCOMPARE(m_resolver->ask(m_directory, Question::LeadsToDirectory, {"dead", "to-dir"}, nullptr,
                              &answers),
              0);
-    QCOMPARE(answers, (QList<Answer>{Answer::No, Answer::Yes}));
+    QCOMPARE(answers, (QList<Answer>{Answer::Missing, Answer::Yes}));
 }
 
 QTEST_GUILESS_MAIN(tst_LinkResolver)
