@@ -18,22 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 ShellError enterError(const QString& pathName, int error)
 {
-    const QString what = QStringLiteral("Cannot open");
-    switch (error) {
-    case ENOENT:
-        return ShellError(QStringLiteral("%1 \"%2\": it does not exist").arg(what, pathName));
-    case EACCES:
-    case EPERM:
-        return ShellError(QStringLiteral("%1 \"%2\": access is denied").arg(what, pathName));
-    case ENOTDIR:
-        return ShellError(QStringLiteral("%1 \"%2\": it is not a folder").arg(what, pathName),
-                          ShellError::Reason::NotFolder);
-    case ENOMEDIUM:
-        return ShellError(
-            QStringLiteral("%1 \"%2\": there is no medium in the drive").arg(what, pathName));
-    default:
-        return ShellError::fromErrno(what, pathName, error);
-    }
+    return ShellError::fromErrno(QStringLiteral("Cannot open"), pathName, error);
 }
 
 ShellError enterNotAnswering(const QString& pathName)

@@ -58,7 +58,7 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
                       const QList<QByteArray>& segments, bool optional)
 {
     if (m_descriptor->fd < 0) {
-        unavailable(folder, QString::fromLocal8Bit(strerror(m_descriptor->error)));
+        unavailable(folder, ShellError::reasonOf(m_descriptor->error));
         return;
     }
     if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit) {
@@ -104,7 +104,7 @@ bool FolderWatch::handle(const JobReport& report)
         const int error = report.value;
         unavailable(folder, error == ENOSPC
                                 ? QStringLiteral("the host's limit of watched folders is reached")
-                                : QString::fromLocal8Bit(strerror(error)));
+                                : ShellError::reasonOf(error));
     }
     dropUnused();
     return true;

@@ -430,7 +430,7 @@ void checkDescribedPath(const QString& fileName, const DescribedPath& path,
         expected = QStringLiteral("an existing directory; \"%1\" does not exist").arg(path.written);
     else if (answer.error != 0)
         expected = QStringLiteral("an existing directory; \"%1\": %2")
-                       .arg(path.written, QString::fromLocal8Bit(strerror(answer.error)));
+                       .arg(path.written, ShellError::reasonOf(answer.error));
     else if (!answer.directory)
         expected = QStringLiteral("a directory; \"%1\" is not a directory").arg(path.written);
     else

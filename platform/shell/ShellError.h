@@ -16,8 +16,11 @@ public:
     QString message() const { return m_message; }
     Reason reason() const { return m_reason; }
 
-    // "<what> \"<pathName>\": <strerror(errnoValue)>"
+    // "<what> \"<pathName>\": <reasonOf(errnoValue)>"
     static ShellError fromErrno(const QString& what, const QString& pathName, int errnoValue);
+    // Why a call on an item failed, in the words the user reads ("it does not exist"): the
+    // one mapping from errno to text, so that one failure reads the same by every path to it.
+    static QString reasonOf(int errnoValue);
 
 private:
     QString m_message;

@@ -161,13 +161,13 @@ void tst_Folder::failures_data()
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<QString>("reason");
     QTest::newRow("not a directory")
-        << QByteArray() << "C:\\kinds\\f.txt" << QString::fromLocal8Bit(strerror(ENOTDIR));
+        << QByteArray() << "C:\\kinds\\f.txt" << "it is not a folder";
     QTest::newRow("gone before listing")
-        << QByteArray("c/gone/") << "C:\\gone" << QString::fromLocal8Bit(strerror(ENOENT));
+        << QByteArray("c/gone/") << "C:\\gone" << "it does not exist";
     QTest::newRow("no medium") << QByteArray() << "E:\\"
                                << "there is no medium in the drive";
     QTest::newRow("unreadable") << QByteArray("c/locked/") << "C:\\locked"
-                                << QString::fromLocal8Bit(strerror(EACCES));
+                                << "access is denied";
 }
 
 void tst_Folder::failures()
