@@ -15,6 +15,11 @@
 
 namespace controls {
 
+void reportVerbFailure(const shell::ShellError& error)
+{
+    forms::reportException(std::make_exception_ptr(error));
+}
+
 bool ShellMenu::changeable() const
 {
     // Drives, shares, the desktop, home and class folders cannot be renamed or trashed.
@@ -36,9 +41,13 @@ void ShellMenu::moveToTrash() const
     if (!changeable())
         return;
     forms::guarded([this] {
-        shell::Namespace::instance().moveToTrash(item);
-        if (afterTrash)
-            afterTrash();
+        shell::Namespace::instance().moveToTrash(
+            item, view,
+            [after = afterTrash] {
+                if (after)
+                    after();
+            },
+            reportVerbFailure);
     });
 }
 

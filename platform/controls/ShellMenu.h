@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ItemIdList.h>
+#include <ShellError.h>
 
 #include <QPoint>
 #include <functional>
@@ -23,6 +24,7 @@ struct ShellMenu {
     std::function<void()> rename;     // starts the in-place editor
     std::function<void()> refresh;    // lists the item's folder (or its parent's) again
     std::function<void()> afterTrash; // e.g. refreshes the parent
+    QWidget* view = nullptr;          // what afterTrash acts on: it is dropped once gone
     // False for the menu of the folder a list shows, opened on its empty space: a click
     // beside the items must not put the whole folder in the trash.
     bool offerTrash = true;
@@ -41,5 +43,8 @@ private:
     void runRename() const;
     void runRefresh() const;
 };
+
+// Hands a verb's failure that arrives from the event loop to the application's report.
+void reportVerbFailure(const shell::ShellError& error);
 
 } // namespace controls

@@ -224,6 +224,15 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
     m_changes.placeChild(parent, node->row);
 }
 
+void ShellTreeModel::showName(const QModelIndex& index, const QString& name)
+{
+    Node* node = nodeOf(index);
+    if (node == m_root.get())
+        return;
+    node->item.setName(name);
+    emit dataChanged(index, index);
+}
+
 QModelIndex ShellTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (!hasIndex(row, column, parent))

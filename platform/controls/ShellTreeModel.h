@@ -47,6 +47,8 @@ public:
     void refresh(const QModelIndex& index);
     // Puts the renamed item in place; its children are dropped and listed again on demand.
     void applyRename(const QModelIndex& index, const shell::ItemIdList& renamed);
+    // Shows another name for the node, its item unchanged (a rename that is under way).
+    void showName(const QModelIndex& index, const QString& name);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -201,16 +201,38 @@ void TShellListView::open(const QModelIndex& index)
 
 void TShellListView::rename(const QModelIndex& index, const QString& newName)
 {
-    const QByteArray oldId = m_model->item(index.row()).id().toByteArray();
+    const shell::ChildItem original = m_model->item(index.row());
+    const QByteArray oldId = original.id().toByteArray();
     const shell::ItemIdList item = m_folder.child(oldId);
     const QPersistentModelIndex target(index);
+    const QPointer<QWidget> view(m_view);
     const bool done = forms::guarded([&] {
         auto& space = shell::Namespace::instance();
-        const shell::ItemIdList renamed = space.rename(item, newName);
-        shell::ChildItem child = m_model->item(index.row());
-        child.setId(renamed.last());
-        child.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
-        m_model->applyRename(oldId, child);
+        space.rename(
+            item, newName, m_view,
+            [this, item, oldId, original](const shell::ItemIdList& renamed) {
+                if (m_folder != item.parent())
+                    return; // the list shows another folder now
+                shell::ChildItem child = original;
+                child.setId(renamed.last());
+                child.setName(shell::Namespace::instance().displayName(
+                    renamed, shell::DisplayNameFlag::InFolder));
+                m_model->applyRename(oldId, child);
+            },
+            [this, view, item, oldId, original, newName](const shell::ShellError& error) {
+                const bool shown = view && m_folder == item.parent();
+                if (shown)
+                    m_model->applyRename(oldId, original);
+                controls::reportVerbFailure(error);
+                // The user gets back what they typed, to put it right.
+                const int row = shown ? m_model->rowOf(oldId) : -1;
+                if (row >= 0)
+                    controls::RenameDelegate::renameAgain(m_view, m_model->index(row), newName);
+            });
+        // Shown while the host has not answered; the old name comes back if it fails.
+        shell::ChildItem pending = original;
+        pending.setName(newName);
+        m_model->applyRename(oldId, pending);
     });
     // The message said why; the user gets back what they typed, to put it right.
     if (!done && target.isValid())
@@ -232,6 +254,7 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
     menu.offerTrash = index.isValid();
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
+    menu.view = m_view;
     return menu;
 }
 

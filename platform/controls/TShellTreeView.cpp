@@ -261,18 +261,32 @@ void TShellTreeView::refreshSelected()
 void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
 {
     const QPersistentModelIndex target(index);
+    const QString oldName = index.data(Qt::DisplayRole).toString();
+    const QPointer<QWidget> view(m_view);
     const bool done = forms::guarded([&] {
-        const shell::ItemIdList renamed =
-            shell::Namespace::instance().rename(m_model->idList(index), newName);
-        if (target.isValid())
-            m_model->applyRename(target, renamed);
-        if (target.isValid() && m_selectedNode && m_selectedNode->modelIndex() == target) {
-            // The selected folder has a new path name; the change event says so.
-            m_selectedFolder = std::make_unique<TShellFolder>(renamed);
-            if (m_listView)
-                m_listView->showFolder(renamed);
-            OnChange(this, m_selectedNode.get());
-        }
+        shell::Namespace::instance().rename(
+            m_model->idList(index), newName, m_view,
+            [this, target](const shell::ItemIdList& renamed) {
+                if (target.isValid())
+                    m_model->applyRename(target, renamed);
+                if (target.isValid() && m_selectedNode &&
+                    m_selectedNode->modelIndex() == target) {
+                    // The selected folder has a new path name; the change event says so.
+                    m_selectedFolder = std::make_unique<TShellFolder>(renamed);
+                    if (m_listView)
+                        m_listView->showFolder(renamed);
+                    OnChange(this, m_selectedNode.get());
+                }
+            },
+            [this, view, target, oldName, newName](const shell::ShellError& error) {
+                if (view && target.isValid())
+                    m_model->showName(target, oldName);
+                controls::reportVerbFailure(error);
+                if (view && target.isValid())
+                    controls::RenameDelegate::renameAgain(m_view, target, newName);
+            });
+        // Shown while the host has not answered; the old name comes back if it fails.
+        m_model->showName(target, newName);
     });
     // The message said why; the user gets back what they typed, to put it right.
     if (!done && target.isValid())
@@ -299,6 +313,7 @@ controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
         if (target.isValid())
             m_model->refresh(target);
     };
+    menu.view = m_view;
     menu.afterTrash = [this, target] {
         if (target.isValid() && target.parent().isValid())
             m_model->refresh(target.parent());

@@ -283,6 +283,7 @@ void Folder::apply(const JobReport& report)
         emit childrenUpdated(report.items);
         break;
     case JobReport::Kind::Diff: {
+        m_directory = report.directory;
         if (!report.removed.isEmpty()) {
             QSet<QByteArrayView> removed;
             removed.reserve(report.removed.size());
@@ -304,6 +305,7 @@ void Folder::apply(const JobReport& report)
         break;
     }
     case JobReport::Kind::Listed:
+        m_directory = report.directory;
         // The job goes on checking subfolders; it counts as that from now on.
         m_job = Job::Settle;
         m_settleClock.start();
@@ -346,6 +348,7 @@ void Folder::fail(const QString& message)
 {
     cancelJob();
     m_state = State::Failed;
+    m_directory.reset();
     m_errorMessage = message;
     m_refreshPending = false;
     removeChildren();

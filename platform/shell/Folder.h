@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildItem.h"
+#include "HostDirectory.h"
 #include "ItemIdList.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,10 @@ public:
     WatchToken watch();
     bool isWatched() const;
 
+    // The host directory the children shown were read from (device and inode), or nothing
+    // before a listing, after a failure and for a folder without a directory.
+    std::optional<DirectoryIdentity> listedDirectory() const { return m_directory; }
+
     // The icon-theme name of a child (folder, drive of its kind, computer, network, or the
     // file's MIME type by name).
     QString iconName(const ChildItem& child) const;
@@ -104,6 +109,7 @@ private:
     State m_state = State::NotListed;
     QString m_errorMessage;
     ChildItems m_children;
+    std::optional<DirectoryIdentity> m_directory; // what the children were read from
     // id -> index in m_children, built lazily; its keys point into m_children's items
     mutable QHash<QByteArrayView, qsizetype> m_indexes;
     mutable bool m_indexesValid = false;

@@ -435,6 +435,8 @@ void FolderLister::runList()
     // Listed goes first: a subfolder on a hung mount may block the check below for long.
     JobReport listed;
     listed.kind = JobReport::Kind::Listed;
+    if (m_directory.isOpen())
+        listed.directory = m_directory.identity();
     send(std::move(listed));
     if (m_request.settle && *m_request.settle)
         settle(&folders, indexes);
@@ -471,6 +473,8 @@ void FolderLister::runRefresh()
     QList<bool> seen(old.size(), false);
     JobReport diff;
     diff.kind = JobReport::Kind::Diff;
+    if (m_directory.isOpen())
+        diff.directory = m_directory.identity();
     // What the difference sends is made again in an arena of its own, so that the few
     // children kept from a long listing do not each hold one of its chunks.
     ChildArena kept;
@@ -512,7 +516,10 @@ void FolderLister::runRefresh()
     }
     // New folders are checked for subfolders by a job of their own after this one, which
     // a later refresh can cancel: a check that hangs must not hold back the difference.
-    if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty())
+    // Sent without changes too when it names the directory: the same names may now stand
+    // in another directory, and the verbs must know which one the folder shows.
+    if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty() ||
+        diff.directory)
         send(std::move(diff));
     JobReport done;
     done.kind = JobReport::Kind::Finished;

@@ -90,6 +90,14 @@ bool HostDirectory::isDeleted() const
     return fstat(m_fd, &st) == 0 && st.st_nlink == 0;
 }
 
+std::optional<DirectoryIdentity> HostDirectory::identity() const
+{
+    struct stat st;
+    if (fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return DirectoryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType)
 {
     switch (dType) {

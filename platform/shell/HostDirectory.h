@@ -5,11 +5,21 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace shell {
+
+// Which directory a descriptor stood for: its device and inode, to tell later whether a
+// path still leads to the same directory.
+struct DirectoryIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
 
 // An open host directory reached by raw names: the root is opened as given, every
 // segment below it relative to the directory before it, so depth is not bounded by
@@ -42,6 +52,8 @@ public:
 
     // Whether the directory has been removed while open (its link count fell to zero).
     bool isDeleted() const;
+    // Which directory is open, or nothing when fstat fails.
+    std::optional<DirectoryIdentity> identity() const;
 
 private:
     int m_fd = -1;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ChildItem.h"
+#include "HostDirectory.h"
 #include "HostDrives.h"
 
 #include <QList>
 #include <QObject>
+#include <optional>
 
 namespace shell {
 
@@ -29,6 +31,8 @@ struct JobReport {
     QList<QByteArray> removed;
     QString message;
     int value = 0;
+    // Listed and Diff: the directory that was read, for the verbs to act on that one only.
+    std::optional<DirectoryIdentity> directory;
 };
 
 // What a worker tells the GUI thread about one reading of the host's drives.
@@ -49,6 +53,8 @@ signals:
     void drivesRead(const shell::DriveReport& report);
     // A DirectoryCheck's answer: 0 or the errno of the call that failed.
     void directoryChecked(int error, bool isFile);
+    // A verb's work is done: why it failed, or an empty string (VerbRunner).
+    void verbAnswered(quint64 verb, const QString& reason);
 };
 
 } // namespace shell

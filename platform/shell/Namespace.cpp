@@ -11,6 +11,7 @@
 #include "NamespaceStartup.h"
 #include "ShellError.h"
 #include "ShellVerbs.h"
+#include "VerbRunner.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -29,7 +30,8 @@ std::unique_ptr<Namespace>& processNamespace()
     return space;
 }
 
-constexpr auto verbBound = std::chrono::seconds(5);
+// How long the GUI thread waits for the host where it must know at once.
+constexpr auto askBound = std::chrono::seconds(5);
 
 ShellError notResponding(const QString& what, const QString& pathName)
 {
@@ -43,6 +45,21 @@ QString verbNotAnswered(bool begun)
     return begun ? QStringLiteral(": the drive is not responding; the change may still be made "
                                   "when it answers")
                  : QStringLiteral(": the drive is not responding; nothing was changed");
+}
+
+// $XDG_DATA_HOME/Trash, the data home defaulting to ~/.local/share; empty when neither is set.
+QByteArray homeTrashPath()
+{
+    QByteArray data = qgetenv("XDG_DATA_HOME");
+    if (!data.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return {};
+        data = home + "/.local/share";
+    }
+    while (data.size() > 1 && data.endsWith('/'))
+        data.chop(1);
+    return data + "/Trash";
 }
 
 bool isValidUtf8(const QByteArray& bytes)
@@ -66,7 +83,9 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
 {
     qRegisterMetaType<JobReport>();
     qRegisterMetaType<ChildItems>();
+    d->owner = this;
     d->watch = new FolderWatch(d->pool, d->relay, this);
+    d->verbs = new VerbRunner(d->pool, d->relay, verbBound, this);
     connect(
         d->relay.get(), &ReportRelay::report, this,
         [this](const JobReport& report) { d->deliver(report); }, Qt::QueuedConnection);
@@ -121,6 +140,8 @@ Namespace::~Namespace()
     d->watch = nullptr;
     delete d->driveReader;
     d->driveReader = nullptr;
+    delete d->verbs;
+    d->verbs = nullptr;
     d.reset();
 }
 
@@ -181,7 +202,7 @@ ItemIdList Namespace::parseDisplayName(const QString& parsingName) const
                 EntryKind kind;
                 return ShellVerbs::statItem(root, segments, &kind);
             },
-            verbBound);
+            askBound);
         if (!error)
             throw notResponding(QStringLiteral("Cannot find"), parsingName);
         if (*error)
@@ -232,7 +253,7 @@ Attributes Namespace::waitForAttributes(const ItemIdList& item) const
             answer.error = ShellVerbs::statItem(root, segments, &answer.kind);
             return answer;
         },
-        verbBound);
+        askBound);
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
     if (!answer)
         throw notResponding(QStringLiteral("Cannot read"), name);
@@ -353,7 +374,49 @@ void Namespace::open(const ItemIdList& item)
                              .arg(name, opener));
 }
 
-ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
+std::optional<ShellVerbs::Target> Namespace::Private::verbTarget(const ItemLocation& location,
+                                                                const ItemIdList& item) const
+{
+    const auto root = map.rootDirectory(location);
+    if (!root)
+        return std::nullopt;
+    ShellVerbs::Target target{*root, location.segments, std::nullopt, {}};
+    if (const auto parent = folders.find(item.parent()))
+        target.listedParent = parent->listedDirectory();
+    return target;
+}
+
+void Namespace::Private::runVerb(const ItemIdList& item, const QString& what,
+                                 std::function<QString()> work, QObject* context,
+                                 std::function<void()> done, VerbFailed failed)
+{
+    const bool hasContext = context != nullptr;
+    const QPointer<QObject> guard(context);
+    const QPointer<Namespace> space(owner);
+    verbs->run(
+        std::move(work),
+        [hasContext, guard, what, done = std::move(done), failed = std::move(failed)](
+            const VerbRunner::Outcome& outcome) {
+            if (outcome.answered && outcome.reason.isEmpty()) {
+                if (!hasContext || guard)
+                    done();
+            }
+            else if (outcome.answered)
+                failed(ShellError(what + QStringLiteral(": ") + outcome.reason));
+            else
+                failed(ShellError(what + verbNotAnswered(outcome.begun),
+                                  ShellError::Reason::NotResponding));
+        },
+        [space, parent = item.parent()] {
+            if (!space)
+                return;
+            if (const auto folder = space->d->folders.find(parent))
+                folder->refresh();
+        });
+}
+
+void Namespace::rename(const ItemIdList& item, const QString& newName, QObject* context,
+                       std::function<void(const ItemIdList& renamed)> done, VerbFailed failed)
 {
     const ItemLocation location = locateOrThrow(d->map, item);
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
@@ -363,60 +426,37 @@ ItemIdList Namespace::rename(const ItemIdList& item, const QString& newName)
     if (const auto problem = ShellVerbs::checkNewName(newName))
         throw ShellError(what + QStringLiteral(": ") + *problem);
     const QByteArray hostName = nameToHost(newName);
-    if (hostName == location.segments.last())
-        return item;
-    const auto root = d->map.rootDirectory(location);
-    if (!root)
+    const ItemIdList renamed = item.parent().child(hostName);
+    const auto target = d->verbTarget(location, item);
+    if (!target)
         throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
-    bool begun = false;
-    const auto error = runBounded<int>(
-        d->pool,
-        [root = *root, segments = location.segments, hostName] {
-            return ShellVerbs::rename(root, segments, hostName);
-        },
-        verbBound, &begun);
-    if (!error)
-        throw ShellError(what + verbNotAnswered(begun));
-    if (const auto parent = d->folders.find(item.parent()))
-        parent->refresh();
-    switch (*error) {
-    case 0:
-        return item.parent().child(hostName);
-    case EEXIST:
-    case ENOTEMPTY:
-        throw ShellError(what + QStringLiteral(": an item with that name already exists"));
-    case ENOENT:
-        throw ShellError(what + QStringLiteral(": the item no longer exists"));
-    case EINVAL:
-    case ENOSYS:
-        throw ShellError(what + QStringLiteral(": this file system cannot rename without the "
-                                               "risk of replacing another item"));
-    default:
-        throw ShellError(what + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(*error)));
+    if (hostName == location.segments.last()) {
+        QTimer::singleShot(0, context ? context : this, [done, renamed] { done(renamed); });
+        return;
     }
+    d->runVerb(
+        item, what, [target = *target, hostName] { return ShellVerbs::rename(target, hostName); },
+        context, [done = std::move(done), renamed] { done(renamed); }, std::move(failed));
 }
 
-void Namespace::moveToTrash(const ItemIdList& item)
+void Namespace::moveToTrash(const ItemIdList& item, QObject* context, std::function<void()> done,
+                            VerbFailed failed)
 {
     const ItemLocation location = locateOrThrow(d->map, item);
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
     const QString what = QStringLiteral("Cannot move \"%1\" to the trash").arg(name);
-    const auto path = d->map.hostPath(location);
-    if (!isChangeableLocation(location) || !path)
+    if (!isChangeableLocation(location))
         throw ShellError(what + QStringLiteral(": it is not a file or folder on a disk"));
-    if (!isValidUtf8(*path) || path->startsWith(':'))
-        throw ShellError(what + QStringLiteral(": this name cannot be moved to the trash"));
-    if (path->size() >= PATH_MAX)
-        throw ShellError(what + QStringLiteral(": it lies too deep"));
-    bool begun = false;
-    const auto problem = runBounded<std::optional<QString>>(
-        d->pool, [path = *path] { return ShellVerbs::moveToTrash(path); }, verbBound, &begun);
-    if (!problem)
-        throw ShellError(what + verbNotAnswered(begun));
-    if (const auto parent = d->folders.find(item.parent()))
-        parent->refresh();
-    if (*problem)
-        throw ShellError(what + QStringLiteral(": ") + **problem);
+    auto target = d->verbTarget(location, item);
+    if (!target)
+        throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
+    target->homeTrash = homeTrashPath();
+    if (target->homeTrash.isEmpty())
+        throw ShellError(what + QStringLiteral(": the home trash cannot be found, as neither "
+                                               "XDG_DATA_HOME nor HOME is set"));
+    d->runVerb(
+        item, what, [target = *target] { return ShellVerbs::moveToTrash(target); }, context,
+        std::move(done), std::move(failed));
 }
 
 void Namespace::updateDrives(const QVector<DriveDescription>& drives,

@@ -20,6 +20,7 @@ struct HostDrives;
 class NamespaceMap;
 struct NamespaceDescription;
 class NamespaceStartup;
+class ShellError;
 
 // The shell namespace over the host: the desktop and everything below it, display names
 // and parsing, attributes, icons, folders with their listings, and the verbs. Created
@@ -93,11 +94,23 @@ public:
     std::unique_ptr<DirectoryCheck>
     checkDirectory(const QString& parsingName, std::chrono::milliseconds bound = defaultEnterBound);
 
-    // Verbs. Each throws ShellError when it fails; nothing is changed half-way.
+    // Opens an item with the desktop's opener; throws ShellError when it cannot be started.
     void open(const ItemIdList& item);
-    // Renames in place, never over an existing item; returns the item's new list.
-    ItemIdList rename(const ItemIdList& item, const QString& newName);
-    void moveToTrash(const ItemIdList& item);
+    // The verbs that change the disk run on a worker and never wait for the host. What is
+    // known at once (a virtual item, a name that cannot be given) throws ShellError here;
+    // the outcome comes later from the event loop, once: to done (rename: with the item's
+    // new list; not called once context is destroyed), or to failed with a ShellError, also
+    // when the drive has not answered within verbBound (always called: a failure must reach
+    // the user, so failed must cope with a context that is gone). Nothing is changed
+    // half-way, and a rename never replaces an item. The item's folder, if held, is
+    // refreshed when the host answers. Both act only on the folder whose listing showed the
+    // item (see the README's Verbs).
+    static constexpr std::chrono::milliseconds verbBound{5000};
+    using VerbFailed = std::function<void(const ShellError& error)>;
+    void rename(const ItemIdList& item, const QString& newName, QObject* context,
+                std::function<void(const ItemIdList& renamed)> done, VerbFailed failed);
+    void moveToTrash(const ItemIdList& item, QObject* context, std::function<void()> done,
+                     VerbFailed failed);
 
     // Replaces the drives and shares (the mount table changed): Computer and Network
     // refresh and drivesChanged() is emitted. Called with the host's drives when a reading

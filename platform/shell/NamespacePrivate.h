@@ -6,6 +6,7 @@
 #include "JobReport.h"
 #include "Namespace.h"
 #include "NamespaceMap.h"
+#include "ShellVerbs.h"
 #include "WorkerPool.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@ namespace shell {
 
 class DriveReader;
 class MountWatcher;
+class VerbRunner;
 
 // The namespace's state. GUI thread only.
 struct Namespace::Private {
@@ -29,10 +31,19 @@ struct Namespace::Private {
     FolderWatch* watch = nullptr;
     MountWatcher* mountWatcher = nullptr;
     DriveReader* driveReader = nullptr; // reads the drives again; none for described drives
+    VerbRunner* verbs = nullptr;        // rename and trash, off the GUI thread
     QTimer rebalanceTimer;
     FolderCache folders{pool, relay};
 
+    Namespace* owner = nullptr;
     void deliver(const JobReport& report);
+    // What a verb on a file-system item acts on: its place, and the directory the listing of
+    // its folder was read from; nothing without a medium.
+    std::optional<ShellVerbs::Target> verbTarget(const ItemLocation& location,
+                                                 const ItemIdList& item) const;
+    // Runs a verb's work off the GUI thread; what begins its messages ("Cannot rename ...").
+    void runVerb(const ItemIdList& item, const QString& what, std::function<QString()> work,
+                 QObject* context, std::function<void()> done, VerbFailed failed);
 };
 
 } // namespace shell

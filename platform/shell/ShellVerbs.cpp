@@ -1,8 +1,9 @@
 #include "ShellVerbs.h"
 
 #include "HostNames.h"
+#include "HostTrash.h"
+#include "ShellError.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,9 +17,29 @@ namespace ShellVerbs {
 
 namespace {
 
-HostDirectory openParent(const QByteArray& root, const QList<QByteArray>& segments)
+// Opens each folder below the root without following a link: used when the listing that
+// showed the item is not at hand, so that a folder swapped for a link never leads the verb
+// out of the drive.
+QString openWithoutLinks(const Target& target, HostDirectory* parent)
 {
-    return HostDirectory::open(root, segments.first(segments.size() - 1));
+    HostDirectory directory = HostDirectory::open(target.root, {});
+    for (qsizetype i = 0; directory.isOpen() && i + 1 < target.segments.size(); ++i) {
+        const QByteArray& segment = target.segments.at(i);
+        HostDirectory next = HostDirectory::openChild(directory.fd(), segment.constData(), false);
+        if (!next.isOpen()) {
+            struct stat st;
+            if (fstatat(directory.fd(), segment.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                return QStringLiteral("the folder \"%1\" on its path is a symbolic link, which is "
+                                      "not followed to change an item")
+                    .arg(nameFromHost(segment));
+        }
+        directory = std::move(next);
+    }
+    if (!directory.isOpen())
+        return ShellError::reasonOf(directory.error());
+    *parent = std::move(directory);
+    return {};
 }
 
 } // namespace
@@ -52,7 +73,7 @@ int statItem(const QByteArray& root, const QList<QByteArray>& segments, EntryKin
                  S_ISDIR(st.st_mode)};
         return 0;
     }
-    const HostDirectory parent = openParent(root, segments);
+    const HostDirectory parent = HostDirectory::open(root, segments.first(segments.size() - 1));
     if (!parent.isOpen())
         return parent.error();
     return statEntry(parent.fd(), segments.last().constData(), kind);
@@ -64,27 +85,104 @@ int enterDirectory(const QByteArray& root, const QList<QByteArray>& segments)
     return directory.isOpen() ? 0 : directory.error();
 }
 
-int rename(const QByteArray& root, const QList<QByteArray>& segments, const QByteArray& newName)
+QString openParent(const Target& target, HostDirectory* parent)
 {
-    const HostDirectory parent = openParent(root, segments);
-    if (!parent.isOpen())
-        return parent.error();
-    const int fd = parent.fd();
-    if (::renameat2(fd, segments.last().constData(), fd, newName.constData(), RENAME_NOREPLACE) !=
-        0)
+    if (!target.listedParent)
+        return openWithoutLinks(target, parent);
+    // The way the listing went, following the links the user browsed through; but the verb
+    // acts there only if that is still the directory the listing read.
+    HostDirectory directory =
+        HostDirectory::open(target.root, target.segments.first(target.segments.size() - 1));
+    if (!directory.isOpen())
+        return directory.error() == ENOENT
+                   ? QStringLiteral("the folder that held it no longer exists")
+                   : ShellError::reasonOf(directory.error());
+    if (directory.identity() != target.listedParent)
+        return QStringLiteral("the folder that held it has been moved or replaced since it was "
+                              "shown; refresh the folder and try again");
+    *parent = std::move(directory);
+    return {};
+}
+
+int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName)
+{
+    if (::renameat2(fromDir, name, toDir, newName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
         return errno;
+    // The file system cannot rename without replacing (FUSE file systems of the older
+    // protocol, some network file systems): ways that still never replace an item.
+    struct stat st;
+    if (fstatat(fromDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // rename(2) replaces an existing directory only when it is empty, and never a
+        // non-directory (ENOTDIR): with the new name seen free just before, the narrow race
+        // left can at worst replace an empty folder made in between, losing nothing.
+        struct stat existing;
+        if (fstatat(toDir, newName, &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+        if (::renameat(fromDir, name, toDir, newName) != 0)
+            return errno == ENOTDIR ? EEXIST : errno;
+        return 0;
+    }
+    // Anything else: a hard link never replaces; the old name goes once the new one stands.
+    if (::linkat(fromDir, name, toDir, newName, 0) != 0) {
+        switch (errno) {
+        case EPERM:
+        case EOPNOTSUPP:
+        case ENOSYS:
+        case EROFS: // what FUSE file systems that leave link out answer
+        case EMLINK:
+            return cannotMoveSafely;
+        default:
+            return errno;
+        }
+    }
+    if (::unlinkat(fromDir, name, 0) != 0) {
+        const int error = errno;
+        ::unlinkat(toDir, newName, 0); // the name just made: the same file, nothing else
+        return error;
+    }
     return 0;
 }
 
-std::optional<QString> moveToTrash(const QByteArray& path)
+QString reasonOfMove(int error)
 {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
-        return QString::fromLocal8Bit(strerror(errno));
-    QFile file(QString::fromUtf8(path));
-    if (!file.moveToTrash())
-        return file.errorString();
-    return std::nullopt;
+    switch (error) {
+    case 0:
+        return {};
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("an item with that name already exists");
+    case ENOENT:
+        return QStringLiteral("the item no longer exists");
+    case cannotMoveSafely:
+        return QStringLiteral("the drive's file system can only rename by replacing whatever "
+                              "has the new name, and cannot give the item a second name (a hard "
+                              "link) either, so it is left as it is");
+    default:
+        return ShellError::reasonOf(error);
+    }
+}
+
+QString rename(const Target& target, const QByteArray& newName)
+{
+    HostDirectory parent;
+    if (QString why = openParent(target, &parent); !why.isEmpty())
+        return why;
+    return reasonOfMove(moveWithoutReplacing(parent.fd(), target.segments.last().constData(),
+                                             parent.fd(), newName.constData()));
+}
+
+QString moveToTrash(const Target& target)
+{
+    HostDirectory parent;
+    if (QString why = openParent(target, &parent); !why.isEmpty())
+        return why;
+    return HostTrash::moveToTrash(parent, target.segments.last(), target.homeTrash);
 }
 
 } // namespace ShellVerbs

@@ -10,9 +10,19 @@
 namespace shell {
 
 // The host side of the namespace's checks and verbs, as plain functions that run on a
-// worker thread and return errno values (0 for success). The namespace turns them into
-// messages.
+// worker thread. The checks return errno values (0 for success); the verbs return why they
+// failed, in the words of the message the user reads after "Cannot rename ...: ", or an
+// empty string when they succeeded.
 namespace ShellVerbs {
+
+// The item a verb changes, as the user sees it: its place below a root directory and the
+// directory its folder's listing was read from, when known.
+struct Target {
+    QByteArray root;
+    QList<QByteArray> segments; // from the root to the item, never empty
+    std::optional<DirectoryIdentity> listedParent;
+    QByteArray homeTrash; // moveToTrash: $XDG_DATA_HOME/Trash, empty when none can be told
+};
 
 // Why a new name cannot be given to an item, or nothing when it can.
 std::optional<QString> checkNewName(const QString& newName);
@@ -21,10 +31,22 @@ std::optional<QString> checkNewName(const QString& newName);
 int statItem(const QByteArray& root, const QList<QByteArray>& segments, EntryKind* kind);
 // Whether root/segments can be entered as a directory now.
 int enterDirectory(const QByteArray& root, const QList<QByteArray>& segments);
-// Renames the last segment to newName in its directory, never replacing an item.
-int rename(const QByteArray& root, const QList<QByteArray>& segments, const QByteArray& newName);
-// Moves the item at path to the trash; the message when that failed.
-std::optional<QString> moveToTrash(const QByteArray& path);
+
+// Opens the folder that holds the target: the directory its listing was read from, or,
+// when that is not known, one reached through no symbolic link at all. The reason it
+// cannot, or an empty string.
+QString openParent(const Target& target, HostDirectory* parent);
+// Moves fromDir/name to toDir/newName, never replacing an item: 0, an errno, or
+// cannotMoveSafely when the file system offers no way that never replaces.
+constexpr int cannotMoveSafely = -1;
+int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName);
+// Why moveWithoutReplacing failed, or an empty string for 0.
+QString reasonOfMove(int error);
+
+// Renames the item in its folder, never replacing an item.
+QString rename(const Target& target, const QByteArray& newName);
+// Moves the item to the trash of its drive (HostTrash.h).
+QString moveToTrash(const Target& target);
 
 } // namespace ShellVerbs
 

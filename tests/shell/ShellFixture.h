@@ -12,6 +12,7 @@
 #include "Namespace.h"
 #include "NamespaceDescription.h"
 #include "PermissionsEnforced.h"
+#include "ShellError.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,58 @@ inline bool list(shell::Folder& folder)
     for (int i = 0; i < 100 && listed.isEmpty() && failed.isEmpty(); ++i)
         listed.wait(100);
     return !listed.isEmpty();
+}
+
+// A verb's outcome, waited for from the event loop (the verbs never wait themselves).
+struct VerbOutcome {
+    bool finished = false;
+    std::optional<shell::ShellError> error; // when it failed
+    shell::ItemIdList renamed;              // rename, when it succeeded
+};
+
+template <typename Start> VerbOutcome waitForVerb(Start start, int timeout = 15000)
+{
+    auto outcome = std::make_shared<VerbOutcome>();
+    start([outcome] { outcome->finished = true; },
+          [outcome](const shell::ShellError& error) {
+              outcome->error = error;
+              outcome->finished = true;
+          },
+          outcome);
+    (void)QTest::qWaitFor([&] { return outcome->finished; }, timeout);
+    return *outcome;
+}
+
+// Renames and waits for the outcome; throws ShellError when it fails (also at once).
+inline shell::ItemIdList rename(shell::Namespace& space, const shell::ItemIdList& item,
+                                const QString& newName)
+{
+    const VerbOutcome outcome = waitForVerb([&](auto finished, auto failed, auto result) {
+        space.rename(
+            item, newName, nullptr,
+            [finished, result](const shell::ItemIdList& renamed) {
+                result->renamed = renamed;
+                finished();
+            },
+            failed);
+    });
+    if (!outcome.finished)
+        throw shell::ShellError(QStringLiteral("the rename gave no outcome in time"));
+    if (outcome.error)
+        throw *outcome.error;
+    return outcome.renamed;
+}
+
+// Moves to the trash and waits for the outcome; throws ShellError when it fails.
+inline void moveToTrash(shell::Namespace& space, const shell::ItemIdList& item)
+{
+    const VerbOutcome outcome = waitForVerb([&](auto finished, auto failed, auto) {
+        space.moveToTrash(item, nullptr, finished, failed);
+    });
+    if (!outcome.finished)
+        throw shell::ShellError(QStringLiteral("moving to the trash gave no outcome in time"));
+    if (outcome.error)
+        throw *outcome.error;
 }
 
 inline QStringList names(const shell::ChildItems& items)

@@ -655,14 +655,27 @@ void tst_Folder::hungMountDelaysNothingElse()
     QCOMPARE(::symlink((mountPoint + "/below").constData(), path("gate/door").constData()), 0);
     parent->refresh();
     QTRY_VERIFY(parent->indexOf("gate") >= 0);
-    // A verb that the drive does not answer is said to be maybe still under way.
-    try {
-        m_space->rename(m_space->parseDisplayName("H:\\").child("x"), "y");
-        QFAIL("renamed on a file system that never answers");
-    } catch (const ShellError& failure) {
-        QCOMPARE(failure.message(), "Cannot rename \"H:\\x\" to \"y\": the drive is not "
-                                    "responding; the change may still be made when it answers");
-    }
+    // A verb on it never holds the event loop; when the drive has not answered within the
+    // bound, the failure says the change may still be made.
+    auto outcome = std::make_shared<std::optional<QString>>();
+    QElapsedTimer turns;
+    qint64 longestTurn = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestTurn = std::max(longestTurn, turns.restart());
+    });
+    caller.restart();
+    m_space->rename(
+        m_space->parseDisplayName("H:\\").child("x"), "y", nullptr,
+        [outcome](const ItemIdList&) { *outcome = QStringLiteral("renamed"); },
+        [outcome](const ShellError& failure) { *outcome = failure.message(); });
+    QVERIFY2(caller.elapsed() < 100, qPrintable(QString::number(caller.elapsed())));
+    turns.start();
+    ticker.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->has_value(), 10000);
+    QVERIFY2(longestTurn < 500, qPrintable(QString::number(longestTurn)));
+    QCOMPARE(**outcome, "Cannot rename \"H:\\x\" to \"y\": the drive is not responding; the "
+                        "change may still be made when it answers");
 }
 
 QTEST_GUILESS_MAIN(tst_Folder)

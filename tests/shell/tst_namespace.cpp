@@ -32,6 +32,8 @@ private slots:
     void rename();
     void moveToTrash();
     void openWithoutAnOpener();
+    void verbsActOnTheFolderShown_data();
+    void verbsActOnTheFolderShown();
     void virtualItemsRefuseVerbs_data();
     void virtualItemsRefuseVerbs();
     void drivesReadAgain_data();
@@ -40,7 +42,7 @@ private slots:
     void instanceNeverWaitsOnAHungHome();
 
 private:
-    QByteArray path(const char* relative) const { return m_root + '/' + relative; }
+    QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
 
     std::unique_ptr<fixture::TemporaryTree> m_dir;
     QByteArray m_root;
@@ -301,7 +303,7 @@ void tst_Namespace::rename()
     other.close();
     const ItemIdList item = m_space->parseDisplayName("C:\\file.txt");
     try {
-        const ItemIdList renamed = m_space->rename(item, newName);
+        const ItemIdList renamed = fixture::rename(*m_space, item, newName);
         QVERIFY2(error.isEmpty(), "a rename that should fail succeeded");
         QCOMPARE(m_space->displayName(renamed, DisplayNameFlag::InFolder), newName);
         QCOMPARE(::access(path("c/file.txt").constData(), F_OK), -1);
@@ -317,7 +319,7 @@ void tst_Namespace::rename()
     // A vanished item gives its own message.
     ::unlink(path("c/file.txt").constData());
     try {
-        m_space->rename(item, "again.txt");
+        fixture::rename(*m_space, item, "again.txt");
         QFAIL("renamed an item that is gone");
     } catch (const ShellError& failure) {
         QVERIFY2(failure.message().endsWith("the item no longer exists"),
@@ -327,22 +329,81 @@ void tst_Namespace::rename()
 
 void tst_Namespace::moveToTrash()
 {
+    // The home trash is $XDG_DATA_HOME/Trash where that is set (the rest: tst_hosttrash).
     QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-    const ItemIdList file = m_space->parseDisplayName("C:\\file.txt");
-    m_space->moveToTrash(file);
-    QCOMPARE(::access(path("c/file.txt").constData(), F_OK), -1);
-    QVERIFY(QFile::exists(data.path() + "/Trash/files/file.txt"));
-
-    const ItemIdList latin = m_space->parseDisplayName("C:\\" + nameFromHost("caf\xe9"));
-    try {
-        m_space->moveToTrash(latin);
-        QFAIL("a name that is not UTF-8 went to the trash");
-    } catch (const ShellError& failure) {
-        QVERIFY(failure.message().endsWith("this name cannot be moved to the trash"));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    for (const QByteArray& name : {QByteArray("file.txt"), QByteArray("caf\xe9")}) {
+        fixture::moveToTrash(*m_space,
+                             m_space->parseDisplayName("C:\\" + nameFromHost(name)));
+        QCOMPARE(::access(path("c/" + name).constData(), F_OK), -1);
+        QCOMPARE(::access((QFile::encodeName(data.path()) + "/Trash/files/" + name).constData(),
+                          F_OK),
+                 0);
     }
-    QCOMPARE(::access(path("c/caf\xe9").constData(), F_OK), 0);
-    qunsetenv("XDG_DATA_HOME");
+}
+
+void tst_Namespace::verbsActOnTheFolderShown_data()
+{
+    QTest::addColumn<QByteArray>("swapped"); // the folder replaced by a link to "outside"
+    QTest::addColumn<QString>("parent");     // the parsing name of the item's folder
+    QTest::addColumn<bool>("listed");        // whether that folder was listed first
+    QTest::addColumn<bool>("trash");         // move to the trash instead of renaming
+    QTest::addColumn<QString>("reason");     // empty: the verb succeeds
+    const QString replaced = QStringLiteral("the folder that held it has been moved or replaced "
+                                            "since it was shown; refresh the folder and try again");
+    const QString link = QStringLiteral("the folder \"a\" on its path is a symbolic link, which "
+                                        "is not followed to change an item");
+    QTest::newRow("listed folder swapped") << QByteArray("a") << "C:\\a" << true << false << replaced;
+    QTest::newRow("ancestor of a listed folder swapped")
+        << QByteArray("a") << "C:\\a\\b" << true << false << replaced;
+    QTest::newRow("folder swapped, not listed") << QByteArray("a") << "C:\\a" << false << false << link;
+    QTest::newRow("trash: listed folder swapped") << QByteArray("a") << "C:\\a" << true << true << replaced;
+    QTest::newRow("trash: ancestor swapped, not listed")
+        << QByteArray("a") << "C:\\a\\b" << false << true << link;
+    // A link the user browsed through, listed as it is, is followed as the listing was.
+    QTest::newRow("listed through a link") << QByteArray() << "C:\\via\\b" << true << false << "";
+}
+
+void tst_Namespace::verbsActOnTheFolderShown()
+{
+    QFETCH(QByteArray, swapped);
+    QFETCH(QString, parent);
+    QFETCH(bool, listed);
+    QFETCH(bool, trash);
+    QFETCH(QString, reason);
+    QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    // The same tree outside every drive, with the same names.
+    for (const char* made : {"outside/", "outside/b/", "outside/f.txt", "outside/b/f.txt",
+                             "c/a/f.txt", "c/a/b/f.txt"})
+        fixture::make(path(made));
+    QCOMPARE(::symlink(path("c/a").constData(), path("c/via").constData()), 0);
+    const ItemIdList folder = m_space->parseDisplayName(parent);
+    std::shared_ptr<Folder> held = m_space->folder(folder);
+    if (listed)
+        QVERIFY(fixture::list(*held));
+    if (!swapped.isEmpty()) {
+        QCOMPARE(::rename(path("c/" + swapped).constData(), path("c/moved").constData()), 0);
+        QCOMPARE(::symlink(path("outside").constData(), path("c/" + swapped).constData()), 0);
+    }
+    const QByteArray inside = parent.endsWith("b") ? "b/f.txt" : "f.txt";
+    try {
+        const ItemIdList item = folder.child("f.txt");
+        if (trash)
+            fixture::moveToTrash(*m_space, item);
+        else
+            fixture::rename(*m_space, item, "g.txt");
+        QVERIFY2(reason.isEmpty(), "a verb acted on a folder that is not the one shown");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message().section(": ", 1), reason);
+    }
+    QCOMPARE(::access(path("outside/" + inside).constData(), F_OK), 0);
+    QCOMPARE(::access(path("outside/g.txt").constData(), F_OK), -1);
+    QCOMPARE(::access(path("outside/b/g.txt").constData(), F_OK), -1);
+    if (reason.isEmpty())
+        QCOMPARE(::access(path("c/a/b/g.txt").constData(), F_OK), 0);
 }
 
 void tst_Namespace::openWithoutAnOpener()
@@ -374,8 +435,8 @@ void tst_Namespace::virtualItemsRefuseVerbs()
 {
     QFETCH(QString, parsingName);
     const ItemIdList item = m_space->parseDisplayName(parsingName);
-    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->rename(item, "x"));
-    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->moveToTrash(item));
+    QVERIFY_THROWS_EXCEPTION(ShellError, fixture::rename(*m_space, item, "x"));
+    QVERIFY_THROWS_EXCEPTION(ShellError, fixture::moveToTrash(*m_space, item));
     QCOMPARE(
         m_space->displayName(m_space->parseDisplayName(parsingName), DisplayNameFlag::ForParsing),
         parsingName);

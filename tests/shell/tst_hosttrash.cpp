@@ -1,0 +1,323 @@
+#include "HostTrash.h"
+#include "ShellError.h"
+#include "ShellFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace shell;
+
+// Move to Trash checked with a client written elsewhere (trash-cli), which reads the trash as
+// the desktop's specification lays it out: a fresh home without ~/.local/share, and a second
+// file system (a tmpfs mounted here) whose trash lies below its own top directory.
+class tst_HostTrash : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void homeTrash_data();
+    void homeTrash();
+    void namesThatCollide();
+    void driveTrash_data();
+    void driveTrash();
+    void noTrashChangesNothing_data();
+    void noTrashChangesNothing();
+    void encodePath();
+
+private:
+    QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
+    // Mounts a small tmpfs on root/usb as drive D:; false (after QSKIP) where it cannot.
+    bool mountSecondDrive();
+    // Runs a trash-cli command with the test's home, in directory; its standard output.
+    QByteArray trashCli(const QString& command, const QByteArray& directory,
+                        const QByteArray& input = {});
+    static QByteArray contents(const QByteArray& file);
+    static void write(const QByteArray& file, const QByteArray& bytes);
+    // The one .trashinfo file of a trash's info folder, read.
+    static QByteArray onlyTrashInfo(const QByteArray& trash);
+
+    std::unique_ptr<fixture::TemporaryTree> m_dir;
+    QByteArray m_root;
+    QByteArray m_home;
+    bool m_mounted = false;
+    std::unique_ptr<Namespace> m_space;
+};
+
+void tst_HostTrash::init()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
+        QSKIP("trash-cli is not installed (Debian package trash-cli)");
+    m_dir = std::make_unique<fixture::TemporaryTree>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->path();
+    m_home = path("home");
+    fixture::make(m_home + '/');
+    fixture::make(path("c/"));
+    fixture::make(path("c/sub/"));
+    qputenv("HOME", m_home);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void tst_HostTrash::cleanup()
+{
+    m_space.reset();
+    if (m_mounted)
+        QCOMPARE(::umount2(path("usb").constData(), MNT_DETACH), 0);
+    m_mounted = false;
+    m_dir.reset();
+}
+
+bool tst_HostTrash::mountSecondDrive()
+{
+    fixture::make(path("usb/"));
+    if (::mount("tmpfs", path("usb").constData(), "tmpfs", 0, "size=4m,mode=0755") != 0) {
+        QTest::qSkip(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") +
+                                ShellError::reasonOf(errno)),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    m_mounted = true;
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription usb;
+    usb.letter = u'U';
+    usb.hostPath = path("usb");
+    description.drives.append(usb);
+    m_space = std::make_unique<Namespace>(description);
+    return true;
+}
+
+QByteArray tst_HostTrash::trashCli(const QString& command, const QByteArray& directory,
+                                   const QByteArray& input)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QFile::decodeName(m_home));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QFile::decodeName(directory));
+    process.start(command, {});
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(20000))
+        process.kill();
+    return process.readAllStandardOutput();
+}
+
+QByteArray tst_HostTrash::contents(const QByteArray& file)
+{
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(missing)";
+    QByteArray bytes(4096, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    bytes.truncate(n < 0 ? 0 : n);
+    return bytes;
+}
+
+void tst_HostTrash::write(const QByteArray& file, const QByteArray& bytes)
+{
+    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, file.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray tst_HostTrash::onlyTrashInfo(const QByteArray& trash)
+{
+    QByteArray found;
+    int count = 0;
+    readEntries(HostDirectory::open(trash + "/info", {}).fd(),
+                [&](const char* name, size_t length, unsigned char) {
+                    found = trash + "/info/" + QByteArray(name, qsizetype(length));
+                    ++count;
+                    return true;
+                });
+    return count == 1 ? contents(found) : QByteArray("(") + QByteArray::number(count) + " files)";
+}
+
+void tst_HostTrash::homeTrash_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << QByteArray("file.txt") << false;
+    QTest::newRow("name with spaces and a percent sign") << QByteArray("a b%20c.txt") << false;
+    QTest::newRow("backslash") << QByteArray("back\\slash.txt") << false;
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << false;
+    QTest::newRow("folder") << QByteArray("folder") << true;
+}
+
+void tst_HostTrash::homeTrash()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, folder);
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    const QByteArray original = path("c/sub/" + name);
+    const QByteArray file = folder ? original + "/inside" : original;
+    if (folder)
+        fixture::make(original + '/');
+    write(file, "the same bytes " + name);
+
+    fixture::moveToTrash(*m_space, m_space->parseDisplayName("C:\\sub").child(name));
+    QCOMPARE(::access(original.constData(), F_OK), -1);
+    const QByteArray trash = m_home + "/.local/share/Trash";
+    for (const QByteArray& made : {trash, trash + "/files", trash + "/info"}) {
+        struct stat st;
+        QCOMPARE(::stat(made.constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
+    }
+    const QByteArray info = onlyTrashInfo(trash);
+    const QRegularExpression form(QStringLiteral(
+        "^\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$"));
+    const auto match = form.match(QString::fromLatin1(info));
+    QVERIFY2(match.hasMatch(), info.constData());
+    QCOMPARE(QByteArray::fromPercentEncoding(match.captured(1).toLatin1()), original);
+
+    // trash-cli decodes Path= as UTF-8 (with U+FFFD for what is not), and shows it so.
+    const QByteArray listed = trashCli(QStringLiteral("trash-list"), path("c/sub"));
+    QVERIFY2(QString::fromUtf8(listed).contains(QString::fromUtf8(original)), listed.constData());
+    if (QString::fromUtf8(name).toUtf8() != name)
+        return; // trash-cli 0.17 cannot restore a name that is not UTF-8: it decodes it lossily
+    trashCli(QStringLiteral("trash-restore"), path("c/sub"), "0\n");
+    QCOMPARE(contents(file), "the same bytes " + name);
+    QCOMPARE(onlyTrashInfo(trash), "(0 files)");
+}
+
+void tst_HostTrash::namesThatCollide()
+{
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    const QByteArray trash = m_home + "/.local/share/Trash";
+    QVERIFY(QDir().mkpath(QFile::decodeName(trash + "/files")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(trash + "/info")));
+    // A stray item in files/ without its .trashinfo holds its name too.
+    write(trash + "/files/same.txt.2", "stray");
+    write(trash + "/files/same.2.txt", "stray");
+    const std::pair<const char*, const char*> places[] = {{"c", "C:\\"}, {"c/sub", "C:\\sub"}};
+    for (const auto& [folder, parsingName] : places) {
+        write(path(QByteArray(folder) + "/same.txt"), folder);
+        fixture::moveToTrash(*m_space,
+                             m_space->parseDisplayName(parsingName).child("same.txt"));
+    }
+    QCOMPARE(contents(trash + "/files/same.txt"), "c");
+    QCOMPARE(contents(trash + "/files/same.3.txt"), "c/sub");
+    QCOMPARE(contents(trash + "/files/same.2.txt"), "stray");
+    QVERIFY(contents(trash + "/info/same.3.txt.trashinfo").contains("Path=" + path("c/sub/same.txt")));
+    QCOMPARE(::access((trash + "/info/same.2.txt.trashinfo").constData(), F_OK), -1);
+    const QByteArray listed = trashCli(QStringLiteral("trash-list"), m_root);
+    QVERIFY2(listed.contains(path("c/same.txt")) && listed.contains(path("c/sub/same.txt")),
+             listed.constData());
+}
+
+void tst_HostTrash::driveTrash_data()
+{
+    QTest::addColumn<QByteArray>("prepare"); // what the drive's top holds first
+    QTest::addColumn<QByteArray>("trash");   // the trash used, below the top
+    QTest::newRow("none yet") << QByteArray() << QByteArray(".Trash-0");
+    QTest::newRow("shared with the sticky bit") << QByteArray("sticky") << QByteArray(".Trash/0");
+    QTest::newRow("shared without the sticky bit")
+        << QByteArray("plain") << QByteArray(".Trash-0");
+    QTest::newRow("shared as a link") << QByteArray("link") << QByteArray(".Trash-0");
+}
+
+void tst_HostTrash::driveTrash()
+{
+    QFETCH(QByteArray, prepare);
+    QFETCH(QByteArray, trash);
+    if (::getuid() != 0)
+        QSKIP("mounting the second drive needs root");
+    if (!mountSecondDrive())
+        return;
+    const QByteArray top = path("usb");
+    if (prepare == "sticky" || prepare == "plain") {
+        QCOMPARE(::mkdir((top + "/.Trash").constData(), 0777), 0);
+        QCOMPARE(::chmod((top + "/.Trash").constData(), prepare == "sticky" ? 01777 : 0777), 0);
+    } else if (prepare == "link") {
+        fixture::make(path("elsewhere/"));
+        QCOMPARE(::chmod(path("elsewhere").constData(), 01777), 0);
+        QCOMPARE(::symlink(path("elsewhere").constData(), (top + "/.Trash").constData()), 0);
+    }
+    fixture::make(top + "/deep/");
+    write(top + "/deep/on usb.txt", "on the second drive");
+
+    fixture::moveToTrash(*m_space, m_space->parseDisplayName("U:\\deep").child("on usb.txt"));
+    QCOMPARE(::access((top + "/deep/on usb.txt").constData(), F_OK), -1);
+    QCOMPARE(contents(top + '/' + trash + "/files/on usb.txt"), "on the second drive");
+    QVERIFY2(onlyTrashInfo(top + '/' + trash).contains("\nPath=deep/on%20usb.txt\n"),
+             onlyTrashInfo(top + '/' + trash).constData());
+    struct stat st;
+    QCOMPARE(::lstat((top + '/' + trash).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0700u);
+    QCOMPARE(::access((m_home + "/.local").constData(), F_OK), -1); // never the home trash
+    QCOMPARE(::access(path("elsewhere/0").constData(), F_OK), -1);
+
+    const QByteArray listed = trashCli(QStringLiteral("trash-list"), top);
+    QVERIFY2(listed.contains(top + "/deep/on usb.txt"), listed.constData());
+    trashCli(QStringLiteral("trash-restore"), top + "/deep", "0\n");
+    QCOMPARE(contents(top + "/deep/on usb.txt"), "on the second drive");
+}
+
+void tst_HostTrash::noTrashChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("where");  // "readonly": an item on a read-only drive
+    QTest::addColumn<QString>("reason"); // ROOT: the test's directory
+    QTest::newRow("read-only drive")
+        << QByteArray("readonly")
+        << "its drive has no trash, and \"ROOT/usb/.Trash-0\" cannot be made: the drive is "
+           "read-only";
+    QTest::newRow("home trash below a file")
+        << QByteArray("blocked")
+        << "the trash folder \"ROOT/blocker/share/Trash\" cannot be made: it is not a folder";
+}
+
+void tst_HostTrash::noTrashChangesNothing()
+{
+    QFETCH(QByteArray, where);
+    QFETCH(QString, reason);
+    QByteArray item;
+    QString parsingName;
+    if (where == "readonly") {
+        if (::getuid() != 0)
+            QSKIP("mounting the second drive needs root");
+        if (!mountSecondDrive())
+            return;
+        write(path("usb/kept.txt"), "kept");
+        QCOMPARE(::mount(nullptr, path("usb").constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                         nullptr),
+                 0);
+        item = path("usb/kept.txt");
+        parsingName = QStringLiteral("U:\\kept.txt");
+    } else {
+        m_space = std::make_unique<Namespace>(fixture::description(m_root));
+        write(path("blocker"), "a file where the data home would be");
+        qputenv("XDG_DATA_HOME", path("blocker/share"));
+        write(path("c/kept.txt"), "kept");
+        item = path("c/kept.txt");
+        parsingName = QStringLiteral("C:\\kept.txt");
+    }
+    try {
+        fixture::moveToTrash(*m_space, m_space->parseDisplayName(parsingName));
+        QFAIL("moved to a trash that cannot be used");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message(),
+                 "Cannot move \"" + parsingName + "\" to the trash: " +
+                     QString(reason).replace("ROOT", QFile::decodeName(m_root)));
+    }
+    QCOMPARE(contents(item), "kept");
+    QCOMPARE(::access((m_home + "/.local").constData(), F_OK), -1);
+    QCOMPARE(::access(path("blocker/share").constData(), F_OK), -1);
+}
+
+void tst_HostTrash::encodePath()
+{
+    QCOMPARE(HostTrash::encodePath("/a b/caf\xe9/x%y\\z~-_.txt"),
+             "/a%20b/caf%E9/x%25y%5Cz~-_.txt");
+}
+
+QTEST_GUILESS_MAIN(tst_HostTrash)
+#include "tst_hosttrash.moc"
