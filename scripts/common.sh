@@ -5,13 +5,14 @@
 # screenshots use, a window manager for the tests that need one, xdg-open (the shell's
 # Open), the accessibility stack, FUSE for the fault file system, an icon theme and a
 # font, and clang with its sanitizer runtime and libFuzzer for the fuzz targets; mkfs.ext4,
-# mount and losetup for the loop-mounted images of the end-to-end drive case.
+# mount and losetup for the loop-mounted images of the end-to-end drive case;
+# trash-cli to read the trash the verbs fill.
 SHELLBENCH_PACKAGES=(
   build-essential cmake ninja-build pkg-config libxcb1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox xdg-utils
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
-  fuse3 libfuse3-dev python3-fusepy
+  fuse3 libfuse3-dev python3-fusepy trash-cli
   e2fsprogs mount
   clang-14 libclang-rt-14-dev
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
