@@ -424,15 +424,17 @@ void tst_TShellTreeView::renameInPlace()
     const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
     click(beta);
     m_changes.clear();
+    const QPersistentModelIndex node(beta);
     auto* view = m_tree->view();
     ModalAnswerer answer;
     typeNewName(view, newName);
     const QDir c(m_fixture->host(QStringLiteral("c")));
     if (succeeds) {
-        QTRY_VERIFY(c.exists(newName));
+        // The rename's outcome comes from the event loop, after the disk has changed.
+        QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\") + newName);
+        QVERIFY(c.exists(newName));
         QVERIFY2(answer.texts().isEmpty(), qPrintable(answer.texts().join(QLatin1Char('\n'))));
         QVERIFY(!c.exists(QStringLiteral("beta")));
-        QCOMPARE(m_tree->Path(), QStringLiteral("C:\\") + newName);
         QCOMPARE(m_changes.size(), 1);
     } else {
         QTRY_COMPARE(answer.texts().size(), 1);
@@ -444,6 +446,7 @@ void tst_TShellTreeView::renameInPlace()
         QCOMPARE(editor->text(), newName);
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(c.exists(QStringLiteral("beta")));
+        QCOMPARE(node.data().toString(), QStringLiteral("beta")); // the name shown meanwhile goes
         QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
         QVERIFY(m_changes.isEmpty());
     }
