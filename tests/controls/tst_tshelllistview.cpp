@@ -231,8 +231,9 @@ void tst_TShellListView::renameInPlace()
     typeNewName(view, newName);
     const QDir dir(m_fixture->host(QStringLiteral("c/dir")));
     if (succeeds) {
+        // The new name shows at once; the outcome comes from the event loop.
+        QTRY_VERIFY(dir.exists(newName));
         QTRY_COMPARE(shown(), (QStringList{"b 9.txt", "b 10.txt", "C.txt"}));
-        QVERIFY(dir.exists(newName));
         QVERIFY(!dir.exists(QStringLiteral("A.txt")));
         QVERIFY(answer.texts().isEmpty());
     } else {
