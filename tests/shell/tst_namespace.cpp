@@ -34,6 +34,8 @@ private slots:
     void openWithoutAnOpener();
     void verbsActOnTheFolderShown_data();
     void verbsActOnTheFolderShown();
+    void verbsWithoutNoReplace_data();
+    void verbsWithoutNoReplace();
     void virtualItemsRefuseVerbs_data();
     void virtualItemsRefuseVerbs();
     void drivesReadAgain_data();
@@ -420,6 +422,80 @@ void tst_Namespace::openWithoutAnOpener()
         QCOMPARE(error.message(), "Cannot open \"C:\\file.txt\": there is no program to open it "
                                   "with. Install xdg-utils, which provides xdg-open.");
     }
+}
+
+void tst_Namespace::verbsWithoutNoReplace_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QString>("newName"); // empty: move it to the trash
+    QTest::addColumn<QByteArray>("failing"); // an operation the file system fails with ENOSYS
+    QTest::addColumn<QString>("reason");     // empty: the verb succeeds
+    const QString exists = QStringLiteral("an item with that name already exists");
+    QTest::newRow("file") << QByteArray("f.txt") << "g.txt" << QByteArray() << "";
+    QTest::newRow("file over a file") << QByteArray("f.txt") << "other.txt" << QByteArray() << exists;
+    QTest::newRow("folder") << QByteArray("d") << "e" << QByteArray() << "";
+    QTest::newRow("folder over an empty folder")
+        << QByteArray("d") << "empty" << QByteArray() << exists;
+    QTest::newRow("folder over a file") << QByteArray("d") << "other.txt" << QByteArray() << exists;
+    QTest::newRow("file, without hard links")
+        << QByteArray("f.txt") << "g.txt" << QByteArray("link")
+        << "the drive's file system can only rename by replacing whatever has the new name, and "
+           "cannot give the item a second name (a hard link) either, so it is left as it is";
+    QTest::newRow("file to the trash") << QByteArray("f.txt") << "" << QByteArray() << "";
+    QTest::newRow("folder to the trash") << QByteArray("d") << "" << QByteArray() << "";
+}
+
+// On a FUSE file system of the older protocol, which has no RENAME_NOREPLACE, the verbs
+// still work, and still never replace an item.
+void tst_Namespace::verbsWithoutNoReplace()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, newName);
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, reason);
+    const QByteArray backing = path("backing");
+    for (const char* made : {"backing/", "backing/d/", "backing/d/inside", "backing/empty/"})
+        fixture::make(path(made));
+    QFile other(QFile::decodeName(backing + "/other.txt"));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write("keep me") == 7);
+    other.close();
+    QFile file(QFile::decodeName(backing + "/f.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("moved") == 5);
+    file.close();
+    fixture::FaultMount mount(path("fuse"), {}, backing);
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    if (!failing.isEmpty())
+        QVERIFY(!mount.fail(failing, "*", ENOSYS).isEmpty());
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription fuse;
+    fuse.letter = u'F';
+    fuse.hostPath = path("fuse");
+    description.drives.append(fuse);
+    m_space = std::make_unique<Namespace>(description);
+    QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+
+    const ItemIdList target = m_space->parseDisplayName("F:\\").child(item);
+    try {
+        if (newName.isEmpty())
+            fixture::moveToTrash(*m_space, target);
+        else
+            fixture::rename(*m_space, target, newName);
+        QVERIFY2(reason.isEmpty(), "a verb that should fail succeeded");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message().section(": ", 1), reason);
+    }
+    const QByteArray moved = newName.isEmpty() ? ".Trash-0/files/" + item : nameToHost(newName);
+    QCOMPARE(::access((backing + '/' + item).constData(), F_OK) == 0, !reason.isEmpty());
+    if (reason.isEmpty())
+        QCOMPARE(::access((backing + '/' + moved).constData(), F_OK), 0);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), "keep me");
+    QCOMPARE(::access((backing + "/empty").constData(), F_OK), 0);
+    if (newName.isEmpty())
+        QCOMPARE(::access((backing + "/.Trash-0/info/" + item + ".trashinfo").constData(), F_OK), 0);
 }
 
 void tst_Namespace::virtualItemsRefuseVerbs_data()
