@@ -283,7 +283,6 @@ void Folder::apply(const JobReport& report)
         emit childrenUpdated(report.items);
         break;
     case JobReport::Kind::Diff: {
-        m_directory = report.directory;
         if (!report.removed.isEmpty()) {
             QSet<QByteArrayView> removed;
             removed.reserve(report.removed.size());
@@ -313,6 +312,8 @@ void Folder::apply(const JobReport& report)
         emit listed();
         break;
     case JobReport::Kind::Finished:
+        if (report.directory) // a refresh's
+            m_directory = report.directory;
         finishJob();
         break;
     case JobReport::Kind::Failed:

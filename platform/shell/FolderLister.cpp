@@ -473,8 +473,6 @@ void FolderLister::runRefresh()
     QList<bool> seen(old.size(), false);
     JobReport diff;
     diff.kind = JobReport::Kind::Diff;
-    if (m_directory.isOpen())
-        diff.directory = m_directory.identity();
     // What the difference sends is made again in an arena of its own, so that the few
     // children kept from a long listing do not each hold one of its chunks.
     ChildArena kept;
@@ -516,13 +514,14 @@ void FolderLister::runRefresh()
     }
     // New folders are checked for subfolders by a job of their own after this one, which
     // a later refresh can cancel: a check that hangs must not hold back the difference.
-    // Sent without changes too when it names the directory: the same names may now stand
-    // in another directory, and the verbs must know which one the folder shows.
-    if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty() ||
-        diff.directory)
+    if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty())
         send(std::move(diff));
+    // Names the directory read, also when nothing changed: the same names may now stand in
+    // another directory, and the verbs must know which one the folder shows.
     JobReport done;
     done.kind = JobReport::Kind::Finished;
+    if (m_directory.isOpen())
+        done.directory = m_directory.identity();
     send(std::move(done));
 }
 

@@ -31,7 +31,7 @@ struct JobReport {
     QList<QByteArray> removed;
     QString message;
     int value = 0;
-    // Listed and Diff: the directory that was read, for the verbs to act on that one only.
+    // Listed, and Finished of a refresh: the directory that was read, for the verbs to act on that one only.
     std::optional<DirectoryIdentity> directory;
 };
 
