@@ -139,6 +139,9 @@ bool holdsDirectory(int dirFd, QList<QByteArray>* links)
 {
     bool found = false;
     readEntries(dirFd, [&](const char* name, size_t length, unsigned char dType) {
+        // A hidden folder is not shown in the tree: it earns its parent no expand arrow.
+        if (name[0] == '.')
+            return true;
         const EntryKind kind = classifyEntry(dirFd, name, dType);
         if (kind.type != FileType::Symlink)
             found = kind.isFolder;

@@ -74,7 +74,8 @@ EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType);
 int statEntry(int dirFd, const char* name, EntryKind* kind);
 // Whether the entry, a symbolic link, leads to a directory. Can block on a hung mount.
 bool leadsToDirectory(int dirFd, const char* name);
-// Whether an open directory holds a directory among its entries, read until the first one.
+// Whether an open directory holds a directory among its entries, read until the first one;
+// hidden entries (names that start with ".") do not count.
 // With links, the symbolic links seen are not followed but collected there (without a
 // directory found, the caller asks about them under a bound); without, each is followed.
 bool holdsDirectory(int dirFd, QList<QByteArray>* links);

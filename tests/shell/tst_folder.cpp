@@ -281,9 +281,13 @@ void tst_Folder::settlesSubfolders_data()
 void tst_Folder::settlesSubfolders()
 {
     QFETCH(int, more);
+    // A hidden folder is not shown in the tree, so it does not count: neither one of its own
+    // nor a hidden link to one.
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
-                             "c/tree/onlyfiles/", "c/tree/onlyfiles/x"})
+                             "c/tree/onlyfiles/", "c/tree/onlyfiles/x", "c/tree/onlyhidden/",
+                             "c/tree/onlyhidden/.git/", "c/tree/hiddenlink/"})
         fixture::make(path(name));
+    QCOMPARE(::symlink("../full", path("c/tree/hiddenlink/.tofull").constData()), 0);
     // Every third of the others holds a folder, one more holds only a link to one.
     for (int i = 0; i < more; ++i) {
         const QByteArray folder = path("c/tree/more") + QByteArray::number(i) + '/';
@@ -312,6 +316,8 @@ void tst_Folder::settlesSubfolders()
     QVERIFY(hasSubfolders("link"));
     QVERIFY(!hasSubfolders("empty"));
     QVERIFY(!hasSubfolders("onlyfiles"));
+    QVERIFY(!hasSubfolders("onlyhidden"));
+    QVERIFY(!hasSubfolders("hiddenlink"));
     for (int i = 0; i < more; ++i)
         QCOMPARE(hasSubfolders("more" + QByteArray::number(i)), i % 3 == 0 || i == 1);
     // The virtual folders settle too: Computer's drives by their directories.
