@@ -17,8 +17,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -454,14 +456,29 @@ NamespaceDescription readNamespaceDescription(const QString& fileName)
 
 QByteArray readDescriptionFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": %2.")
-                             .arg(fileName, file.errorString()));
-    const QByteArray json = file.read(maximumDescriptionSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": %2.")
-                             .arg(fileName, file.errorString()));
+    const auto unreadable = [&fileName](int error) {
+        return ShellError(QStringLiteral("Cannot read the namespace description \"%1\": %2.")
+                              .arg(fileName, ShellError::reasonOf(error)));
+    };
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw unreadable(errno);
+    QByteArray json;
+    char buffer[64 * 1024];
+    while (json.size() <= maximumDescriptionSize) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw unreadable(error);
+        }
+        if (n == 0)
+            break;
+        json.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
     if (json.size() > maximumDescriptionSize)
         throw ShellError(QStringLiteral("The namespace description \"%1\" is larger than %2 MiB; "
                                         "expected a short JSON file.")

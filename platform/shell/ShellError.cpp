@@ -26,6 +26,8 @@ QString ShellError::reasonOf(int errnoValue)
         return QStringLiteral("access is denied");
     case ENOTDIR:
         return QStringLiteral("it is not a folder");
+    case EISDIR:
+        return QStringLiteral("it is a folder, not a file");
     case ENOMEDIUM:
         return QStringLiteral("there is no medium in the drive");
     case EEXIST:

@@ -429,8 +429,9 @@ void tst_NamespaceDescription::reportsUnreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("relative");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("missing") << QByteArray("none.json") << QStringLiteral("Cannot read");
-    QTest::newRow("a directory") << QByteArray("c") << QStringLiteral("Cannot read");
+    QTest::newRow("missing") << QByteArray("none.json") << QStringLiteral("\": it does not exist.");
+    QTest::newRow("a directory") << QByteArray("c")
+                                 << QStringLiteral("\": it is a folder, not a file.");
     QTest::newRow("far too large") << QByteArray("large.json") << QStringLiteral("larger than");
 }
 
