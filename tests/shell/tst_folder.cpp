@@ -661,27 +661,33 @@ void tst_Folder::hungMountDelaysNothingElse()
     QCOMPARE(::symlink((mountPoint + "/below").constData(), path("gate/door").constData()), 0);
     parent->refresh();
     QTRY_VERIFY(parent->indexOf("gate") >= 0);
-    // A verb on it never holds the event loop; when the drive has not answered within the
+    // The verbs on it never hold the event loop; when the drive has not answered within the
     // bound, the failure says the change may still be made.
-    auto outcome = std::make_shared<std::optional<QString>>();
     QElapsedTimer turns;
     qint64 longestTurn = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestTurn = std::max(longestTurn, turns.restart());
     });
+    const ItemIdList item = m_space->parseDisplayName("H:\\").child("x");
+    auto renamed = std::make_shared<std::optional<QString>>();
+    auto trashed = std::make_shared<std::optional<QString>>();
     caller.restart();
     m_space->rename(
-        m_space->parseDisplayName("H:\\").child("x"), "y", nullptr,
-        [outcome](const ItemIdList&) { *outcome = QStringLiteral("renamed"); },
-        [outcome](const ShellError& failure) { *outcome = failure.message(); });
+        item, "y", nullptr, [renamed](const ItemIdList&) { *renamed = QStringLiteral("done"); },
+        [renamed](const ShellError& failure) { *renamed = failure.message(); });
+    m_space->moveToTrash(
+        item, nullptr, [trashed] { *trashed = QStringLiteral("done"); },
+        [trashed](const ShellError& failure) { *trashed = failure.message(); });
     QVERIFY2(caller.elapsed() < 100, qPrintable(QString::number(caller.elapsed())));
     turns.start();
     ticker.start(20);
-    QTRY_VERIFY_WITH_TIMEOUT(outcome->has_value(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(renamed->has_value() && trashed->has_value(), 10000);
     QVERIFY2(longestTurn < 500, qPrintable(QString::number(longestTurn)));
-    QCOMPARE(**outcome, "Cannot rename \"H:\\x\" to \"y\": the drive is not responding; the "
-                        "change may still be made when it answers");
+    const QString maybeLater =
+        QStringLiteral(": the drive is not responding; the change may still be made when it answers");
+    QCOMPARE(**renamed, "Cannot rename \"H:\\x\" to \"y\"" + maybeLater);
+    QCOMPARE(**trashed, "Cannot move \"H:\\x\" to the trash" + maybeLater);
 }
 
 QTEST_GUILESS_MAIN(tst_Folder)
