@@ -1,3 +1,4 @@
+#include "FaultMount.h"
 #include "FolderListModel.h"
 #include "ItemListView.h"
 #include "ShellFixture.h"
@@ -29,6 +30,7 @@ private slots:
     void renameEditorSelectsTheStem();
     void renameInPlace_data();
     void renameInPlace();
+    void renameShowsTheNewNameWhileUnderWay();
     void tabEndsTheEdit();
     void refreshKeepsScrollAndSelection();
     void newFolderStartsAtItsFirstItem();
@@ -270,6 +272,38 @@ void tst_TShellListView::tabEndsTheEdit()
     QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr);
     QTRY_VERIFY(window.next->hasFocus());
     QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C.txt"));
+}
+
+// A rename the drive takes its time over: the new name shows at once, the item keeps its
+// place on the disk until the drive answers, and the view never waits for it.
+void tst_TShellListView::renameShowsTheNewNameWhileUnderWay()
+{
+    m_fixture->makeDir(QStringLiteral("c/mount"));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QFile file(QFile::decodeName(mount.backing()) + QStringLiteral("/A.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    showDir(QStringLiteral("C:\\mount\\fs"));
+    QCOMPARE(shown(), QStringList{"A.txt"});
+    // This file system renames by a hard link (it has no RENAME_NOREPLACE): held there.
+    const QByteArray held = mount.hang("link", "*");
+    QVERIFY(!held.isEmpty());
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0));
+    ModalAnswerer answer;
+    typeNewName(view, QStringLiteral("B.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(mount.held(held) > 0, 5000);
+    QCOMPARE(shown(), QStringList{"B.txt"});
+    const QDir backing(QFile::decodeName(mount.backing()));
+    QVERIFY(backing.exists(QStringLiteral("A.txt")));
+    QVERIFY(!backing.exists(QStringLiteral("B.txt")));
+    QVERIFY(mount.release(held));
+    QTRY_VERIFY(backing.exists(QStringLiteral("B.txt")));
+    QTRY_COMPARE(m_list->model()->rowOf("B.txt"), 0);
+    QCOMPARE(shown(), QStringList{"B.txt"});
+    QVERIFY2(answer.texts().isEmpty(), qPrintable(answer.texts().join(QLatin1Char('\n'))));
 }
 
 void tst_TShellListView::refreshKeepsScrollAndSelection()
