@@ -112,6 +112,18 @@ inline shell::NamespaceDescription description(const QByteArray& root)
     return description;
 }
 
+// The fixture's namespace with one more fixed drive, on hostPath.
+inline std::unique_ptr<shell::Namespace> withDrive(const QByteArray& root, QChar letter,
+                                                   const QByteArray& hostPath)
+{
+    shell::NamespaceDescription described = description(root);
+    shell::DriveDescription drive;
+    drive.letter = letter;
+    drive.hostPath = hostPath;
+    described.drives.append(drive);
+    return std::make_unique<shell::Namespace>(described);
+}
+
 // Lists a folder and waits until it is listed or has failed.
 inline bool list(shell::Folder& folder)
 {

@@ -83,12 +83,7 @@ bool tst_HostTrash::mountSecondDrive()
         return false;
     }
     m_mounted = true;
-    NamespaceDescription description = fixture::description(m_root);
-    DriveDescription usb;
-    usb.letter = u'U';
-    usb.hostPath = path("usb");
-    description.drives.append(usb);
-    m_space = std::make_unique<Namespace>(description);
+    m_space = fixture::withDrive(m_root, u'U', path("usb"));
     return true;
 }
 

@@ -36,6 +36,8 @@ private slots:
     void verbsActOnTheFolderShown();
     void verbsWithoutNoReplace_data();
     void verbsWithoutNoReplace();
+    void folderShownAsALinkMidway_data();
+    void folderShownAsALinkMidway();
     void virtualItemsRefuseVerbs_data();
     void virtualItemsRefuseVerbs();
     void drivesReadAgain_data();
@@ -467,12 +469,7 @@ void tst_Namespace::verbsWithoutNoReplace()
         QSKIP(qPrintable(mount.whyNot()));
     if (!failing.isEmpty())
         QVERIFY(!mount.fail(failing, "*", ENOSYS).isEmpty());
-    NamespaceDescription description = fixture::description(m_root);
-    DriveDescription fuse;
-    fuse.letter = u'F';
-    fuse.hostPath = path("fuse");
-    description.drives.append(fuse);
-    m_space = std::make_unique<Namespace>(description);
+    m_space = fixture::withDrive(m_root, u'F', path("fuse"));
     QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
@@ -496,6 +493,46 @@ void tst_Namespace::verbsWithoutNoReplace()
     QCOMPARE(::access((backing + "/empty").constData(), F_OK), 0);
     if (newName.isEmpty())
         QCOMPARE(::access((backing + "/.Trash-0/info/" + item + ".trashinfo").constData(), F_OK), 0);
+}
+
+void tst_Namespace::folderShownAsALinkMidway_data()
+{
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("listed") << true
+                            << "the folder that held it has been moved or replaced since it was "
+                               "shown; refresh the folder and try again";
+    QTest::newRow("not listed") << false
+                                << "the folder \"a\" on its path is a symbolic link, which is not "
+                                   "followed to change an item";
+}
+
+// A drive whose folder turns into a link to a folder outside every drive between the listing
+// and the verb (the fault file system swaps it): the verb refuses, and the file outside stays.
+void tst_Namespace::folderShownAsALinkMidway()
+{
+    QFETCH(bool, listed);
+    QFETCH(QString, reason);
+    for (const char* made : {"backing/", "backing/a/", "backing/a/f.txt", "outside/", "outside/f.txt"})
+        fixture::make(path(made));
+    fixture::FaultMount mount(path("fuse"), {}, path("backing"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    m_space = fixture::withDrive(m_root, u'F', path("fuse"));
+    const ItemIdList folder = m_space->parseDisplayName("F:\\a");
+    const std::shared_ptr<Folder> held = m_space->folder(folder);
+    if (listed)
+        QVERIFY(fixture::list(*held));
+    QVERIFY(!mount.swapForLink("/a", path("outside")).isEmpty());
+    try {
+        fixture::rename(*m_space, folder.child("f.txt"), "g.txt");
+        QFAIL("renamed in a folder that is not the one shown");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message().section(": ", 1), reason);
+    }
+    QCOMPARE(::access(path("outside/f.txt").constData(), F_OK), 0);
+    QCOMPARE(::access(path("outside/g.txt").constData(), F_OK), -1);
+    QCOMPARE(::access(path("backing/a/f.txt").constData(), F_OK), 0);
 }
 
 void tst_Namespace::virtualItemsRefuseVerbs_data()
