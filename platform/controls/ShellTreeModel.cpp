@@ -259,6 +259,14 @@ int ShellTreeModel::columnCount(const QModelIndex&) const
     return 1;
 }
 
+QVariant ShellTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The header is hidden, but a screen reader reads it: its one column holds the names.
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Name");
+    return {};
+}
+
 bool ShellTreeModel::hasChildren(const QModelIndex& parent) const
 {
     return parent.column() <= 0 && nodeOf(parent)->hasChildren(m_types);

@@ -1,5 +1,7 @@
 #include "TApplication.h"
 
+#include "ApplicationAccessible.h"
+
 #include "FormTable.h"
 #include "LayoutError.h"
 #include "MessageDialog.h"
@@ -14,6 +16,7 @@ TApplication::TApplication(forms::Component* owner) : Component(owner)
 {
     if (!Application)
         Application = this;
+    forms::ApplicationAccessible::install();
     // The main form's closing ends the loop (see Terminate), not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QCoreApplication::arguments();

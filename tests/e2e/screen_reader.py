@@ -94,9 +94,8 @@ def application(pid):
 
 
 class FocusWatch:
-    """Follows the keyboard focus, as a screen reader does. Popup menus are no children of
-    their application on the accessibility bus; the focus of their items is how they are
-    read."""
+    """Follows the keyboard focus, as a screen reader does: how the items of a menu announce
+    themselves as the user moves through them."""
 
     EVENT = "object:state-changed:focused"
 

@@ -479,6 +479,30 @@ class FolderChoice(BenchTest):
                 self.assertEqual(bench.close(), 0, bench.output())
 
 
+class ScreenReader(BenchTest):
+    """What a screen reader finds by walking the program's accessible objects, without
+    following the focus."""
+
+    def test_window_tree_and_menu_are_readable(self):
+        bench = self.open_main_window()
+        windows = [node for node in bench.app.children() if node.name == "Form1"]
+        self.assertEqual([node.role for node in windows], ["frame"])
+        tree = bench.component("ShellTreeView1")
+        bench.tree_item("Samples")
+        self.assertNotIn("1", [node.name for node in tree.children() if node.role not in
+                               ("tree item", "table cell")])
+        # The open context menu is among the application's objects, with its entries.
+        bench.click(bench.tree_item("Samples"), button=3)
+        menu = wait_for("the context menu among the application's objects", lambda: next(
+            (node for node in bench.app.children()
+             if node.role in ("menu", "popup menu") and node.name == "Shell context menu"),
+            None))
+        self.assertEqual(menu.item_names(), MENU)
+        bench.session.xdotool("key", "Escape")
+        wait_for("the menu gone from the application's objects", lambda: not any(
+            node.role in ("menu", "popup menu") for node in bench.app.children()))
+
+
 class HostDrives(BenchTest):
     host_drives = True
 
