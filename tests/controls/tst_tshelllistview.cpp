@@ -28,6 +28,7 @@ private slots:
     void opensThroughTheShell();
     void renameEditorSelectsTheStem_data();
     void renameEditorSelectsTheStem();
+    void noEditorWhereRenameIsDisabled();
     void renameInPlace_data();
     void renameInPlace();
     void renameShowsTheNewNameWhileUnderWay();
@@ -211,6 +212,25 @@ void tst_TShellListView::renameEditorSelectsTheStem()
     QCOMPARE(editor->text(), name);
     QCOMPARE(editor->selectedText(), selected);
     QVERIFY(editor->hasFrame());
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// The drives listed in Computer cannot be renamed: F2 opens no editor there, as the menu's
+// Rename is disabled for them; a file opens one.
+void tst_TShellListView::noEditorWhereRenameIsDisabled()
+{
+    m_list->setObjectTypes({otFolders, otNonFolders});
+    showDir(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
+    auto* view = m_list->view();
+    QVERIFY(m_list->model()->rowCount() > 0);
+    view->setCurrentIndex(m_list->model()->index(0)); // a drive
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(view->findChild<QLineEdit*>() == nullptr);
+    showDir(QStringLiteral("C:\\dir"));
+    view->setCurrentIndex(m_list->model()->index(0));
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = view->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
     QTest::keyClick(editor, Qt::Key_Escape);
 }
 
