@@ -11,7 +11,7 @@ class TShellFolder {
 public:
     explicit TShellFolder(shell::ItemIdList idList) : m_idList(std::move(idList)) {}
 
-    const shell::ItemIdList& IdList() const { return m_idList; }
+    const shell::ItemIdList& idList() const { return m_idList; }
     // The desktop's name for parsing; the normal display name when that is a class
     // identifier ("::{...}"). Throws shell::ShellError when the item is gone.
     QString PathName() const;

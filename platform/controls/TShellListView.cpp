@@ -156,7 +156,7 @@ void TShellListView::loaded()
     m_built = true;
     // A linked tree that has a selection decides what is shown; otherwise the root.
     if (m_treeView && m_treeView->SelectedFolder())
-        showFolder(m_treeView->SelectedFolder()->IdList());
+        showFolder(m_treeView->SelectedFolder()->idList());
     else
         showFolder(controls::rootItem(m_root));
 }

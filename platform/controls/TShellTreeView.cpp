@@ -211,7 +211,7 @@ void TShellTreeView::selectionChanged()
     if (!index.isValid() && !m_selectedFolder)
         return;
     const shell::ItemIdList item = m_model->idList(index);
-    if (index.isValid() && m_selectedFolder && m_selectedFolder->IdList() == item)
+    if (index.isValid() && m_selectedFolder && m_selectedFolder->idList() == item)
         return;
     if (index.isValid()) {
         m_selectedFolder = std::make_unique<TShellFolder>(item);

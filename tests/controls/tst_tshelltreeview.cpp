@@ -126,7 +126,7 @@ void tst_TShellTreeView::init()
         seen.path = m_tree->Path();
         TShellFolder* folder = m_tree->SelectedFolder();
         seen.folderMatchesPath = folder ? folder->PathName() == seen.path : seen.path.isEmpty();
-        seen.listShowsFolder = folder && m_list->folder() == folder->IdList();
+        seen.listShowsFolder = folder && m_list->folder() == folder->idList();
         m_changes << seen;
         if (m_throwInHandler)
             throw shell::ShellError(QStringLiteral("handler failed on purpose"));
@@ -650,7 +650,7 @@ void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\hung"));
     m_tree->view()->expand(hung);
     QVERIFY(m_tree->SelectedFolder());
-    QCOMPARE(m_list->folder(), m_tree->SelectedFolder()->IdList());
+    QCOMPARE(m_list->folder(), m_tree->SelectedFolder()->idList());
     click(reveal(QStringLiteral("C:\\alpha")));
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
