@@ -71,8 +71,8 @@ signals:
     void childrenUpdated(const shell::ChildItems& items);
     void listed();
     void listingFailed(const QString& message);
-    // Said once per folder when it cannot be watched (e.g. the watch limit is reached):
-    // it stays correct on a manual refresh.
+    // Said once per folder when it cannot be watched: it stays correct on a manual refresh.
+    // Past the watch limit, one folder says it for every folder that waits for a watch.
     void watchUnavailable(const QString& message);
 
 private:

@@ -37,6 +37,10 @@ FolderWatch::FolderWatch(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, Q
         m_notifier = new QSocketNotifier(m_descriptor->fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
     }
+    // The folders a view shows come in a burst (a tree node's children): one notice for all.
+    m_notice.setSingleShot(true);
+    m_notice.setInterval(250);
+    connect(&m_notice, &QTimer::timeout, this, &FolderWatch::sayOverLimit);
 }
 
 FolderWatch::~FolderWatch()
@@ -54,6 +58,69 @@ void FolderWatch::unavailable(Folder* folder, const QString& reason)
             .arg(folder->parsingName(), reason));
 }
 
+void FolderWatch::overLimit(Folder* folder)
+{
+    if (!m_waiting.contains(folder))
+        m_waiting.append(folder);
+    if (!m_overLimitSaid && !m_notice.isActive())
+        m_notice.start();
+}
+
+void FolderWatch::sayOverLimit()
+{
+    QStringList names;
+    Folder* teller = nullptr;
+    for (const QPointer<Folder>& folder : std::as_const(m_waiting)) {
+        if (!folder || !folder->isWatched())
+            continue;
+        if (!teller)
+            teller = folder;
+        folder->m_watchUnavailableSaid = true;
+        names << u'"' + folder->parsingName() + u'"';
+    }
+    if (!teller)
+        return;
+    m_overLimitSaid = true;
+    const qsizetype count = names.size();
+    QString message;
+    if (count == 1) {
+        message = QStringLiteral("%1 is not refreshed automatically: no more folders can be "
+                                 "watched at once. Refresh it by hand for now; it is watched "
+                                 "again once other folders are closed.")
+                      .arg(names.first());
+    } else {
+        constexpr qsizetype named = 5;
+        const bool all = count <= named;
+        if (!all)
+            names.resize(named);
+        const QString last = names.takeLast();
+        message = QStringLiteral("%1 folders are not refreshed automatically, %2 %3 and %4: no "
+                                 "more folders can be watched at once. Refresh them by hand for "
+                                 "now; they are watched again once other folders are closed.")
+                      .arg(count)
+                      .arg(all ? QStringLiteral("namely") : QStringLiteral("among them"),
+                           names.join(QStringLiteral(", ")), last);
+    }
+    emit teller->watchUnavailable(message);
+}
+
+void FolderWatch::watchWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit)
+            return;
+        const QPointer<Folder> folder = m_waiting.takeFirst();
+        if (folder && folder->isWatched() && !m_descriptors.contains(folder)) {
+            folder->startWatch();
+            // The host's limit is known only by asking: one at a time, each watch that goes.
+            if (m_limit < 0)
+                break;
+        }
+    }
+    if (m_waiting.isEmpty())
+        m_overLimitSaid = false;
+}
+
 void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
                       const QList<QByteArray>& segments, bool optional)
 {
@@ -62,7 +129,7 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
         return;
     }
     if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit) {
-        unavailable(folder, QStringLiteral("the limit of watched folders is reached"));
+        overLimit(folder);
         return;
     }
     m_pending.insert(job, {folder, optional});
@@ -100,11 +167,10 @@ bool FolderWatch::handle(const JobReport& report)
         } else if (!m_folders.contains(report.value)) {
             m_unused.insert(report.value);
         }
+    } else if (wanted && report.value == ENOSPC) {
+        overLimit(folder);
     } else if (wanted && !(optional && report.value == ENOENT)) {
-        const int error = report.value;
-        unavailable(folder, error == ENOSPC
-                                ? QStringLiteral("the host's limit of watched folders is reached")
-                                : ShellError::reasonOf(error));
+        unavailable(folder, ShellError::reasonOf(report.value));
     }
     dropUnused();
     return true;
@@ -127,6 +193,8 @@ void FolderWatch::remove(Folder* folder)
         if (it->folder == folder)
             it->folder = nullptr;
     }
+    if (m_waiting.removeAll(folder) > 0 && m_waiting.isEmpty())
+        m_overLimitSaid = false;
     const auto found = m_descriptors.find(folder);
     if (found == m_descriptors.end())
         return;
@@ -138,6 +206,7 @@ void FolderWatch::remove(Folder* folder)
         m_folders.remove(wd);
         m_unused.insert(wd);
         dropUnused();
+        watchWaiting();
     }
 }
 
@@ -170,6 +239,7 @@ void FolderWatch::readEvents()
                 m_unused.remove(event->wd);
                 for (Folder* folder : folders)
                     m_descriptors.remove(folder);
+                watchWaiting();
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <memory>
 
 class QSocketNotifier;
@@ -20,7 +21,8 @@ class WorkerPool;
 // to the folder on a worker (the path may be deep or on a hung mount) and adds it through
 // /proc/self/fd; events are read on the GUI thread, which never blocks (the descriptor is
 // non-blocking), and each folder is told to refresh, which it coalesces. Folders on one
-// inode share one watch descriptor. GUI thread only.
+// inode share one watch descriptor. Past the limit of watches, folders wait for one and get
+// it when another watch goes; they are named together in one notice. GUI thread only.
 class FolderWatch : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +44,11 @@ private:
     void readEvents();
     void refreshAll();
     void unavailable(Folder* folder, const QString& reason);
+    // Past the limit: the folder waits for a watch, and is named in the next notice.
+    void overLimit(Folder* folder);
+    void sayOverLimit();
+    // A watch has gone: the first folders waiting get one, as far as the limit allows.
+    void watchWaiting();
     // Removes the unused watch descriptors once no add job is under way.
     void dropUnused();
 
@@ -60,6 +67,9 @@ private:
     // Descriptors no folder uses. An add job under way may have been handed one of them
     // (the host gives one descriptor per directory), so they stay until none is under way.
     QSet<int> m_unused;
+    QList<QPointer<Folder>> m_waiting; // past the limit, in the order they asked
+    QTimer m_notice;                   // gathers the folders one notice names
+    bool m_overLimitSaid = false;      // since the last time none was waiting
 };
 
 } // namespace shell

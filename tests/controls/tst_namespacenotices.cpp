@@ -88,6 +88,9 @@ private slots:
         QVERIFY2(answer.texts().first().contains(QLatin1String("not refreshed automatically")),
                  qPrintable(answer.texts().first()));
 
+        // Once no folder of the first tree waits for a watch, the next past the limit says
+        // so again.
+        tree.reset();
         shell::Namespace& space = shell::Namespace::instance();
         const auto drive = space.folder(space.parseDisplayName(QStringLiteral("C:\\")));
         QSignalSpy said(drive.get(), &shell::Folder::watchUnavailable);

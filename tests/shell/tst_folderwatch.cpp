@@ -140,25 +140,51 @@ void tst_FolderWatch::stormIsCoalesced()
              qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(added.size()).arg(stormTime)));
 }
 
+// Past the limit, the folders left unwatched are named in one notice, are right on a manual
+// refresh, and get a watch as soon as another watch goes.
 void tst_FolderWatch::watchLimit()
 {
     m_space->setWatchLimit(1);
+    for (const char* name : {"c/a/", "c/b/"})
+        fixture::make(path(name));
     const auto kinds = folderAt("C:\\kinds");
     const auto root = folderAt("C:\\");
-    QVERIFY(fixture::list(*kinds));
-    QVERIFY(fixture::list(*root));
-    QSignalSpy unavailable(root.get(), &Folder::watchUnavailable);
-    const Folder::WatchToken first = kinds->watch();
+    const auto a = folderAt("C:\\a");
+    const auto b = folderAt("C:\\b");
+    for (const auto& folder : {kinds, root, a, b})
+        QVERIFY(fixture::list(*folder));
+    QSignalSpy rootSays(root.get(), &Folder::watchUnavailable);
+    QSignalSpy aSays(a.get(), &Folder::watchUnavailable);
+    Folder::WatchToken first = kinds->watch();
     const Folder::WatchToken second = root->watch();
-    const Folder::WatchToken third = root->watch();
-    QCOMPARE(unavailable.size(), 1); // said once
-    QVERIFY(unavailable.first().first().toString().contains("\"C:\\\""));
-    // Without a watch the folder is still right on a manual refresh.
-    fixture::make(path("c/later"));
+    const Folder::WatchToken again = root->watch();
+    const Folder::WatchToken third = a->watch();
+    QVERIFY(rootSays.wait());
+    QVERIFY(!aSays.wait(400)); // one notice for the whole burst
+    QCOMPARE(rootSays.size(), 1);
+    QCOMPARE(rootSays.first().first().toString(),
+             QStringLiteral("2 folders are not refreshed automatically, namely \"C:\\\" and "
+                            "\"C:\\a\": no more folders can be watched at once. Refresh them by "
+                            "hand for now; they are watched again once other folders are "
+                            "closed."));
+    // Without a watch a change shows on a manual refresh only.
     QSignalSpy added(root.get(), &Folder::childrenAdded);
+    fixture::make(path("c/later"));
+    QVERIFY(!added.wait(500));
     root->refresh();
     QVERIFY(added.wait());
     QVERIFY(root->indexOf("later") >= 0);
+
+    // The watch of C:\kinds goes: C:\, first to wait, is watched and follows a change itself.
+    first.reset();
+    added.clear();
+    fixture::make(path("c/sooner"));
+    QVERIFY(added.wait());
+    QVERIFY(root->indexOf("sooner") >= 0);
+    // C:\a still waits, and the next folder past the limit is not said again meanwhile.
+    QSignalSpy bSays(b.get(), &Folder::watchUnavailable);
+    const Folder::WatchToken fourth = b->watch();
+    QVERIFY(!bSays.wait(400));
 }
 
 void tst_FolderWatch::drivesChanged()
