@@ -69,8 +69,18 @@ class Fixture:
         }
         if host_drives:
             del description["drives"], description["shares"]
+        self.described = description
+        self.write_description()
+
+    def write_description(self):
         with open(self.description, "w") as file:
-            json.dump(description, file)
+            json.dump(self.described, file)
+
+    def add_drive(self, letter, path, label):
+        """A fixed drive on path, which may lie outside the fixture (a fault mount)."""
+        self.described["drives"].append({"letter": letter, "kind": "fixed", "path": path,
+                                         "label": label})
+        self.write_description()
 
     def snapshot(self):
         """Every path below the fixture (the home excepted) with its kind, size and content."""

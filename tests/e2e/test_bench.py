@@ -11,9 +11,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
 
 from bench_window import NOTE_LINES, TITLE, Bench, Fixture, centred, relative  # noqa: E402
 from desktop_session import SCREEN, DesktopSession, wait_equal, wait_for  # noqa: E402
+from fault_mount import FaultMount, FaultMountError  # noqa: E402
+from responsiveness import Responsiveness  # noqa: E402
 from loop_image import LoopImage, can_loop_mount  # noqa: E402
 
 PROGRAM = None
@@ -501,6 +504,107 @@ class ScreenReader(BenchTest):
         bench.session.xdotool("key", "Escape")
         wait_for("the menu gone from the application's objects", lambda: not any(
             node.role in ("menu", "popup menu") for node in bench.app.children()))
+
+
+class Faults(BenchTest):
+    """Drives on the fault file system. The window must answer a window manager's ping
+    within 500 ms throughout each case."""
+
+    def mount(self, letter, label):
+        """A fault mount, outside the fixture (whose check walks every folder), described as
+        a fixed drive. Unmounted after the program has stopped."""
+        place = tempfile.TemporaryDirectory(prefix="e2e-fault-")
+        self.addCleanup(place.cleanup)
+        backing = os.path.join(place.name, "backing")
+        os.makedirs(os.path.join(backing, "inside"))
+        with open(os.path.join(backing, "answer.txt"), "w") as file:
+            file.write("answer\n")
+        try:
+            mount = FaultMount(os.path.join(place.name, "mount"), backing)
+        except FaultMountError as error:
+            self.skipTest(str(error))
+        self.addCleanup(mount.unmount)
+        self.fixture.add_drive(letter, mount.mount_point.decode(), label)
+        self.disk_before = self.fixture.snapshot()
+        return mount
+
+    def open_over(self, mount):
+        """Opens the main window; the mount goes before the program is stopped, as a
+        program in a held call could not end."""
+        bench = self.open_main_window()
+        self.addCleanup(mount.unmount)
+        return bench
+
+    @staticmethod
+    def message(box):
+        return " ".join(node.text() for node in box.descendants() if node.role == "label")
+
+    def boxes_after(self, bench, first):
+        """Dismisses the box first and every box that comes while one is up, newest first
+        (a box that comes while another is up stands on it): the messages, one per box."""
+        def boxes():
+            return {window for window, name in bench.windows().items() if name == TITLE}
+        messages = [self.message(first)]
+        seen = boxes()
+        while seen and len(seen) < 5:
+            newest = max(boxes() or {0})
+            if not newest:
+                break
+            bench.session.xdotool("windowfocus", "--sync", newest, "key", "Return")
+            wait_for("the box closed", lambda: newest not in boxes())
+            more = boxes() - seen
+            if more:
+                messages.append(self.message(bench.wait_alert("the next box")))
+            seen |= more
+        return messages
+
+    def test_hung_drive_leaves_the_window_answering(self):
+        mount = self.mount("G", "Hung")
+        bench = self.open_over(mount)
+        bench.expand("Computer", "System (C:)")
+        # A dead server: opening the drive's folder and listing it never answer.
+        held = [mount.hang("opendir", "/"), mount.hang("readdir", "/")]
+        with Responsiveness(bench.session, bench.main_window()) as answers:
+            bench.click(bench.tree_item("Hung (G:)"))
+            wait_for("the caption", lambda: bench.caption() == "G:\\")
+            self.assertTrue(mount.wait_held(held[0]), "the program never opened G:")
+            # Told that the drive does not answer, past the bound; the window answers.
+            box = bench.wait_alert("the box saying that G: does not answer")
+            self.assertIn("not responding", self.message(box))
+            bench.dismiss(box)
+            for rule in held:
+                mount.release(rule)
+            wait_equal("G:'s files once it answers", lambda: bench.items("ShellListView1"),
+                       ["answer.txt"])
+        answers.check(self)
+        self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_drive_whose_listing_fails_gives_one_box(self):
+        self.one_box_for("H", "opendir", "/")
+
+    def test_drive_whose_every_call_fails_gives_one_box(self):
+        self.one_box_for("I", "*", "/*")
+
+    def one_box_for(self, letter, op, path):
+        """Choosing a drive whose calls op on path fail with EIO: one box says so."""
+        mount = self.mount(letter, "Broken")
+        bench = self.open_over(mount)
+        bench.expand("Computer", "System (C:)")
+        mount.fail(op, path, "EIO")
+        with Responsiveness(bench.session, bench.main_window()) as answers:
+            bench.click(bench.tree_item("Broken (%s:)" % letter))
+            box = bench.wait_alert("the error box")
+            self.assertEqual(bench.caption(), letter + ":\\")
+            messages = self.boxes_after(bench, box)
+            self.assertIn("Input/output error", messages[0])
+            self.assertEqual(len(messages), 1, "one failure, one box: %r" % messages)
+            # A second box would come from the same turn of the program's loop or the next
+            # few; the list of C: shown next is read after them.
+            self.choose(bench, "System (C:)", "C:\\")
+            wait_equal("C:'s files", lambda: bench.items("FileListBox1"), ["root.txt"])
+            self.assertIsNone(bench.alert(), "a later box for the same failure")
+        answers.check(self)
+        self.assertEqual(bench.close(), 0, bench.output())
 
 
 class HostDrives(BenchTest):

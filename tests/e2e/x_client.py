@@ -1,5 +1,5 @@
-"""What no command-line X tool here does, done over Xlib (ctypes): closing a window as a
-window manager does, and reading the clipboard as a pasting program does."""
+"""What no command-line X tool here does, done over Xlib (ctypes): closing a window and
+pinging it as a window manager does, and reading the clipboard as a pasting program does."""
 import ctypes
 import time
 
@@ -7,6 +7,9 @@ _CURRENT_TIME = 0
 _CLIENT_MESSAGE = 33
 _SELECTION_NOTIFY = 31
 _ANY_PROPERTY_TYPE = 0
+_XA_ATOM = 4
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 
 
 class _ClientMessage(ctypes.Structure):
@@ -44,6 +47,11 @@ def _library():
                                    ctypes.POINTER(i), ctypes.POINTER(ul), ctypes.POINTER(ul),
                                    ctypes.POINTER(p)]),
         "XFree": (i, [p]),
+        "XSelectInput": (i, [p, ul, l]),
+        "XPending": (i, [p]),
+        "XNextEvent": (i, [p, p]),
+        "XGetWMProtocols": (i, [p, ul, ctypes.POINTER(ctypes.POINTER(ul)), ctypes.POINTER(i)]),
+        "XGetAtomName": (ctypes.c_void_p, [p, ul]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(xlib, name)
@@ -81,6 +89,56 @@ class XClient:
         if not self.xlib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event)):
             raise RuntimeError("cannot send the close request")
         self.xlib.XFlush(self.display)
+
+    def protocols(self, window):
+        """The names in the window's WM_PROTOCOLS: what it tells a window manager it takes."""
+        atoms, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_int()
+        if not self.xlib.XGetWMProtocols(self.display, window, ctypes.byref(atoms),
+                                         ctypes.byref(count)):
+            return []
+        try:
+            names = []
+            for index in range(count.value):
+                name = self.xlib.XGetAtomName(self.display, atoms[index])
+                names.append(ctypes.string_at(name).decode())
+                self.xlib.XFree(name)
+            return names
+        finally:
+            self.xlib.XFree(atoms)
+
+    def start_pings(self):
+        """Listens on the root window, where a client sends its answers to _NET_WM_PING (with
+        the masks a window manager selects there)."""
+        root = self.xlib.XDefaultRootWindow(self.display)
+        self.xlib.XSelectInput(self.display, root,
+                               _STRUCTURE_NOTIFY_MASK | _SUBSTRUCTURE_NOTIFY_MASK)
+        self.xlib.XFlush(self.display)
+
+    def ping(self, window, stamp):
+        """Sends _NET_WM_PING with stamp as its time, as a window manager does to see
+        whether a client still handles its events."""
+        event = _ClientMessage()
+        event.type = _CLIENT_MESSAGE
+        event.window = window
+        event.message_type = self.atom("WM_PROTOCOLS")
+        event.format = 32
+        event.data[0] = self.atom("_NET_WM_PING")
+        event.data[1] = stamp
+        event.data[2] = window
+        if not self.xlib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("cannot send the ping")
+        self.xlib.XFlush(self.display)
+
+    def pongs(self):
+        """The stamps of the answers to pings that have arrived since the last call."""
+        stamps = []
+        ping = self.atom("_NET_WM_PING")
+        event = _ClientMessage()
+        while self.xlib.XPending(self.display):
+            self.xlib.XNextEvent(self.display, ctypes.byref(event))
+            if event.type == _CLIENT_MESSAGE and event.data[0] == ping:
+                stamps.append(event.data[1])
+        return stamps
 
     def clipboard_text(self, timeout):
         """The clipboard's text as its owner hands it over (UTF-8), or None when no one
