@@ -596,7 +596,7 @@ class Faults(BenchTest):
             box = bench.wait_alert("the error box")
             self.assertEqual(bench.caption(), letter + ":\\")
             messages = self.boxes_after(bench, box)
-            self.assertIn("Input/output error", messages[0])
+            self.assertIn("input/output error", messages[0].lower())
             self.assertEqual(len(messages), 1, "one failure, one box: %r" % messages)
             # A second box would come from the same turn of the program's loop or the next
             # few; the list of C: shown next is read after them.
