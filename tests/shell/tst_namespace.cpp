@@ -445,6 +445,11 @@ void tst_Namespace::verbsWithoutNoReplace_data()
            "cannot give the item a second name (a hard link) either, so it is left as it is";
     QTest::newRow("file to the trash") << QByteArray("f.txt") << "" << QByteArray() << "";
     QTest::newRow("folder to the trash") << QByteArray("d") << "" << QByteArray() << "";
+    // Its .trashinfo file, written first, goes again.
+    QTest::newRow("file to the trash, without hard links")
+        << QByteArray("f.txt") << "" << QByteArray("link")
+        << "the drive's file system can only rename by replacing whatever has the new name, and "
+           "cannot give the item a second name (a hard link) either, so it is left as it is";
 }
 
 // On a FUSE file system of the older protocol, which has no RENAME_NOREPLACE, the verbs
@@ -492,7 +497,8 @@ void tst_Namespace::verbsWithoutNoReplace()
     QCOMPARE(other.readAll(), "keep me");
     QCOMPARE(::access((backing + "/empty").constData(), F_OK), 0);
     if (newName.isEmpty())
-        QCOMPARE(::access((backing + "/.Trash-0/info/" + item + ".trashinfo").constData(), F_OK), 0);
+        QCOMPARE(::access((backing + "/.Trash-0/info/" + item + ".trashinfo").constData(), F_OK) == 0,
+                 reason.isEmpty());
 }
 
 void tst_Namespace::folderShownAsALinkMidway_data()
