@@ -529,7 +529,9 @@ void tst_TShellTreeView::tabEndsTheEdit()
     QTRY_VERIFY(QDir(m_fixture->host(QStringLiteral("c"))).exists(QStringLiteral("delta")));
     QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr);
     QTRY_VERIFY(window.next->hasFocus());
-    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\delta"));
+    // The rename's outcome comes back from a worker: the selected node takes its new name
+    // when the folder's refresh lands, which may be after the focus has moved on.
+    QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\delta"));
     QCOMPARE(m_changes.size(), 1);
 }
 
