@@ -131,7 +131,7 @@ void Folder::startWatch()
     }
     if (root && !root->isEmpty())
         m_namespace->folderWatch().add(this, m_namespace->folderCache().newJob(), *root,
-                                       location->segments, optional);
+                                       location->segments);
 }
 
 void Folder::rewatch()

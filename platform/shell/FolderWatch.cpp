@@ -122,7 +122,7 @@ void FolderWatch::watchWaiting()
 }
 
 void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
-                      const QList<QByteArray>& segments, bool optional)
+                      const QList<QByteArray>& segments)
 {
     if (m_descriptor->fd < 0) {
         unavailable(folder, ShellError::reasonOf(m_descriptor->error));
@@ -132,7 +132,7 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
         overLimit(folder);
         return;
     }
-    m_pending.insert(job, {folder, optional});
+    m_pending.insert(job, folder);
     m_pool.run([job, root, segments, descriptor = m_descriptor, relay = m_relay] {
         JobReport report;
         report.job = job;
@@ -153,8 +153,7 @@ bool FolderWatch::handle(const JobReport& report)
     const auto pending = m_pending.find(report.job);
     if (pending == m_pending.end())
         return false;
-    Folder* folder = pending->folder.data();
-    const bool optional = pending->optional;
+    Folder* folder = pending->data();
     m_pending.erase(pending);
     const bool wanted = folder && folder->isWatched() && !m_descriptors.contains(folder);
     if (report.kind == JobReport::Kind::Watched) {
@@ -169,7 +168,12 @@ bool FolderWatch::handle(const JobReport& report)
         }
     } else if (wanted && report.value == ENOSPC) {
         overLimit(folder);
-    } else if (wanted && !(optional && report.value == ENOENT)) {
+    } else if (wanted && (report.value == ENOENT || report.value == ENOTDIR)) {
+        // The directory went before its watch could be placed: the folder learns it as it
+        // would have through the watch, by listing again. A folder fails then; the desktop
+        // finds its directory missing and watches the one it would be made in.
+        folder->scheduleRefresh();
+    } else if (wanted) {
         unavailable(folder, ShellError::reasonOf(report.value));
     }
     dropUnused();
@@ -190,8 +194,8 @@ void FolderWatch::dropUnused()
 void FolderWatch::remove(Folder* folder)
 {
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-        if (it->folder == folder)
-            it->folder = nullptr;
+        if (*it == folder)
+            *it = nullptr;
     }
     if (m_waiting.removeAll(folder) > 0 && m_waiting.isEmpty())
         m_overLimitSaid = false;

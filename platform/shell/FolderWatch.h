@@ -32,9 +32,10 @@ public:
     // At most this many watch descriptors at once; -1 for the host's own limit.
     void setLimit(int limit) { m_limit = limit; }
 
-    // Watches root/segments for the folder; optional: a missing directory is no fault.
-    void add(Folder* folder, quint64 job, const QByteArray& root, const QList<QByteArray>& segments,
-             bool optional);
+    // Watches root/segments for the folder. A directory missing by the time the watch is
+    // placed refreshes the folder, as its going would have.
+    void add(Folder* folder, quint64 job, const QByteArray& root,
+             const QList<QByteArray>& segments);
     void remove(Folder* folder);
     // Handles a report of a job that add() started; false when it is not one.
     bool handle(const JobReport& report);
@@ -57,11 +58,7 @@ private:
     std::shared_ptr<Descriptor> m_descriptor; // co-owned by the add jobs
     QSocketNotifier* m_notifier = nullptr;
     int m_limit = -1;
-    struct Pending {
-        QPointer<Folder> folder;
-        bool optional = false;
-    };
-    QHash<quint64, Pending> m_pending;    // add jobs under way
+    QHash<quint64, QPointer<Folder>> m_pending; // add jobs under way
     QHash<int, QList<Folder*>> m_folders; // watch descriptor -> folders on it
     QHash<Folder*, int> m_descriptors;    // folder -> its watch descriptor
     // Descriptors no folder uses. An add job under way may have been handed one of them

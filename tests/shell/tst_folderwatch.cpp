@@ -18,6 +18,7 @@ private slots:
     void stormIsCoalesced();
     void watchedAgainAtOnce();
     void watchLimit();
+    void goneBeforeItsWatch();
     void drivesChanged();
     void foldersOnAChangedDriveFollowIt_data();
     void foldersOnAChangedDriveFollowIt();
@@ -138,6 +139,23 @@ void tst_FolderWatch::stormIsCoalesced()
     // is in place and the trailing one.
     QVERIFY2(added.size() <= stormTime / 200 + 3,
              qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(added.size()).arg(stormTime)));
+}
+
+// A folder whose directory goes before its watch is in place is told as a folder that went
+// while watched: its listing fails. Its watch is not called unavailable, which would ask the
+// user to refresh by hand a folder that is no more.
+void tst_FolderWatch::goneBeforeItsWatch()
+{
+    fixture::make(path("c/doomed/"));
+    const auto folder = folderAt("C:\\doomed");
+    QVERIFY(fixture::list(*folder));
+    QCOMPARE(::rmdir(path("c/doomed").constData()), 0);
+    QSignalSpy unavailable(folder.get(), &Folder::watchUnavailable);
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    const Folder::WatchToken token = folder->watch();
+    QVERIFY(failed.wait());
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+    QCOMPARE(folder->state(), Folder::State::Failed);
 }
 
 // Past the limit, the folders left unwatched are named in one notice, are right on a manual
