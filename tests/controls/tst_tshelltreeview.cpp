@@ -344,6 +344,9 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
     QTRY_VERIFY(m_tree->model()->isListed(sub));
     click(sub);
     QCOMPARE(caption, QStringLiteral("C:\\victim\\sub"));
+    // The file list box checks the path on a worker: it has shown it before it goes, or the
+    // check would rightly tell that the path asked for does not exist.
+    QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\victim\\sub"));
 
     // A box is read while the folders' changes go on landing: it stays up until the tree
     // has dropped the victim.
