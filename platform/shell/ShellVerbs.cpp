@@ -17,6 +17,13 @@ namespace ShellVerbs {
 
 namespace {
 
+// Why the folder that holds an item cannot be opened.
+QString missingParent(int error)
+{
+    return error == ENOENT ? QStringLiteral("the folder that held it no longer exists")
+                           : ShellError::reasonOf(error);
+}
+
 // Opens each folder below the root without following a link: used when the listing that
 // showed the item is not at hand, so that a folder swapped for a link never leads the verb
 // out of the drive.
@@ -37,7 +44,7 @@ QString openWithoutLinks(const Target& target, HostDirectory* parent)
         directory = std::move(next);
     }
     if (!directory.isOpen())
-        return ShellError::reasonOf(directory.error());
+        return missingParent(directory.error());
     *parent = std::move(directory);
     return {};
 }
@@ -94,9 +101,7 @@ QString openParent(const Target& target, HostDirectory* parent)
     HostDirectory directory =
         HostDirectory::open(target.root, target.segments.first(target.segments.size() - 1));
     if (!directory.isOpen())
-        return directory.error() == ENOENT
-                   ? QStringLiteral("the folder that held it no longer exists")
-                   : ShellError::reasonOf(directory.error());
+        return missingParent(directory.error());
     if (directory.identity() != target.listedParent)
         return QStringLiteral("the folder that held it has been moved or replaced since it was "
                               "shown; refresh the folder and try again");
