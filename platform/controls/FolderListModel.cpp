@@ -83,6 +83,8 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                              [this](const shell::ChildItems& items) {
                                  enqueue({Operation::Update, items, {}});
                              });
+    m_connections << connect(source, &shell::Folder::delayChanged, this,
+                             [this, source] { emit delayChanged(source->delayMessage()); });
     m_connections << connect(source, &shell::Folder::listed, this, [this] {
         enqueue({Operation::Listed, {}, {}});
     });

@@ -54,6 +54,9 @@ public:
     // True from setFolder until the listing is done and every batch of it is applied.
     bool isFilling() const { return m_filling; }
     QString errorMessage() const { return m_errorMessage; }
+    // Why nothing has come yet from a listing under way (slow, or a host that does not
+    // answer), or empty: for the view's empty area.
+    QString delayMessage() const { return m_folder ? m_folder->delayMessage() : QString(); }
 
     // Puts a renamed child in place of the old one (its row moves to its new place), so the
     // view need not wait for the folder's refresh; the refresh then finds nothing to do.
@@ -73,6 +76,7 @@ signals:
     void listingFailed(const QString& message);
     // The folder shown will not be refreshed by itself: it cannot be watched.
     void watchUnavailable(const QString& message);
+    void delayChanged(const QString& message);
 
 private:
     struct Operation {

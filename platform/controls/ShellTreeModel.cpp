@@ -126,6 +126,11 @@ void ShellTreeModel::startListing(Node* node)
                                  [this, node] { listed(node); });
     node->connections << connect(folder, &shell::Folder::listingFailed, this,
                                  [this, node](const QString& message) { failed(node, message); });
+    node->connections << connect(folder, &shell::Folder::delayChanged, this, [this, node] {
+        const QModelIndex index = indexOfNode(node);
+        if (index.isValid())
+            emit dataChanged(index, index);
+    });
     node->connections << connect(folder, &shell::Folder::watchUnavailable, this,
                                  &ShellTreeModel::watchUnavailable);
     if (m_watching)
@@ -291,6 +296,11 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const Node* node = nodeOf(index);
     const bool failed = node->fetch == Node::Fetch::Failed;
+    // A listing under way that has been slow, or has no answer from the host.
+    const shell::Folder::Delay delay = node->fetch == Node::Fetch::Listing && node->folder
+                                           ? node->folder->delay()
+                                           : shell::Folder::Delay::None;
+    const bool notAnswering = delay == shell::Folder::Delay::NotAnswering;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -298,6 +308,8 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (failed)
             return QIcon::fromTheme(QStringLiteral("dialog-error"));
+        if (notAnswering)
+            return QIcon::fromTheme(QStringLiteral("dialog-warning"));
         if (!m_showIcons)
             return {};
         if (node->parent && node->parent->folder)
@@ -305,10 +317,13 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
         return IconCache::instance().icon(
             shell::Namespace::instance().iconName(node->idList, node->item.attributes()));
     case Qt::ToolTipRole:
+        if (delay != shell::Folder::Delay::None)
+            return node->folder->delayMessage();
+        return failed ? QVariant(node->error) : QVariant();
     case ErrorRole:
         return failed ? QVariant(node->error) : QVariant();
     case Qt::ForegroundRole:
-        if (failed)
+        if (failed || notAnswering)
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case AttributesRole:

@@ -35,6 +35,8 @@ TFileListBox::TFileListBox(forms::Component* owner)
                      [this](const QString& message) { m_view->setEmptyNote(message); });
     QObject::connect(m_model, &controls::FolderListModel::watchUnavailable, m_view,
                      &controls::NamespaceNotices::watchUnavailable);
+    QObject::connect(m_model, &controls::FolderListModel::delayChanged, m_view,
+                     [this](const QString& message) { m_view->setEmptyNote(message); });
     // A view's own colour, not the form's, unless the layout says otherwise.
     setColor(clWindow);
 }
@@ -202,8 +204,9 @@ void TFileListBox::show(const shell::ItemIdList& directory)
                 item.type() == shell::FileType::Symlink) &&
                passes(item.name());
     });
-    m_view->setEmptyNote({});
     m_model->setFolder(shell::Namespace::instance().folder(directory));
+    m_view->setEmptyNote(m_model->errorMessage().isEmpty() ? m_model->delayMessage()
+                                                           : m_model->errorMessage());
 }
 
 void TFileListBox::selectPending()

@@ -32,6 +32,8 @@ TShellListView::TShellListView(forms::Component* owner)
                      [this](const QString& message) { m_view->setEmptyNote(message); });
     QObject::connect(m_model, &controls::FolderListModel::watchUnavailable, m_view,
                      &controls::NamespaceNotices::watchUnavailable);
+    QObject::connect(m_model, &controls::FolderListModel::delayChanged, m_view,
+                     [this](const QString& message) { m_view->setEmptyNote(message); });
     QObject::connect(m_view, &controls::ItemListView::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
@@ -181,8 +183,8 @@ void TShellListView::showFolder(const shell::ItemIdList& folder)
         m_view->horizontalScrollBar()->setValue(0);
         m_view->verticalScrollBar()->setValue(0);
     }
-    if (!m_model->errorMessage().isEmpty())
-        m_view->setEmptyNote(m_model->errorMessage());
+    m_view->setEmptyNote(m_model->errorMessage().isEmpty() ? m_model->delayMessage()
+                                                           : m_model->errorMessage());
 }
 
 void TShellListView::refresh()

@@ -17,6 +17,8 @@ constexpr auto coalescingInterval = std::chrono::milliseconds(200);
 // A check of subfolders running this long when a refresh cancels it is taken to hang on
 // one of them, and is not restarted by the refresh.
 constexpr auto settleStallAfter = std::chrono::milliseconds(1000);
+// A listing that takes longer is shown as being read.
+constexpr auto slowAfter = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -26,6 +28,8 @@ Folder::Folder(Namespace& space, ItemIdList idList)
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(coalescingInterval);
     connect(&m_refreshTimer, &QTimer::timeout, this, &Folder::refresh);
+    m_delayTimer.setInterval(slowAfter);
+    connect(&m_delayTimer, &QTimer::timeout, this, &Folder::checkDelay);
 }
 
 Folder::~Folder()
@@ -219,6 +223,9 @@ void Folder::startJob(Job job)
     if (job != Job::List)
         request.snapshot = m_children;
     request.cancelled = std::make_shared<std::atomic<bool>>(false);
+    request.answered = std::make_shared<std::atomic<qint64>>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    m_answered = job == Job::List ? request.answered : nullptr;
     request.settle = std::make_shared<std::atomic<bool>>(m_settleWanted);
     m_cancelled = request.cancelled;
     m_settleFlag = request.settle;
@@ -228,6 +235,8 @@ void Folder::startJob(Job job)
     if (job == Job::List) {
         m_state = State::Listing;
         m_errorMessage.clear();
+        m_delayTimer.start();
+        m_listingClock.start();
     }
     cache.start(this, std::move(request));
 }
@@ -243,8 +252,46 @@ void Folder::cancelJob()
     m_jobId = 0;
     m_cancelled.reset();
     m_settleFlag.reset();
+    m_answered.reset();
+    m_delayTimer.stop();
+    setDelay(Delay::None);
     if (m_state == State::Listing)
         m_state = State::NotListed;
+}
+
+void Folder::checkDelay()
+{
+    if (!m_answered)
+        return;
+    const auto last = std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(m_answered->load(std::memory_order_relaxed)));
+    if (std::chrono::steady_clock::now() - last >= notAnsweringAfter)
+        setDelay(Delay::NotAnswering);
+    else if (m_listingClock.hasExpired(slowAfter.count()))
+        setDelay(Delay::Slow);
+}
+
+void Folder::setDelay(Delay delay)
+{
+    if (delay == m_delay)
+        return;
+    m_delay = delay;
+    emit delayChanged();
+}
+
+QString Folder::delayMessage() const
+{
+    if (m_delay == Delay::None || !m_namespace)
+        return {};
+    const auto location = m_namespace->map().locate(m_idList);
+    const QString name =
+        location ? m_namespace->map().displayName(*location, DisplayNameFlag::ForParsing)
+                 : QString();
+    if (m_delay == Delay::Slow)
+        return QStringLiteral("Reading \"%1\"...").arg(name);
+    return QStringLiteral("Cannot read \"%1\": the drive is not responding; what it holds is "
+                          "shown when it answers")
+        .arg(name);
 }
 
 void Folder::applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes,
@@ -271,6 +318,11 @@ void Folder::apply(const JobReport& report)
 {
     switch (report.kind) {
     case JobReport::Kind::Added:
+        if (m_answered) { // a batch is an answer, whatever the worker noted last
+            m_answered->store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                              std::memory_order_relaxed);
+            checkDelay();
+        }
         if (m_children.isEmpty())
             m_children = report.items;
         else
@@ -306,6 +358,9 @@ void Folder::apply(const JobReport& report)
     case JobReport::Kind::Listed:
         m_directory = report.directory;
         // The job goes on checking subfolders; it counts as that from now on.
+        m_answered.reset();
+        m_delayTimer.stop();
+        setDelay(Delay::None);
         m_job = Job::Settle;
         m_settleClock.start();
         m_state = State::Listed;

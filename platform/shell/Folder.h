@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace shell {
@@ -33,6 +34,14 @@ public:
     QString parsingName() const;
     State state() const { return m_state; }
     QString errorMessage() const { return m_errorMessage; }
+    // How a listing under way is getting on, for views that show nothing of it yet: Slow
+    // past the first half second, NotAnswering once the host has given no answer for
+    // notAnsweringAfter (a hung mount). The listing goes on either way, and what it finds
+    // is shown when the host answers. delayMessage() says it in words, empty for None.
+    enum class Delay { None, Slow, NotAnswering };
+    static constexpr std::chrono::milliseconds notAnsweringAfter{3000};
+    Delay delay() const { return m_delay; }
+    QString delayMessage() const;
 
     // Every child that has arrived so far, all kinds, in arrival order.
     const ChildItems& children() const { return m_children; }
@@ -71,6 +80,8 @@ signals:
     void childrenUpdated(const shell::ChildItems& items);
     void listed();
     void listingFailed(const QString& message);
+    // delay() changed.
+    void delayChanged();
     // Said once per folder when it cannot be watched: it stays correct on a manual refresh.
     // Past the watch limit, one folder says it for every folder that waits for a watch.
     void watchUnavailable(const QString& message);
@@ -102,6 +113,8 @@ private:
     // A change was seen on the host: refresh soon, at most once per coalescing interval.
     void scheduleRefresh();
     bool needsSettling() const;
+    void checkDelay();
+    void setDelay(Delay delay);
 
     // Everything below: GUI thread only.
     QPointer<Namespace> m_namespace; // a folder may outlive its namespace; it then stays still
@@ -117,6 +130,10 @@ private:
     quint64 m_jobId = 0;
     std::shared_ptr<std::atomic<bool>> m_cancelled;  // shared with the running job
     std::shared_ptr<std::atomic<bool>> m_settleFlag; // shared with the running job
+    std::shared_ptr<std::atomic<qint64>> m_answered; // written by the running listing
+    QTimer m_delayTimer;                             // while a listing runs
+    QElapsedTimer m_listingClock;                    // since the listing began
+    Delay m_delay = Delay::None;
     bool m_settleWanted = false;
     bool m_settleStalled = false; // a long check of subfolders was cut short by a refresh
     QElapsedTimer m_settleClock;  // since the running check of subfolders began

@@ -155,11 +155,19 @@ void FolderLister::fail(const QString& what, int error)
     send(std::move(report));
 }
 
+void FolderLister::noteAnswer() const
+{
+    if (m_request.answered)
+        m_request.answered->store(Clock::now().time_since_epoch().count(),
+                                  std::memory_order_relaxed);
+}
+
 bool FolderLister::openDirectory()
 {
     if (!m_request.hasDirectory)
         return true;
     m_directory = HostDirectory::open(m_request.root, m_request.segments);
+    noteAnswer();
     const bool missing = m_directory.error() == ENOENT;
     if (m_request.directoryOptional && (m_directory.isOpen() || missing)) {
         JobReport presence;
@@ -233,9 +241,12 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         const int fd = m_directory.fd();
         QList<QByteArray> links; // not followed here: a link into a hung mount blocks
         QSet<QByteArray> linkNames;
+        quint32 entries = 0;
         const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
             if (cancelled())
                 return false;
+            if ((++entries & 255) == 0)
+                noteAnswer();
             hash = PlacedNames::hashOf(QByteArrayView(name, qsizetype(length)));
             if (seen.contains(QByteArrayView(name, qsizetype(length)), hash))
                 return true;
@@ -255,6 +266,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         });
         if (cancelled())
             return false;
+        noteAnswer();
         // A directory removed under the reader reads as empty, or fails with ENOENT.
         if ((!error || error == ENOENT) && m_directory.isDeleted()) {
             fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "
@@ -273,6 +285,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
                                            links, m_request.cancelled.get(), &answers);
             if (cancelled())
                 return false;
+            noteAnswer(); // the links' own bound has passed, or they answered
             if (failed) {
                 fail(QStringLiteral("Cannot read"), failed);
                 return false;

@@ -32,7 +32,10 @@ struct ListRequest {
     ChildItems snapshot; // Refresh and Settle: the children the folder holds now
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::shared_ptr<std::atomic<bool>> settle; // check subfolders once the listing is done
-    std::function<void()> afterFirstBatch;     // tests only: runs on the worker
+    // When the host last answered the job (steady clock ticks), written by the worker as it
+    // goes: the folder tells a listing that waits on a hung call from a slow one.
+    std::shared_ptr<std::atomic<qint64>> answered;
+    std::function<void()> afterFirstBatch; // tests only: runs on the worker
 };
 
 // Runs list requests. Worker threads only; it touches nothing but the request and the
@@ -45,6 +48,7 @@ public:
 private:
     bool cancelled() const { return m_request.cancelled && *m_request.cancelled; }
     void send(JobReport report);
+    void noteAnswer() const;
     // With an errno, what is the failed action ("Cannot read"); without, the whole message.
     void fail(const QString& what, int error);
     // Lists virtual items and the directory into items; with batches, sends them as it goes.

@@ -63,6 +63,7 @@ private slots:
     void openSelectsAndExpandsTheFolder();
     void handlerExceptionIsReported();
     void hungFolderLeavesWindowResponsive();
+    void hungFolderSaysSoAndIsPickedUp();
 
 private:
     QModelIndex reveal(const QString& parsingName);
@@ -662,6 +663,47 @@ void tst_TShellTreeView::hungFolderLeavesWindowResponsive()
     QTRY_COMPARE(m_files->Directory(), QStringLiteral("C:\\alpha"));
     QVERIFY2(turns.longest() < LongestTurnMs,
              qPrintable(QStringLiteral("the loop stood still for %1 ms").arg(turns.longest())));
+}
+
+// A folder whose listing hangs shows, in its node and in the list's empty area, first that
+// it is being read, then that its drive does not answer; its contents come when it answers.
+void tst_TShellTreeView::hungFolderSaysSoAndIsPickedUp()
+{
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("h"))),
+                              {{"hang", "readdir", "/"}});
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing() + "/sub")));
+    QFile file(QFile::decodeName(mount.backing() + "/file.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    shell::DriveDescription c;
+    c.letter = u'C';
+    c.hostPath = QFile::encodeName(m_fixture->host(QStringLiteral("c")));
+    shell::DriveDescription h;
+    h.letter = u'H';
+    h.hostPath = mount.path();
+    shell::Namespace::instance().updateDrives({c, h}, {});
+
+    const QModelIndex hung = reveal(QStringLiteral("H:\\"));
+    click(hung);
+    m_tree->view()->expand(hung);
+    const auto* list = m_list->view();
+    QTRY_VERIFY(hung.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Reading")));
+    QTRY_VERIFY(list->emptyNote().startsWith(QStringLiteral("Reading")));
+    const QString notAnswering =
+        QStringLiteral("Cannot read \"H:\\\": the drive is not responding; what it holds is "
+                       "shown when it answers");
+    QTRY_COMPARE_WITH_TIMEOUT(hung.data(Qt::ToolTipRole).toString(), notAnswering, 10000);
+    QVERIFY(!hung.data(Qt::DecorationRole).isNull());
+    QTRY_COMPARE(list->emptyNote(), notAnswering);
+    QCOMPARE(m_tree->model()->rowCount(hung), 0);
+
+    QVERIFY(mount.releaseAll());
+    QTRY_COMPARE(m_tree->model()->rowCount(hung), 1);
+    QTRY_COMPARE(m_list->model()->rowCount(), 1);
+    QVERIFY(hung.data(Qt::ToolTipRole).isNull());
+    QVERIFY(list->emptyNote().isEmpty());
 }
 
 QTEST_MAIN(tst_TShellTreeView)

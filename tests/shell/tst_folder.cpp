@@ -34,6 +34,7 @@ private slots:
     void deeperThanPathMax();
     void linksIntoAHungMount();
     void hungMountDelaysNothingElse();
+    void hungListingSaysSoAndIsPickedUp();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -605,6 +606,34 @@ void tst_Folder::linksIntoAHungMount()
              (QStringList{"dead", "later"}));
     QVERIFY(!attributes("later").testFlag(Attribute::Folder));
     QVERIFY(attributes("dead").testFlag(Attribute::Dangling));
+}
+
+void tst_Folder::hungListingSaysSoAndIsPickedUp()
+{
+    fixture::FaultMount mount(path("hung"), {{"hang", "readdir", "/"}});
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    fixture::make(mount.backing() + "/sub/");
+    fixture::make(mount.backing() + "/file.txt");
+    NamespaceDescription description = fixture::description(m_root);
+    DriveDescription h;
+    h.letter = u'H';
+    h.hostPath = mount.path();
+    description.drives.append(h);
+    m_space = std::make_unique<Namespace>(description);
+
+    const auto hung = m_space->folder(m_space->parseInNamespace("H:\\"));
+    hung->populate();
+    QTRY_COMPARE(hung->delay(), Folder::Delay::Slow);
+    QCOMPARE(hung->delayMessage(), "Reading \"H:\\\"...");
+    QTRY_COMPARE_WITH_TIMEOUT(hung->delay(), Folder::Delay::NotAnswering, 10000);
+    QCOMPARE(hung->delayMessage(), "Cannot read \"H:\\\": the drive is not responding; what it "
+                                   "holds is shown when it answers");
+    QCOMPARE(hung->state(), Folder::State::Listing);
+    QVERIFY(mount.releaseAll());
+    QTRY_COMPARE(hung->state(), Folder::State::Listed);
+    QCOMPARE(fixture::names(hung->children()), (QStringList{"file.txt", "sub"}));
+    QCOMPARE(hung->delay(), Folder::Delay::None);
 }
 
 void tst_Folder::hungMountDelaysNothingElse()
