@@ -34,6 +34,7 @@ Folder::Folder(Namespace& space, ItemIdList idList)
 
 Folder::~Folder()
 {
+    blockSignals(true); // whoever listened may be going too
     cancelJob();
     m_indexes.clear(); // its keys point into the children
     releaseChildren(std::move(m_children));
