@@ -7,11 +7,13 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
+#include <algorithm>
 
 namespace controls {
 
 ShellTreeModel::ShellTreeModel(QObject* parent)
-    : SortedRowsModel(parent), m_root(std::make_unique<Node>()), m_changes(*this)
+    : SortedRowsModel(parent), m_root(std::make_unique<Node>())
 {
 }
 
@@ -115,13 +117,13 @@ void ShellTreeModel::startListing(Node* node)
     shell::Folder* folder = node->folder.get();
     node->connections << connect(
         folder, &shell::Folder::childrenAdded, this,
-        [this, node](const shell::ChildItems& items) { m_changes.addChildren(node, items); });
+        [this, node](const shell::ChildItems& items) { addChildren(node, items); });
     node->connections << connect(
         folder, &shell::Folder::childrenRemoved, this,
-        [this, node](const QList<QByteArray>& ids) { m_changes.removeChildren(node, ids); });
+        [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
     node->connections << connect(
         folder, &shell::Folder::childrenUpdated, this,
-        [this, node](const shell::ChildItems& items) { m_changes.updateChildren(node, items); });
+        [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
     node->connections << connect(folder, &shell::Folder::listed, this,
                                  [this, node] { listed(node); });
     node->connections << connect(folder, &shell::Folder::listingFailed, this,
@@ -151,7 +153,7 @@ void ShellTreeModel::startListing(Node* node)
             Node* node = index.isValid() ? nodeOf(index) : nullptr;
             if (!node || node->folder != folder)
                 return;
-            m_changes.addChildren(node, folder->children());
+            addChildren(node, folder->children());
             if (folder->state() == shell::Folder::State::Listed)
                 listed(node);
         },
@@ -174,7 +176,7 @@ void ShellTreeModel::stopListing(Node* node)
 void ShellTreeModel::listed(Node* node)
 {
     node->fetch = Node::Fetch::Listed;
-    m_changes.relayoutArrows(node);
+    relayoutArrows(node);
     checkSettled(node);
 }
 
@@ -194,7 +196,7 @@ void ShellTreeModel::failed(Node* node, const QString& message)
         return;
     const QModelIndex index = indexOfNode(node);
     emit dataChanged(index, index);
-    m_changes.relayoutArrows(node->parent);
+    relayoutArrows(node->parent);
 }
 
 void ShellTreeModel::refresh(const QModelIndex& index)
@@ -226,7 +228,7 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
     node->item.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
     parent->byId.insert(node->item.id().toByteArray(), node);
     emit dataChanged(index, index);
-    m_changes.placeChild(parent, node->row);
+    placeChild(parent, node->row);
 }
 
 void ShellTreeModel::showName(const QModelIndex& index, const QString& name)
@@ -349,6 +351,130 @@ bool ShellTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     if (name != nodeOf(index)->item.name())
         emit renameRequested(index, name);
     return false;
+}
+
+void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
+{
+    shell::ChildItems batch;
+    for (const auto& item : items) {
+        if (item.matches(m_types) && !node->byId.contains(item.id().toByteArray()))
+            batch.append(item);
+    }
+    if (batch.isEmpty())
+        return;
+    const bool sorted = sortsChildren(node);
+    if (sorted)
+        std::sort(batch.begin(), batch.end(), Node::less);
+
+    // Where each new child goes among the old ones, in the final numbering.
+    const QList<qsizetype> places = node->placesFor(batch, sorted);
+    auto& children = node->children;
+    const auto adopt = [&](const shell::ChildItem& item) {
+        auto child = makeNode(node, item);
+        node->byId.insert(child->item.id().toByteArray(), child.get());
+        return child;
+    };
+    const qsizetype oldCount = qsizetype(children.size());
+    insertSorted(
+        indexOfNode(node), oldCount, places,
+        [&](qsizetype row, qsizetype first, qsizetype end) {
+            for (qsizetype k = first; k < end; ++k)
+                children.insert(children.begin() + places[k], adopt(batch[k]));
+            node->renumber(int(row));
+        },
+        [&] {
+            for (const auto& item : std::as_const(batch))
+                children.push_back(adopt(item));
+            node->renumber(int(oldCount));
+        },
+        [&] {
+            std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+                return Node::less(a->item, b->item);
+            });
+            node->renumber(0);
+        });
+}
+
+void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
+{
+    QSet<QByteArrayView> gone;
+    gone.reserve(ids.size());
+    for (const QByteArray& id : ids)
+        gone.insert(id);
+    auto& children = node->children;
+    removeRuns(
+        indexOfNode(node), qsizetype(children.size()),
+        [&](qsizetype row) { return gone.contains(children[row]->item.id()); },
+        [&](qsizetype first, qsizetype last) {
+            for (qsizetype k = first; k <= last; ++k)
+                node->byId.remove(children[k]->item.id().toByteArray());
+            children.erase(children.begin() + first, children.begin() + last + 1);
+            node->renumber(int(first));
+        });
+    checkSettled(node);
+}
+
+void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
+{
+    int first = -1;
+    int last = -1;
+    bool arrowsChanged = false;
+    QList<Node*> renamed;
+    for (const auto& item : items) {
+        Node* child = node->byId.value(item.id().toByteArray());
+        if (!child) {
+            if (item.matches(m_types))
+                addChildren(node, {item});
+            continue;
+        }
+        if (!item.matches(m_types)) {
+            removeChildren(node, {item.id().toByteArray()});
+            continue;
+        }
+        const auto arrow = [](const shell::Attributes& a) {
+            return a & (shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled);
+        };
+        arrowsChanged |= arrow(child->item.attributes()) != arrow(item.attributes());
+        const bool nameChanged = child->item.name() != item.name();
+        child->item = item;
+        if (nameChanged)
+            renamed.append(child);
+        first = first < 0 ? child->row : std::min(first, child->row);
+        last = std::max(last, child->row);
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0, indexOfNode(node)), index(last, 0, indexOfNode(node)));
+    for (Node* child : std::as_const(renamed))
+        placeChild(node, child->row);
+    if (arrowsChanged)
+        relayoutArrows(node);
+    checkSettled(node);
+}
+
+void ShellTreeModel::relayoutArrows(Node* node)
+{
+    // The tree view keeps each row's "has children" from its last layout; a layout change
+    // with nothing moved makes it ask again.
+    const QPersistentModelIndex parentIndex(indexOfNode(node));
+    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
+    emit layoutChanged({parentIndex}, QAbstractItemModel::NoLayoutChangeHint);
+}
+
+void ShellTreeModel::placeChild(Node* node, int row)
+{
+    if (!sortsChildren(node))
+        return;
+    auto& children = node->children;
+    const int to = node->sortedRowOf(row);
+    if (to == row)
+        return;
+    const QModelIndex parentIndex = indexOfNode(node);
+    beginMoveRows(parentIndex, row, row, parentIndex, to > row ? to + 1 : to);
+    auto moving = std::move(children[row]);
+    children.erase(children.begin() + row);
+    children.insert(children.begin() + to, std::move(moving));
+    node->renumber(std::min(row, to));
+    endMoveRows();
 }
 
 } // namespace controls

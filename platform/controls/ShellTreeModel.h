@@ -4,7 +4,6 @@
 #include <Folder.h>
 #include <ItemIdList.h>
 
-#include "ShellTreeChanges.h"
 #include "ShellTreeNode.h"
 #include "SortedRowsModel.h"
 
@@ -72,7 +71,6 @@ signals:
     void watchUnavailable(const QString& message);
 
 private:
-    friend class ShellTreeChanges;
     using Node = ShellTreeNode;
 
     Node* nodeOf(const QModelIndex& index) const;
@@ -85,11 +83,20 @@ private:
     void checkSettled(Node* node);
     bool sortsChildren(const Node* node) const;
 
+    // What a node's folder reports, applied to the node's children in name order where the
+    // folder is on disk, and told to the views.
+    void addChildren(Node* node, const shell::ChildItems& items);
+    void removeChildren(Node* node, const QList<QByteArray>& ids);
+    void updateChildren(Node* node, const shell::ChildItems& items);
+    // Moves a renamed child to its place among its siblings.
+    void placeChild(Node* node, int row);
+    // Makes the tree view ask again whether the node's children have children.
+    void relayoutArrows(Node* node);
+
     shell::ObjectTypes m_types = shell::ObjectType::Folders; // GUI thread only, as every member
     bool m_watching = false;
     bool m_showIcons = false;
     std::unique_ptr<Node> m_root; // invisible; its one child is the top-level node
-    ShellTreeChanges m_changes;
 };
 
 } // namespace controls
