@@ -59,7 +59,9 @@ std::optional<QByteArray> realPath(int fd)
     if (n <= 0 || n >= buffer.size() || buffer.at(0) != '/')
         return std::nullopt;
     buffer.truncate(n);
-    if (buffer.endsWith(" (deleted)"))
+    // The kernel marks a removed directory so; a folder may also just be named that way.
+    struct stat st;
+    if (buffer.endsWith(" (deleted)") && (fstat(fd, &st) != 0 || st.st_nlink == 0))
         return std::nullopt;
     return buffer;
 }

@@ -24,6 +24,7 @@ private slots:
     void homeTrash_data();
     void homeTrash();
     void namesThatCollide();
+    void folderNamedAsGone();
     void driveTrash_data();
     void driveTrash();
     void noTrashChangesNothing_data();
@@ -207,6 +208,21 @@ void tst_HostTrash::namesThatCollide()
     const QByteArray listed = trashCli(QStringLiteral("trash-list"), m_root);
     QVERIFY2(listed.contains(path("c/same.txt")) && listed.contains(path("c/sub/same.txt")),
              listed.constData());
+}
+
+// The kernel marks a removed directory's path with " (deleted)"; a folder that is only named so
+// still holds items that can go to the trash.
+void tst_HostTrash::folderNamedAsGone()
+{
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    fixture::make(path("c/old (deleted)/"));
+    write(path("c/old (deleted)/kept.txt"), "kept");
+    fixture::moveToTrash(*m_space,
+                         m_space->parseDisplayName("C:\\old (deleted)").child("kept.txt"));
+    const QByteArray trash = m_home + "/.local/share/Trash";
+    QCOMPARE(contents(trash + "/files/kept.txt"), "kept");
+    QVERIFY(onlyTrashInfo(trash).contains(
+        "Path=" + HostTrash::encodePath(path("c/old (deleted)/kept.txt"))));
 }
 
 void tst_HostTrash::driveTrash_data()
