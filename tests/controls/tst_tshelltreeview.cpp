@@ -21,6 +21,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Longer than any turn of a responsive loop on a loaded machine, far shorter than a wait
 // on a host that does not answer.
@@ -64,6 +67,7 @@ private slots:
     void handlerExceptionIsReported();
     void hungFolderLeavesWindowResponsive();
     void hungFolderSaysSoAndIsPickedUp();
+    void keyboardDescendsDeepPaths();
 
 private:
     QModelIndex reveal(const QString& parsingName);
@@ -704,6 +708,50 @@ void tst_TShellTreeView::hungFolderSaysSoAndIsPickedUp()
     QTRY_COMPARE(m_list->model()->rowCount(), 1);
     QVERIFY(hung.data(Qt::ToolTipRole).isNull());
     QVERIFY(list->emptyNote().isEmpty());
+}
+
+// 25 levels of 200-byte names: the path passes PATH_MAX on the way down, and the arrow keys
+// keep the selection on the folder they went to at every level.
+void tst_TShellTreeView::keyboardDescendsDeepPaths()
+{
+    const QByteArray name(200, 'a');
+    int fd = ::open(QFile::encodeName(m_fixture->host(QStringLiteral("c"))).constData(),
+                    O_DIRECTORY | O_RDONLY);
+    QVERIFY(fd >= 0);
+    for (int level = 0; level < 25; ++level) {
+        QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
+        const int next = ::openat(fd, name.constData(), O_DIRECTORY | O_RDONLY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+    }
+    ::close(fd);
+    const auto removeDeep = qScopeGuard([&] {
+        // Bottom up through descriptors: the tree is deeper than a path can name.
+        QList<int> fds{::open(QFile::encodeName(m_fixture->host(QStringLiteral("c"))).constData(),
+                              O_DIRECTORY | O_RDONLY)};
+        for (int level = 0; level < 24; ++level)
+            fds << ::openat(fds.last(), name.constData(), O_DIRECTORY | O_RDONLY);
+        for (int level = 24; level >= 0; --level) {
+            ::unlinkat(fds.at(level), name.constData(), AT_REMOVEDIR);
+            ::close(fds.at(level));
+        }
+    });
+    QString path = QStringLiteral("C:\\");
+    click(reveal(path));
+    auto* view = m_tree->view();
+    for (int level = 0; level < 25; ++level) {
+        // Right opens the folder, Right again goes to its first child (the deep one comes
+        // first: it sorts before "alpha").
+        QTest::keyClick(view, Qt::Key_Right);
+        const QModelIndex current = view->currentIndex();
+        QTRY_VERIFY(m_tree->model()->isListed(current));
+        QTest::keyClick(view, Qt::Key_Right);
+        path += (level ? QStringLiteral("\\") : QString()) + QString::fromLatin1(name);
+        QTRY_COMPARE(m_tree->Path(), path);
+        QVERIFY2(view->currentIndex().data().toString() == QString::fromLatin1(name),
+                 qPrintable(QString::number(level)));
+    }
 }
 
 QTEST_MAIN(tst_TShellTreeView)
