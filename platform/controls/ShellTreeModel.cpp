@@ -115,19 +115,6 @@ void ShellTreeModel::startListing(Node* node)
         return;
     }
     shell::Folder* folder = node->folder.get();
-    node->connections << connect(
-        folder, &shell::Folder::childrenAdded, this,
-        [this, node](const shell::ChildItems& items) { addChildren(node, items); });
-    node->connections << connect(
-        folder, &shell::Folder::childrenRemoved, this,
-        [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
-    node->connections << connect(
-        folder, &shell::Folder::childrenUpdated, this,
-        [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
-    node->connections << connect(folder, &shell::Folder::listed, this,
-                                 [this, node] { listed(node); });
-    node->connections << connect(folder, &shell::Folder::listingFailed, this,
-                                 [this, node](const QString& message) { failed(node, message); });
     node->connections << connect(folder, &shell::Folder::delayChanged, this, [this, node] {
         const QModelIndex index = indexOfNode(node);
         if (index.isValid())
@@ -141,11 +128,15 @@ void ShellTreeModel::startListing(Node* node)
     folder->settleSubfolders();
     const auto state = folder->state();
     if (state == shell::Folder::State::NotListed || state == shell::Folder::State::Failed) {
+        followChanges(node);
         folder->populate();
         return;
     }
     // Another view has listed the folder, or is listing it. What it has is taken on the next
-    // turn of the loop, so that fetchMore never changes the model under its caller's feet.
+    // turn of the loop, so that fetchMore never changes the model under its caller's feet,
+    // and its changes are followed from then on: one told before (a subfolder check of a
+    // child) is in what is taken, and must not reach a node that lacks the other children,
+    // which would then come after it.
     QMetaObject::invokeMethod(
         this,
         [this, item = node->idList, folder = node->folder] {
@@ -153,11 +144,32 @@ void ShellTreeModel::startListing(Node* node)
             Node* node = index.isValid() ? nodeOf(index) : nullptr;
             if (!node || node->folder != folder)
                 return;
+            followChanges(node);
             addChildren(node, folder->children());
             if (folder->state() == shell::Folder::State::Listed)
                 listed(node);
+            else if (folder->state() == shell::Folder::State::Failed)
+                failed(node, folder->errorMessage());
         },
         Qt::QueuedConnection);
+}
+
+void ShellTreeModel::followChanges(Node* node)
+{
+    shell::Folder* folder = node->folder.get();
+    node->connections << connect(
+        folder, &shell::Folder::childrenAdded, this,
+        [this, node](const shell::ChildItems& items) { addChildren(node, items); });
+    node->connections << connect(
+        folder, &shell::Folder::childrenRemoved, this,
+        [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
+    node->connections << connect(
+        folder, &shell::Folder::childrenUpdated, this,
+        [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
+    node->connections << connect(folder, &shell::Folder::listed, this,
+                                 [this, node] { listed(node); });
+    node->connections << connect(folder, &shell::Folder::listingFailed, this,
+                                 [this, node](const QString& message) { failed(node, message); });
 }
 
 void ShellTreeModel::stopListing(Node* node)

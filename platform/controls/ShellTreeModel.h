@@ -77,6 +77,8 @@ private:
     QModelIndex indexOfNode(const Node* node) const;
     std::unique_ptr<Node> makeNode(Node* parent, const shell::ChildItem& item);
     void startListing(Node* node);
+    // Connects the node to its folder's changes.
+    void followChanges(Node* node);
     void stopListing(Node* node);
     void listed(Node* node);
     void failed(Node* node, const QString& message);

@@ -17,6 +17,7 @@ private slots:
     void init();
     void cleanup();
     void desktopIsTheOneTopLevelNode();
+    void folderListedElsewhereKeepsItsOrder();
     void listsFoldersInOrder_data();
     void listsFoldersInOrder();
     void arrowsSettle();
@@ -83,6 +84,37 @@ void tst_ShellTreeModel::desktopIsTheOneTopLevelNode()
     QVERIFY(!desktop.parent().isValid());
     QCOMPARE(childNames(desktop),
              (QStringList{"home", "Computer", "Network", "Samples", "Projects"}));
+}
+
+// A folder another view has listed is taken over on the next turn of the loop; the checks
+// of its subfolders that land before then must not put the children they name first.
+void tst_ShellTreeModel::folderListedElsewhereKeepsItsOrder()
+{
+    m_fixture->makeDir(QStringLiteral("desktop/Projects/inner"));
+    m_fixture->makeDir(QStringLiteral("home/inner"));
+    m_fixture->makeDir(QStringLiteral("samples/inner"));
+    const QStringList expected{"home", "Computer", "Network", "Samples", "Projects"};
+    // The check's reports and the take-over race: a few rounds give the reports their turn.
+    for (int round = 0; round < 10; ++round) {
+        m_tester.reset();
+        m_model.reset();
+        m_fixture->renewNamespace();
+        auto& space = shell::Namespace::instance();
+        const auto desktop = space.folder(shell::Namespace::desktop());
+        QSignalSpy listed(desktop.get(), &shell::Folder::listed);
+        desktop->settleSubfolders();
+        desktop->populate();
+        QVERIFY(listed.wait());
+        ShellTreeModel model;
+        model.setRoot(shell::Namespace::desktop());
+        const QModelIndex top = model.index(0, 0);
+        model.fetchMore(top);
+        QTRY_VERIFY(model.isListed(top));
+        QStringList names;
+        for (int row = 0; row < model.rowCount(top); ++row)
+            names << model.index(row, 0, top).data().toString();
+        QCOMPARE(names, expected);
+    }
 }
 
 void tst_ShellTreeModel::listsFoldersInOrder_data()
