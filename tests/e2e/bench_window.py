@@ -185,6 +185,9 @@ class Bench:
     def selected_tree_items(self):
         return [item.name for item in self.component("ShellTreeView1").items() if item.selected()]
 
+    def current_tree_items(self):
+        return [item.name for item in self.component("ShellTreeView1").items() if item.focused()]
+
     # Input, through the X server.
 
     def click(self, node, button=1, offset=None):

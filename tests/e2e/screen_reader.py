@@ -55,6 +55,11 @@ class Node:
     def selected(self):
         return pyatspi.STATE_SELECTED in self.states()
 
+    def focused(self):
+        """A widget: it has the keyboard focus. An item of a view: it is the view's current
+        item, the one its arrow keys move from."""
+        return pyatspi.STATE_FOCUSED in self.states()
+
     def text(self):
         """The object's text (a label's whole text), or its name when it has none."""
         try:

@@ -376,16 +376,25 @@ class FolderChoice(BenchTest):
     def test_keyboard_moves_selection(self):
         bench = self.open_main_window()
         self.choose(bench, "Samples", "Samples")
-        # The tree has the focus from the click; the arrow keys move its selection.
-        for key, item, caption, files in (
-                ("Up", "Network", "Network", START_FILES),
-                ("Up", "Computer", "Computer", START_FILES),
-                ("Up", "tester", "C:\\Users\\tester", ["profile.txt"])):
-            with self.subTest(key + " to " + item):
-                bench.session.xdotool("key", key)
-                wait_equal("the caption", bench.caption, caption)
-                wait_equal("the tree's selection", bench.selected_tree_items, [item])
-                wait_equal("the file list box", lambda: bench.items("FileListBox1"), files)
+        tree = bench.component("ShellTreeView1")
+        # An arrow key acts in the widget with the keyboard focus and moves from its current
+        # item: both are waited for before each key, so that a key is not sent ahead of
+        # them, and a step that fails ends the walk (each starts where the last one ended).
+        steps = [("Up", "Network", "Network", START_FILES),
+                 ("Up", "Computer", "Computer", START_FILES),
+                 ("Up", "tester", "C:\\Users\\tester", ["profile.txt"])]
+        current = "Samples"
+        for key, item, caption, files in steps:
+            where = "before %s from %s to %s" % (key, current, item)
+            wait_for("the keyboard focus in the tree " + where, tree.focused)
+            wait_equal("the tree's current item " + where, bench.current_tree_items, [current])
+            bench.session.xdotool("key", key)
+            where = "after %s from %s to %s" % (key, current, item)
+            wait_equal("the caption " + where, bench.caption, caption)
+            wait_equal("the tree's selection " + where, bench.selected_tree_items, [item])
+            wait_equal("the tree's current item " + where, bench.current_tree_items, [item])
+            wait_equal("the file list box " + where, lambda: bench.items("FileListBox1"), files)
+            current = item
 
     def test_same_folder_again(self):
         bench = self.open_main_window()
