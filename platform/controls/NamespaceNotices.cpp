@@ -30,6 +30,7 @@ void NamespaceNotices::follow()
             &NamespaceNotices::report);
     connect(&space, &shell::Namespace::describedPathsUnanswered, &notices,
             &NamespaceNotices::report);
+    connect(&space, &shell::Namespace::verbFailedLate, &notices, &NamespaceNotices::report);
 }
 
 void NamespaceNotices::watchUnavailable(const QString& message)

@@ -407,11 +407,14 @@ void Namespace::Private::runVerb(const ItemIdList& item, const QString& what,
                 failed(ShellError(what + verbNotAnswered(outcome.begun),
                                   ShellError::Reason::NotResponding));
         },
-        [space, parent = item.parent()] {
+        [space, what, parent = item.parent()](const QString& lateFailure) {
             if (!space)
                 return;
             if (const auto folder = space->d->folders.find(parent))
                 folder->refresh();
+            // The user was told the change might still be made; that it was not is news.
+            if (!lateFailure.isEmpty())
+                emit space->verbFailedLate(what + QStringLiteral(": ") + lateFailure);
         });
 }
 

@@ -147,6 +147,9 @@ signals:
     // At start-up described paths (a drive's, a share's...) did not answer in time: they are
     // kept, and the message names them.
     void describedPathsUnanswered(const QString& message);
+    // A rename or trash that was reported as not answering (and as maybe still being made)
+    // answered later with a failure: the message says what failed and why.
+    void verbFailedLate(const QString& message);
 
 private:
     DirectoryCheck::Target enterTarget(const QString& parsingName) const;

@@ -18,7 +18,7 @@ struct VerbRunner::Shared {
 struct VerbRunner::Pending {
     std::shared_ptr<Shared> shared;
     std::function<void(const Outcome&)> finished; // empty once told
-    std::function<void()> answered;
+    std::function<void(const QString& lateFailure)> answered;
     std::unique_ptr<QTimer> timer;
 };
 
@@ -31,7 +31,7 @@ VerbRunner::VerbRunner(WorkerPool& pool, std::shared_ptr<ReportRelay> relay,
 }
 
 void VerbRunner::run(Work work, std::function<void(const Outcome&)> finished,
-                     std::function<void()> answered)
+                     std::function<void(const QString& lateFailure)> answered)
 {
     const quint64 verb = m_next++;
     auto pending = std::make_shared<Pending>();
@@ -60,9 +60,10 @@ void VerbRunner::deliver(quint64 verb, const QString& reason)
     if (!pending)
         return; // another namespace's verb on a shared relay
     pending->timer->stop();
+    const bool late = !pending->finished;
     // Last: a handler may end this object.
     if (pending->answered)
-        pending->answered();
+        pending->answered(late ? reason : QString());
     if (pending->finished)
         pending->finished({true, reason, true});
 }

@@ -31,9 +31,11 @@ public:
                std::chrono::milliseconds bound, QObject* parent = nullptr);
 
     // Starts work. finished gets its outcome once; answered is called whenever the work
-    // answers, in time (before finished) or after its bound.
+    // answers, in time (before finished) or after its bound. lateFailure is why the work
+    // failed when it answered only after finished was told it had not answered; empty
+    // otherwise (in time, or a late success).
     void run(Work work, std::function<void(const Outcome&)> finished,
-             std::function<void()> answered);
+             std::function<void(const QString& lateFailure)> answered);
 
 private:
     struct Shared;

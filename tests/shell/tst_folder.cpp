@@ -717,6 +717,16 @@ void tst_Folder::hungMountDelaysNothingElse()
         QStringLiteral(": the drive is not responding; the change may still be made when it answers");
     QCOMPARE(**renamed, "Cannot rename \"H:\\x\" to \"y\"" + maybeLater);
     QCOMPARE(**trashed, "Cannot move \"H:\\x\" to the trash" + maybeLater);
+    // When the drive answers at last, that the change was not made reaches the user too.
+    QSignalSpy late(m_space.get(), &Namespace::verbFailedLate);
+    QVERIFY(mount.releaseAll());
+    QTRY_COMPARE_WITH_TIMEOUT(late.size(), 2, 10000);
+    QStringList messages{late.at(0).at(0).toString(), late.at(1).at(0).toString()};
+    messages.sort();
+    QVERIFY2(messages.at(0).startsWith("Cannot move \"H:\\x\" to the trash: "),
+             qPrintable(messages.at(0)));
+    QVERIFY2(messages.at(1).startsWith("Cannot rename \"H:\\x\" to \"y\": "),
+             qPrintable(messages.at(1)));
 }
 
 QTEST_GUILESS_MAIN(tst_Folder)

@@ -26,6 +26,7 @@ struct Heard {
     std::optional<VerbRunner::Outcome> outcome;
     int finishedCount = 0;
     int answeredCount = 0;
+    QStringList lateFailures; // what each answer said of a failure past the bound
 };
 
 void run(VerbRunner& runner, VerbRunner::Work work, const std::shared_ptr<Heard>& heard)
@@ -36,7 +37,10 @@ void run(VerbRunner& runner, VerbRunner::Work work, const std::shared_ptr<Heard>
             heard->outcome = outcome;
             ++heard->finishedCount;
         },
-        [heard] { ++heard->answeredCount; });
+        [heard](const QString& lateFailure) {
+            ++heard->answeredCount;
+            heard->lateFailures << lateFailure;
+        });
 }
 
 } // namespace
@@ -60,6 +64,7 @@ void tst_VerbRunner::outcomeComesFromTheEventLoop()
     QVERIFY(heard->outcome->answered);
     QCOMPARE(heard->outcome->reason, reason);
     QCOMPARE(heard->answeredCount, 1);
+    QCOMPARE(heard->lateFailures, QStringList{QString()}); // told through finished instead
     QCOMPARE(heard->finishedCount, 1);
 }
 
@@ -114,7 +119,9 @@ void tst_VerbRunner::begunVerbAnswersLate()
     QCOMPARE(heard->answeredCount, 0);
     gate->release();
     QTRY_COMPARE(heard->answeredCount, 1); // the folder is refreshed then
-    QCOMPARE(heard->finishedCount, 1);      // but the user was told once
+    QCOMPARE(heard->finishedCount, 1);      // the outcome was given once
+    // The user was told the change might still be made: that it failed must reach them.
+    QCOMPARE(heard->lateFailures, QStringList{QStringLiteral("late")});
 }
 
 QTEST_GUILESS_MAIN(tst_VerbRunner)
