@@ -45,13 +45,21 @@ private:
         for (int i = 0; i < count; ++i)
             fixture::make(path(folder) + '/' + QByteArray::number(i));
     }
-    // Holds every listing's worker after its first batch until resume is released.
-    void pauseAfterFirstBatch(QSemaphore& firstBatch, QSemaphore& resume)
+    // Holds every listing's worker after its first batch until resume is released. The
+    // hook co-owns the semaphores: a worker let go (and cancelled, so it says nothing more)
+    // may not have left acquire() yet when the test function returns.
+    struct BatchPause {
+        QSemaphore firstBatch;
+        QSemaphore resume;
+    };
+    std::shared_ptr<BatchPause> pauseAfterFirstBatch()
     {
-        m_space->setFirstBatchHook([&] {
-            firstBatch.release();
-            resume.acquire();
+        auto pause = std::make_shared<BatchPause>();
+        m_space->setFirstBatchHook([pause] {
+            pause->firstBatch.release();
+            pause->resume.acquire();
         });
+        return pause;
     }
     std::shared_ptr<Folder> folderAt(const QString& parsingName)
     {
@@ -199,16 +207,14 @@ void tst_Folder::failures()
 void tst_Folder::deletedWhileListing()
 {
     fill("c/doomed", 300);
-    QSemaphore firstBatch;
-    QSemaphore resume;
-    pauseAfterFirstBatch(firstBatch, resume);
+    const auto pause = pauseAfterFirstBatch();
     const auto folder = folderAt("C:\\doomed");
     QSignalSpy failed(folder.get(), &Folder::listingFailed);
     QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
     folder->populate();
-    QVERIFY(firstBatch.tryAcquire(1, 5000));
+    QVERIFY(pause->firstBatch.tryAcquire(1, 5000));
     const bool doomedRemoved = fixture::removeTree(path("c/doomed"));
-    resume.release();
+    pause->resume.release();
     QVERIFY(doomedRemoved);
     QVERIFY(failed.wait());
     QVERIFY2(failed.first().first().toString().contains("deleted while it was being read"),
@@ -220,17 +226,15 @@ void tst_Folder::deletedWhileListing()
 void tst_Folder::droppedFolderCancelsItsListing()
 {
     fill("c/slow", 300);
-    QSemaphore firstBatch;
-    QSemaphore resume;
-    pauseAfterFirstBatch(firstBatch, resume);
+    const auto pause = pauseAfterFirstBatch();
     const ItemIdList slow = m_space->parseDisplayName("C:\\slow");
     {
         const auto folder = m_space->folder(slow);
         folder->populate();
-        QVERIFY(firstBatch.tryAcquire(1, 5000));
+        QVERIFY(pause->firstBatch.tryAcquire(1, 5000));
     } // every view dropped it while its listing runs
     m_space->setFirstBatchHook({});
-    resume.release();
+    pause->resume.release();
     // The new object for the same folder gets a whole listing, no stale batch of the old one.
     const auto again = m_space->folder(slow);
     QVERIFY(fixture::list(*again));
@@ -244,20 +248,18 @@ void tst_Folder::mediumChangedWhileListing()
     for (int i = 0; i < 150; ++i)
         fixture::make(path("d/old") + QByteArray::number(i));
     fixture::make(path("share/new.txt"));
-    QSemaphore firstBatch;
-    QSemaphore resume;
-    pauseAfterFirstBatch(firstBatch, resume);
+    const auto pause = pauseAfterFirstBatch();
     const auto drive = folderAt("D:\\");
     QSignalSpy added(drive.get(), &Folder::childrenAdded);
     drive->populate();
-    QVERIFY(firstBatch.tryAcquire(1, 5000));
+    QVERIFY(pause->firstBatch.tryAcquire(1, 5000));
     QVERIFY(added.wait());
     QCOMPARE(drive->state(), Folder::State::Listing);
     m_space->setFirstBatchHook({});
     NamespaceDescription description = fixture::description(m_root);
     description.drives[1].hostPath = path("share");
     m_space->updateDrives(description.drives, description.shares);
-    resume.release();
+    pause->resume.release();
     QSignalSpy listed(drive.get(), &Folder::listed);
     QVERIFY(listed.wait());
     QCOMPARE(fixture::names(drive->children()), QStringList{"new.txt"});
