@@ -146,9 +146,24 @@ int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* n
             return errno;
         }
     }
+    // Link and unlink are two steps: another program may put a different file under either
+    // name in between. Each name is removed only while it still holds the file linked, so
+    // the race left is the instant between that look and the unlink, never a whole call
+    // to a slow drive.
+    const auto holdsFile = [&st](int dir, const char* entry) {
+        struct stat now;
+        return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+               now.st_ino == st.st_ino;
+    };
+    if (!holdsFile(fromDir, name)) {
+        if (holdsFile(toDir, newName))
+            ::unlinkat(toDir, newName, 0);
+        return itemSwapped;
+    }
     if (::unlinkat(fromDir, name, 0) != 0) {
         const int error = errno;
-        ::unlinkat(toDir, newName, 0); // the name just made: the same file, nothing else
+        if (holdsFile(toDir, newName))
+            ::unlinkat(toDir, newName, 0); // the name just made, still the same file
         return error;
     }
     return 0;
@@ -164,6 +179,9 @@ QString reasonOfMove(int error)
         return QStringLiteral("an item with that name already exists");
     case ENOENT:
         return QStringLiteral("the item no longer exists");
+    case itemSwapped:
+        return QStringLiteral("another program put a different item under its name meanwhile, "
+                              "so it is left as it is");
     case cannotMoveSafely:
         return QStringLiteral("the drive's file system can only rename by replacing whatever "
                               "has the new name, and cannot give the item a second name (a hard "

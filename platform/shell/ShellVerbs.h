@@ -36,9 +36,11 @@ int enterDirectory(const QByteArray& root, const QList<QByteArray>& segments);
 // when that is not known, one reached through no symbolic link at all. The reason it
 // cannot, or an empty string.
 QString openParent(const Target& target, HostDirectory* parent);
-// Moves fromDir/name to toDir/newName, never replacing an item: 0, an errno, or
-// cannotMoveSafely when the file system offers no way that never replaces.
+// Moves fromDir/name to toDir/newName, never replacing an item: 0, an errno,
+// cannotMoveSafely when the file system offers no way that never replaces, or itemSwapped
+// when, on the way by a second name, another item came to stand under the first.
 constexpr int cannotMoveSafely = -1;
+constexpr int itemSwapped = -2;
 int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName);
 // Why moveWithoutReplacing failed, or an empty string for 0.
 QString reasonOfMove(int error);
