@@ -396,6 +396,53 @@ class FolderChoice(BenchTest):
             wait_equal("the file list box " + where, lambda: bench.items("FileListBox1"), files)
             current = item
 
+    def test_keyboard_descends_deep_folders(self):
+        # 25 nested folders of 200-byte names, outside the fixture (its check walks with
+        # whole paths, which pass the host's limit below level 20); Right opens the current
+        # folder, and Right again enters its first child. A step that fails ends the walk.
+        place = tempfile.TemporaryDirectory(prefix="e2e-deep-")
+        self.addCleanup(place.cleanup)
+        names = ["%02d" % level + chr(ord("a") + level % 26) * 198 for level in range(1, 26)]
+        folder = os.open(place.name, os.O_RDONLY | os.O_DIRECTORY)
+        for name in names:
+            os.mkdir(name, dir_fd=folder)
+            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+            os.close(folder)
+            folder = inner
+            # A file of its own in each, so that the lists show which folder they hold.
+            os.close(os.open(name[:2] + ".txt", os.O_WRONLY | os.O_CREAT, dir_fd=folder))
+        os.close(folder)
+        self.fixture.add_drive("G", place.name, "Deep")
+        self.disk_before = self.fixture.snapshot()
+        bench = self.open_main_window()
+        tree = bench.component("ShellTreeView1")
+        bench.expand("Computer", "Deep (G:)")
+        self.choose(bench, "Deep (G:)", "G:\\")
+        current, caption = "Deep (G:)", "G:"
+        for level, name in enumerate(names, 1):
+            caption += "\\" + name
+            where = " at level %d (a caption of %d bytes)" % (level, len(caption))
+            for step in ("open", "enter"):
+                wait_for("the keyboard focus in the tree" + where, tree.focused)
+                wait_equal("the tree's current item" + where, bench.current_tree_items,
+                           [current])
+                bench.session.xdotool("key", "Right")
+                if step == "open":
+                    bench.tree_item(name)
+            wait_equal("the tree's current item" + where, bench.current_tree_items, [name])
+            wait_equal("the tree's selection" + where, bench.selected_tree_items, [name])
+            wait_equal("the caption" + where, bench.caption, caption)
+            wait_equal("the file list box" + where, lambda: bench.items("FileListBox1"),
+                       [name[:2] + ".txt"])
+            wait_equal("the shell list" + where, lambda: bench.items("ShellListView1"),
+                       [name[:2] + ".txt"])
+            current = name
+        # A screen reader reads the whole caption too (5,039 bytes here).
+        self.assertEqual([node.name for node in bench.app.children() if node.role == "frame"],
+                         [caption])
+        self.assertIsNone(bench.alert())
+        self.assertEqual(bench.close(), 0, bench.output())
+
     def test_same_folder_again(self):
         bench = self.open_main_window()
         bench.expand("Computer", "System (C:)")
