@@ -66,15 +66,19 @@ class LoopImage:
         self.mount_point = tempfile.mkdtemp(prefix="shellbench-e2e-%s-" % name, dir=parent)
         test.addCleanup(os.rmdir, self.mount_point)
         test.addCleanup(self._detach)
-        run("mount", "-o", "loop,nodev,nosuid", self.image, self.mount_point)
+        # As on a desktop host, the device and its label's link are there before the
+        # mount: the program reads the drives again when the mount comes, and nothing
+        # tells it of a link made after that.
+        self.device = subprocess.run(["losetup", "--find", "--show", self.image], check=True,
+                                     stdout=subprocess.PIPE).stdout.decode().strip()
+        self._publish_label(test)
+        run("mount", "-o", "nodev,nosuid", self.device, self.mount_point)
         test.addCleanup(self._unmount)
-        self.device = mount_source(self.mount_point)
         for name, text in files.items():
             with open(os.path.join(self.mount_point, name), "w") as file:
                 file.write(text)
         if read_only:
             run("mount", "-o", "remount,ro", self.mount_point)
-        self._publish_label(test)
 
     def _publish_label(self, test):
         """The label as a desktop host's udev publishes it: a link in /dev/disk/by-label.
@@ -127,7 +131,7 @@ class LoopImage:
             raise
 
     def _detach(self):
-        # mount -o loop lets the loop device go with the mount; one left over is let go.
+        # The image's loop devices go once it is unmounted.
         listed = subprocess.run(["losetup", "-j", self.image], stdout=subprocess.PIPE,
                                 check=True).stdout.decode()
         for line in listed.splitlines():
