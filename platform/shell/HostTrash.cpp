@@ -225,6 +225,26 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
+QByteArray homeTrashPath()
+{
+    QByteArray data = qgetenv("XDG_DATA_HOME");
+    if (!data.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/'))
+            return {};
+        data = home + "/.local/share";
+    }
+    while (data.size() > 1 && data.endsWith('/'))
+        data.chop(1);
+    return data + "/Trash";
+}
+
+QString homeTrashMissing()
+{
+    return QStringLiteral("the home trash cannot be found, as neither XDG_DATA_HOME nor HOME "
+                          "is set");
+}
+
 QByteArray encodePath(const QByteArray& path)
 {
     return path.toPercentEncoding("/");
@@ -242,8 +262,7 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
     if (!place || !where)
         return QStringLiteral("the folder that holds it cannot be found on the host");
     if (homeTrash.isEmpty())
-        return QStringLiteral("the home trash cannot be found: neither XDG_DATA_HOME nor HOME "
-                              "is set");
+        return homeTrashMissing();
     Trash trash;
     std::optional<QString> problem = openHomeTrash(homeTrash, *place, &trash);
     if (!problem)

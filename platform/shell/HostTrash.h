@@ -7,10 +7,15 @@
 
 namespace shell {
 
-// The desktop's trash as the freedesktop.org trash specification lays it out, written here
+// The desktop's trash as freedesktop.org's Trash standard lays it out, written here
 // because the Qt we build on puts a file into "files" and "info" of the current directory
-// when it cannot find the home trash. Worker threads only; plain functions.
+// when it cannot find the home trash. Plain functions; moveToTrash on worker threads only.
 namespace HostTrash {
+
+// $XDG_DATA_HOME/Trash, the data home defaulting to ~/.local/share; empty when neither
+// XDG_DATA_HOME nor HOME is set, which homeTrashMissing() says in words for the user.
+QByteArray homeTrashPath();
+QString homeTrashMissing();
 
 // Moves name, an entry of the open directory parent, to the trash of its drive: the home
 // trash (homeTrash, made when missing) for an item on the home trash's mount, else the

@@ -5,6 +5,7 @@
 #include "HostDrives.h"
 #include "HostNames.h"
 #include "HostStorage.h"
+#include "HostTrash.h"
 #include "MountWatcher.h"
 #include "NamespaceDescription.h"
 #include "NamespacePrivate.h"
@@ -45,21 +46,6 @@ QString verbNotAnswered(bool begun)
     return begun ? QStringLiteral(": the drive is not responding; the change may still be made "
                                   "when it answers")
                  : QStringLiteral(": the drive is not responding; nothing was changed");
-}
-
-// $XDG_DATA_HOME/Trash, the data home defaulting to ~/.local/share; empty when neither is set.
-QByteArray homeTrashPath()
-{
-    QByteArray data = qgetenv("XDG_DATA_HOME");
-    if (!data.startsWith('/')) {
-        const QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/'))
-            return {};
-        data = home + "/.local/share";
-    }
-    while (data.size() > 1 && data.endsWith('/'))
-        data.chop(1);
-    return data + "/Trash";
 }
 
 bool isValidUtf8(const QByteArray& bytes)
@@ -453,10 +439,9 @@ void Namespace::moveToTrash(const ItemIdList& item, QObject* context, std::funct
     auto target = d->verbTarget(location, item);
     if (!target)
         throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
-    target->homeTrash = homeTrashPath();
+    target->homeTrash = HostTrash::homeTrashPath();
     if (target->homeTrash.isEmpty())
-        throw ShellError(what + QStringLiteral(": the home trash cannot be found, as neither "
-                                               "XDG_DATA_HOME nor HOME is set"));
+        throw ShellError(what + QStringLiteral(": ") + HostTrash::homeTrashMissing());
     d->runVerb(
         item, what, [target = *target] { return ShellVerbs::moveToTrash(target); }, context,
         std::move(done), std::move(failed));
