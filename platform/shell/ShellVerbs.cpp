@@ -174,9 +174,6 @@ QString reasonOfMove(int error)
     switch (error) {
     case 0:
         return {};
-    case EEXIST:
-    case ENOTEMPTY:
-        return QStringLiteral("an item with that name already exists");
     case ENOENT:
         return QStringLiteral("the item no longer exists");
     case itemSwapped:
