@@ -259,7 +259,7 @@ FstabHints parseFstabHints(const QByteArray& fstabText)
 {
     FstabHints hints;
     for (const QByteArray& line : fstabText.split('\n')) {
-        // spec file type options [freq [passno]], blank-separated; "#" starts a comment.
+        // device mount-point type options [dump [pass]], blank-separated; "#" starts a comment.
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 4 || fields[0].startsWith('#'))
             continue;

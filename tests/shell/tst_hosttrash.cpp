@@ -14,7 +14,7 @@
 using namespace shell;
 
 // Move to Trash checked with a client written elsewhere (trash-cli), which reads the trash as
-// the desktop's specification lays it out: a fresh home without ~/.local/share, and a second
+// the desktop's Trash standard lays it out: a fresh home without ~/.local/share, and a second
 // file system (a tmpfs mounted here) whose trash lies below its own top directory.
 class tst_HostTrash : public QObject {
     Q_OBJECT
