@@ -17,7 +17,8 @@ echo "== build under AddressSanitizer and UndefinedBehaviorSanitizer (build-sani
 shellbench_build build-sanitize -- -DSHELLBENCH_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== tests under the sanitizers (build-sanitize/)"
 # Qt and fontconfig keep caches that live until exit; leaks are not what this run checks.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# A worker that still uses a finished function's locals is caught as well.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-sanitize && ctest --output-on-failure --parallel "$(nproc)")
 

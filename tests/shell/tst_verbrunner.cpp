@@ -71,9 +71,11 @@ void tst_VerbRunner::outcomeComesFromTheEventLoop()
 void tst_VerbRunner::queuedVerbGivenUpNeverRuns()
 {
     // One thread, held by a task that waits for the test: the verb stays queued behind it.
+    // The task holds its own share of the semaphore: a failed check returns from the test
+    // while the task still waits.
     WorkerPool pool(1, 1);
-    QSemaphore release;
-    pool.run([&release] { release.acquire(); });
+    auto release = std::make_shared<QSemaphore>();
+    pool.run([release] { release->acquire(); });
     VerbRunner runner(pool, std::make_shared<ReportRelay>(), std::chrono::milliseconds(200));
     auto ran = std::make_shared<std::atomic<bool>>(false);
     auto heard = std::make_shared<Heard>();
@@ -90,7 +92,7 @@ void tst_VerbRunner::queuedVerbGivenUpNeverRuns()
     QVERIFY(clock.elapsed() >= 200);
     QVERIFY(!heard->outcome->answered);
     QVERIFY(!heard->outcome->begun);
-    release.release();
+    release->release();
     // The thread is free now: a verb after it runs, and the abandoned one still does not.
     auto after = std::make_shared<Heard>();
     run(runner, [] { return QString(); }, after);
