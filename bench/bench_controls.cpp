@@ -613,9 +613,9 @@ int main(int argc, char** argv)
 
     auto* tree = new TShellTreeView(owner.get());
     auto* list = new TShellListView(owner.get());
-    tree->setShellListView(list);
-    list->setObjectTypes({otNonFolders});
-    list->setViewStyle(vsList);
+    tree->SetShellListView(list);
+    list->SetObjectTypes({otNonFolders});
+    list->SetViewStyle(vsList);
     tree->loaded();
     list->loaded();
     for (auto* control : {static_cast<forms::Control*>(tree), static_cast<forms::Control*>(list)}) {
@@ -662,7 +662,7 @@ int main(int argc, char** argv)
     takeTurns(
         rounds,
         [&](bool measured) {
-            tree->setRoot(QStringLiteral("rfDesktop"));
+            tree->SetRoot(QStringLiteral("rfDesktop"));
             const QModelIndex mixedIndex = reveal(QStringLiteral("C:\\mixed"));
             bool settled = false;
             auto connection =

@@ -38,7 +38,7 @@ void TForm1::ShellTreeView1Change(forms::Component* /*Sender*/, TTreeNode* /*Nod
     TShellFolder* folder = ShellTreeView1->SelectedFolder();
     if (!folder)
         return;
-    setCaption(folder->PathName());
+    SetCaption(folder->PathName());
     const QString path = ShellTreeView1->Path();
     if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
         FileListBox1->ApplyFilePath(folder->PathName());

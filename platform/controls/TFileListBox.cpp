@@ -38,7 +38,7 @@ TFileListBox::TFileListBox(forms::Component* owner)
     QObject::connect(m_model, &controls::FolderListModel::delayChanged, m_view,
                      [this](const QString& message) { m_view->setEmptyNote(message); });
     // A view's own colour, not the form's, unless the layout says otherwise.
-    setColor(clWindow);
+    SetColor(clWindow);
 }
 
 const forms::ClassInfo& TFileListBox::classInfo()
@@ -47,9 +47,9 @@ const forms::ClassInfo& TFileListBox::classInfo()
         QStringLiteral("TFileListBox"), &forms::Control::classInfo(),
         forms::ClassInfo::factory<TFileListBox>(),
         {
-            forms::stringProperty(QStringLiteral("Directory"), &TFileListBox::setDirectory),
-            forms::stringProperty(QStringLiteral("Mask"), &TFileListBox::setMask),
-            forms::intProperty(QStringLiteral("ItemHeight"), &TFileListBox::setItemHeight),
+            forms::stringProperty(QStringLiteral("Directory"), &TFileListBox::SetDirectory),
+            forms::stringProperty(QStringLiteral("Mask"), &TFileListBox::SetMask),
+            forms::intProperty(QStringLiteral("ItemHeight"), &TFileListBox::SetItemHeight),
         });
     return info;
 }
@@ -96,12 +96,12 @@ void TFileListBox::showStartDirectory()
                                               : firstError);
 }
 
-void TFileListBox::setDirectory(const QString& directory)
+void TFileListBox::SetDirectory(const QString& directory)
 {
     ApplyFilePath(directory);
 }
 
-void TFileListBox::setMask(const QString& mask)
+void TFileListBox::SetMask(const QString& mask)
 {
     m_mask = mask;
     m_patterns.clear();
@@ -118,12 +118,12 @@ void TFileListBox::setMask(const QString& mask)
         show(m_idList);
 }
 
-int TFileListBox::itemHeight() const
+int TFileListBox::ItemHeight() const
 {
     return m_view->itemHeight();
 }
 
-void TFileListBox::setItemHeight(int height)
+void TFileListBox::SetItemHeight(int height)
 {
     m_view->setItemHeight(height);
 }

@@ -29,13 +29,13 @@ public:
     // The path name of the directory shown ("C:\a"), or empty when none could be chosen.
     QString Directory() const { return m_directory; }
     // Enters the directory as ApplyFilePath does, and throws shell::ShellError likewise.
-    void setDirectory(const QString& directory);
-    QString mask() const { return m_mask; }
+    void SetDirectory(const QString& directory);
+    QString Mask() const { return m_mask; }
     // Semicolon-separated wildcards; "*.*" (the default) matches every file, names without a
     // dot included.
-    void setMask(const QString& mask);
-    int itemHeight() const;
-    void setItemHeight(int height);
+    void SetMask(const QString& mask);
+    int ItemHeight() const;
+    void SetItemHeight(int height);
 
     // Makes the list show the directory the path names. An empty path does nothing; the
     // directory already shown leaves the list as it is; a file's path shows its directory and

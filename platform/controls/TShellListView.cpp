@@ -54,11 +54,11 @@ TShellListView::TShellListView(forms::Component* owner)
         return shell::Namespace::instance().isChangeable(
             m_folder.child(m_model->item(index.row()).id().toByteArray()));
     });
-    setViewStyle(m_viewStyle);
-    setReadOnly(m_readOnly);
-    setHideSelection(m_hideSelection);
+    SetViewStyle(m_viewStyle);
+    SetReadOnly(m_readOnly);
+    SetHideSelection(m_hideSelection);
     // A view's own colour, not the form's, unless the layout says otherwise.
-    setColor(clWindow);
+    SetColor(clWindow);
 }
 
 TShellListView::~TShellListView()
@@ -73,15 +73,15 @@ const forms::ClassInfo& TShellListView::classInfo()
         QStringLiteral("TShellListView"), &forms::Control::classInfo(),
         forms::ClassInfo::factory<TShellListView>(),
         {
-            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellListView::setObjectTypes,
+            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellListView::SetObjectTypes,
                                controls::objectTypeNames()),
-            forms::stringProperty(QStringLiteral("Root"), &TShellListView::setRoot),
+            forms::stringProperty(QStringLiteral("Root"), &TShellListView::SetRoot),
             forms::referenceProperty(QStringLiteral("ShellTreeView"),
-                                     &TShellListView::setShellTreeView),
-            forms::boolProperty(QStringLiteral("Sorted"), &TShellListView::setSorted),
-            forms::boolProperty(QStringLiteral("ReadOnly"), &TShellListView::setReadOnly),
-            forms::boolProperty(QStringLiteral("HideSelection"), &TShellListView::setHideSelection),
-            forms::enumProperty(QStringLiteral("ViewStyle"), &TShellListView::setViewStyle,
+                                     &TShellListView::SetShellTreeView),
+            forms::boolProperty(QStringLiteral("Sorted"), &TShellListView::SetSorted),
+            forms::boolProperty(QStringLiteral("ReadOnly"), &TShellListView::SetReadOnly),
+            forms::boolProperty(QStringLiteral("HideSelection"), &TShellListView::SetHideSelection),
+            forms::enumProperty(QStringLiteral("ViewStyle"), &TShellListView::SetViewStyle,
                                 forms::EnumTable<TViewStyle>{
                                     {QStringLiteral("vsIcon"), vsIcon},
                                     {QStringLiteral("vsSmallIcon"), vsSmallIcon},
@@ -92,39 +92,39 @@ const forms::ClassInfo& TShellListView::classInfo()
     return info;
 }
 
-void TShellListView::setObjectTypes(TShellObjectTypes types)
+void TShellListView::SetObjectTypes(TShellObjectTypes types)
 {
     m_objectTypes = types;
     reload();
 }
 
-void TShellListView::setRoot(const QString& root)
+void TShellListView::SetRoot(const QString& root)
 {
     m_root = root;
     if (m_built && !isLoading())
         showFolder(controls::rootItem(root));
 }
 
-void TShellListView::setShellTreeView(TShellTreeView* treeView)
+void TShellListView::SetShellTreeView(TShellTreeView* treeView)
 {
     if (m_treeView == treeView)
         return;
     TShellTreeView* old = m_treeView;
     m_treeView = nullptr;
     if (old)
-        old->setShellListView(nullptr);
+        old->SetShellListView(nullptr);
     m_treeView = treeView;
     if (treeView)
-        treeView->setShellListView(this);
+        treeView->SetShellListView(this);
 }
 
-void TShellListView::setSorted(bool sorted)
+void TShellListView::SetSorted(bool sorted)
 {
     m_sorted = sorted;
     reload();
 }
 
-void TShellListView::setReadOnly(bool readOnly)
+void TShellListView::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     m_model->setEditable(!readOnly);
@@ -133,13 +133,13 @@ void TShellListView::setReadOnly(bool readOnly)
                                            QAbstractItemView::SelectedClicked);
 }
 
-void TShellListView::setHideSelection(bool hide)
+void TShellListView::SetHideSelection(bool hide)
 {
     m_hideSelection = hide;
     m_view->setHideSelection(hide);
 }
 
-void TShellListView::setViewStyle(TViewStyle style)
+void TShellListView::SetViewStyle(TViewStyle style)
 {
     m_viewStyle = style;
     const bool icons = style == vsIcon;

@@ -26,20 +26,20 @@ public:
     ~TShellListView() override;
     static const forms::ClassInfo& classInfo();
 
-    TShellObjectTypes objectTypes() const { return m_objectTypes; }
-    void setObjectTypes(TShellObjectTypes types);
-    QString root() const { return m_root; }
-    void setRoot(const QString& root);
-    TShellTreeView* shellTreeView() const { return m_treeView; }
-    void setShellTreeView(TShellTreeView* treeView);
-    bool sorted() const { return m_sorted; }
-    void setSorted(bool sorted);
-    bool readOnly() const { return m_readOnly; }
-    void setReadOnly(bool readOnly);
-    bool hideSelection() const { return m_hideSelection; }
-    void setHideSelection(bool hide);
-    TViewStyle viewStyle() const { return m_viewStyle; }
-    void setViewStyle(TViewStyle style);
+    TShellObjectTypes ObjectTypes() const { return m_objectTypes; }
+    void SetObjectTypes(TShellObjectTypes types);
+    QString Root() const { return m_root; }
+    void SetRoot(const QString& root);
+    TShellTreeView* ShellTreeView() const { return m_treeView; }
+    void SetShellTreeView(TShellTreeView* treeView);
+    bool Sorted() const { return m_sorted; }
+    void SetSorted(bool sorted);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool hide);
+    TViewStyle ViewStyle() const { return m_viewStyle; }
+    void SetViewStyle(TViewStyle style);
 
     // Shows the items of this folder. Throws shell::ShellError when it names nothing.
     void showFolder(const shell::ItemIdList& folder);

@@ -63,7 +63,7 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
         return shell::Namespace::instance().isChangeable(m_model->idList(index));
     });
     // A view's own colour, not the form's, unless the layout says otherwise.
-    setColor(clWindow);
+    SetColor(clWindow);
 }
 
 TShellTreeView::~TShellTreeView()
@@ -78,18 +78,18 @@ const forms::ClassInfo& TShellTreeView::classInfo()
         QStringLiteral("TShellTreeView"), &forms::Control::classInfo(),
         forms::ClassInfo::factory<TShellTreeView>(),
         {
-            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellTreeView::setObjectTypes,
+            forms::setProperty(QStringLiteral("ObjectTypes"), &TShellTreeView::SetObjectTypes,
                                controls::objectTypeNames()),
-            forms::stringProperty(QStringLiteral("Root"), &TShellTreeView::setRoot),
+            forms::stringProperty(QStringLiteral("Root"), &TShellTreeView::SetRoot),
             forms::referenceProperty(QStringLiteral("ShellListView"),
-                                     &TShellTreeView::setShellListView),
+                                     &TShellTreeView::SetShellListView),
             forms::boolProperty(QStringLiteral("UseShellImages"),
-                                &TShellTreeView::setUseShellImages),
-            forms::boolProperty(QStringLiteral("AutoRefresh"), &TShellTreeView::setAutoRefresh),
-            forms::intProperty(QStringLiteral("Indent"), &TShellTreeView::setIndent),
+                                &TShellTreeView::SetUseShellImages),
+            forms::boolProperty(QStringLiteral("AutoRefresh"), &TShellTreeView::SetAutoRefresh),
+            forms::intProperty(QStringLiteral("Indent"), &TShellTreeView::SetIndent),
             forms::boolProperty(QStringLiteral("RightClickSelect"),
-                                &TShellTreeView::setRightClickSelect),
-            forms::boolProperty(QStringLiteral("ShowRoot"), &TShellTreeView::setShowRoot),
+                                &TShellTreeView::SetRightClickSelect),
+            forms::boolProperty(QStringLiteral("ShowRoot"), &TShellTreeView::SetShowRoot),
             forms::eventProperty(QStringLiteral("OnChange"), &TShellTreeView::OnChange),
         });
     return info;
@@ -100,65 +100,65 @@ QString TShellTreeView::Path() const
     return m_selectedFolder ? m_selectedFolder->PathName() : QString();
 }
 
-void TShellTreeView::setObjectTypes(TShellObjectTypes types)
+void TShellTreeView::SetObjectTypes(TShellObjectTypes types)
 {
     m_objectTypes = types;
     rebuild();
 }
 
-void TShellTreeView::setRoot(const QString& root)
+void TShellTreeView::SetRoot(const QString& root)
 {
     m_root = root;
     rebuild();
 }
 
-void TShellTreeView::setShellListView(TShellListView* listView)
+void TShellTreeView::SetShellListView(TShellListView* listView)
 {
     if (m_listView == listView)
         return;
     TShellListView* old = m_listView;
     m_listView = nullptr;
     if (old)
-        old->setShellTreeView(nullptr);
+        old->SetShellTreeView(nullptr);
     m_listView = listView;
     if (listView)
-        listView->setShellTreeView(this);
+        listView->SetShellTreeView(this);
 }
 
-void TShellTreeView::setUseShellImages(bool use)
+void TShellTreeView::SetUseShellImages(bool use)
 {
     m_useShellImages = use;
     m_model->setShowIcons(use);
 }
 
-void TShellTreeView::setAutoRefresh(bool autoRefresh)
+void TShellTreeView::SetAutoRefresh(bool autoRefresh)
 {
     m_autoRefresh = autoRefresh;
     rebuild();
 }
 
-int TShellTreeView::indent() const
+int TShellTreeView::Indent() const
 {
     return m_view->indentation();
 }
 
-void TShellTreeView::setIndent(int pixels)
+void TShellTreeView::SetIndent(int pixels)
 {
     m_view->setIndentation(pixels);
 }
 
-void TShellTreeView::setRightClickSelect(bool rightClickSelect)
+void TShellTreeView::SetRightClickSelect(bool rightClickSelect)
 {
     m_rightClickSelect = rightClickSelect;
     m_view->setRightClickKeepsSelection(rightClickSelect);
 }
 
-bool TShellTreeView::showRoot() const
+bool TShellTreeView::ShowRoot() const
 {
     return m_view->rootIsDecorated();
 }
 
-void TShellTreeView::setShowRoot(bool show)
+void TShellTreeView::SetShowRoot(bool show)
 {
     m_view->setRootIsDecorated(show);
 }

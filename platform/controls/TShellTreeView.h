@@ -34,24 +34,24 @@ public:
     // The selected folder's path name, or the empty string.
     QString Path() const;
 
-    TShellObjectTypes objectTypes() const { return m_objectTypes; }
-    void setObjectTypes(TShellObjectTypes types);
-    QString root() const { return m_root; }
-    void setRoot(const QString& root);
-    TShellListView* shellListView() const { return m_listView; }
-    void setShellListView(TShellListView* listView);
-    bool useShellImages() const { return m_useShellImages; }
-    void setUseShellImages(bool use);
-    bool autoRefresh() const { return m_autoRefresh; }
-    void setAutoRefresh(bool autoRefresh);
-    int indent() const;
-    void setIndent(int pixels);
-    bool rightClickSelect() const { return m_rightClickSelect; }
+    TShellObjectTypes ObjectTypes() const { return m_objectTypes; }
+    void SetObjectTypes(TShellObjectTypes types);
+    QString Root() const { return m_root; }
+    void SetRoot(const QString& root);
+    TShellListView* ShellListView() const { return m_listView; }
+    void SetShellListView(TShellListView* listView);
+    bool UseShellImages() const { return m_useShellImages; }
+    void SetUseShellImages(bool use);
+    bool AutoRefresh() const { return m_autoRefresh; }
+    void SetAutoRefresh(bool autoRefresh);
+    int Indent() const;
+    void SetIndent(int pixels);
+    bool RightClickSelect() const { return m_rightClickSelect; }
     // True: a right click opens the menu of the node under the mouse and leaves the
     // selection (and so the change event) alone. False: the click selects the node first.
-    void setRightClickSelect(bool rightClickSelect);
-    bool showRoot() const;
-    void setShowRoot(bool show);
+    void SetRightClickSelect(bool rightClickSelect);
+    bool ShowRoot() const;
+    void SetShowRoot(bool show);
 
     ChangeEvent OnChange;
 

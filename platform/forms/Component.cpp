@@ -25,11 +25,11 @@ Component::~Component()
 const ClassInfo& Component::classInfo()
 {
     static const ClassInfo info(QStringLiteral("TComponent"), nullptr, nullptr,
-                                {stringProperty(QStringLiteral("Name"), &Component::setName)});
+                                {stringProperty(QStringLiteral("Name"), &Component::SetName)});
     return info;
 }
 
-void Component::setName(const QString& name)
+void Component::SetName(const QString& name)
 {
     if (name == m_name)
         return;

@@ -21,12 +21,12 @@ public:
     // The class of this object as the layout reader and the registry know it.
     static const ClassInfo& classInfo();
 
-    QString name() const { return m_name; }
+    QString Name() const { return m_name; }
     // Throws LayoutError when the name is not an identifier or another component of the
     // same owner already bears it.
-    void setName(const QString& name);
+    void SetName(const QString& name);
 
-    Component* owner() const { return m_owner; }
+    Component* Owner() const { return m_owner; }
     const std::vector<Component*>& components() const { return m_components; }
     // Looks among the components this one owns; nullptr when none bears the name.
     Component* findComponent(const QString& name) const;

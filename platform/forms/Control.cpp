@@ -52,24 +52,24 @@ const ClassInfo& Control::classInfo()
     static const ClassInfo info(
         QStringLiteral("TControl"), &Component::classInfo(), nullptr,
         {
-            intProperty(QStringLiteral("Left"), &Control::setLeft),
-            intProperty(QStringLiteral("Top"), &Control::setTop),
-            intProperty(QStringLiteral("Width"), &Control::setWidth),
-            intProperty(QStringLiteral("Height"), &Control::setHeight),
-            enumProperty(QStringLiteral("Align"), &Control::setAlign, alignNames()),
-            boolProperty(QStringLiteral("Visible"), &Control::setVisible),
-            boolProperty(QStringLiteral("Enabled"), &Control::setEnabled),
-            stringProperty(QStringLiteral("Caption"), &Control::setCaption),
-            colorProperty(QStringLiteral("Color"), &Control::setColor),
-            boolProperty(QStringLiteral("ParentColor"), &Control::setParentColor),
-            enumProperty(QStringLiteral("Font.Charset"), &Control::setFontCharset, charsetNames()),
-            colorProperty(QStringLiteral("Font.Color"), &Control::setFontColor),
-            intProperty(QStringLiteral("Font.Height"), &Control::setFontHeight),
-            stringProperty(QStringLiteral("Font.Name"), &Control::setFontName),
-            setProperty(QStringLiteral("Font.Style"), &Control::setFontStyle, fontStyleNames()),
-            boolProperty(QStringLiteral("ParentFont"), &Control::setParentFont),
-            enumProperty(QStringLiteral("Cursor"), &Control::setCursor, cursorNames()),
-            intProperty(QStringLiteral("TabOrder"), &Control::setTabOrder),
+            intProperty(QStringLiteral("Left"), &Control::SetLeft),
+            intProperty(QStringLiteral("Top"), &Control::SetTop),
+            intProperty(QStringLiteral("Width"), &Control::SetWidth),
+            intProperty(QStringLiteral("Height"), &Control::SetHeight),
+            enumProperty(QStringLiteral("Align"), &Control::SetAlign, alignNames()),
+            boolProperty(QStringLiteral("Visible"), &Control::SetVisible),
+            boolProperty(QStringLiteral("Enabled"), &Control::SetEnabled),
+            stringProperty(QStringLiteral("Caption"), &Control::SetCaption),
+            colorProperty(QStringLiteral("Color"), &Control::SetColor),
+            boolProperty(QStringLiteral("ParentColor"), &Control::SetParentColor),
+            enumProperty(QStringLiteral("Font.Charset"), &Control::SetFontCharset, charsetNames()),
+            colorProperty(QStringLiteral("Font.Color"), &Control::SetFontColor),
+            intProperty(QStringLiteral("Font.Height"), &Control::SetFontHeight),
+            stringProperty(QStringLiteral("Font.Name"), &Control::SetFontName),
+            setProperty(QStringLiteral("Font.Style"), &Control::SetFontStyle, fontStyleNames()),
+            boolProperty(QStringLiteral("ParentFont"), &Control::SetParentFont),
+            enumProperty(QStringLiteral("Cursor"), &Control::SetCursor, cursorNames()),
+            intProperty(QStringLiteral("TabOrder"), &Control::SetTabOrder),
         });
     return info;
 }
@@ -80,7 +80,7 @@ void Control::setParent(Control* parent)
         return;
     for (Control* p = parent; p; p = p->m_parent) {
         if (p == this)
-            throw LayoutError(QStringLiteral("'%1' cannot be placed inside itself").arg(name()));
+            throw LayoutError(QStringLiteral("'%1' cannot be placed inside itself").arg(Name()));
     }
     if (Control* old = m_parent) {
         erase(old->m_controls, this);
@@ -140,7 +140,7 @@ void Control::applyBounds()
     m_widget->setGeometry(m_left, m_top, std::max(m_width, 0), std::max(m_height, 0));
 }
 
-void Control::setAlign(TAlign align)
+void Control::SetAlign(TAlign align)
 {
     if (align == m_align)
         return;
@@ -150,7 +150,7 @@ void Control::setAlign(TAlign align)
         m_parent->realignFor(this);
 }
 
-void Control::setVisible(bool visible)
+void Control::SetVisible(bool visible)
 {
     if (visible == m_visible)
         return;
@@ -161,13 +161,13 @@ void Control::setVisible(bool visible)
     }
 }
 
-void Control::setEnabled(bool enabled)
+void Control::SetEnabled(bool enabled)
 {
     m_enabled = enabled;
     m_widget->setEnabled(enabled);
 }
 
-void Control::setCaption(const QString& caption)
+void Control::SetCaption(const QString& caption)
 {
     if (caption == m_caption)
         return;
@@ -175,14 +175,14 @@ void Control::setCaption(const QString& caption)
     captionChanged();
 }
 
-void Control::setColor(TColor color)
+void Control::SetColor(TColor color)
 {
     m_color = color;
     m_parentColor = false;
     updateColor();
 }
 
-void Control::setParentColor(bool parentColor)
+void Control::SetParentColor(bool parentColor)
 {
     m_parentColor = parentColor;
     updateColor();
@@ -207,40 +207,40 @@ void Control::applyColor(const QColor& color)
     m_widget->setAutoFillBackground(true);
 }
 
-void Control::setFont(const TFont& font)
+void Control::SetFont(const TFont& font)
 {
     m_font = font;
     m_parentFont = false;
     updateFont();
 }
 
-void Control::setParentFont(bool parentFont)
+void Control::SetParentFont(bool parentFont)
 {
     m_parentFont = parentFont;
     updateFont();
 }
 
-void Control::setFontCharset(TFontCharset charset)
+void Control::SetFontCharset(TFontCharset charset)
 {
     changeFont(&TFont::Charset, charset);
 }
 
-void Control::setFontColor(TColor color)
+void Control::SetFontColor(TColor color)
 {
     changeFont(&TFont::Color, color);
 }
 
-void Control::setFontHeight(int height)
+void Control::SetFontHeight(int height)
 {
     changeFont(&TFont::Height, height);
 }
 
-void Control::setFontName(const QString& name)
+void Control::SetFontName(const QString& name)
 {
     changeFont(&TFont::Name, name);
 }
 
-void Control::setFontStyle(TFontStyles style)
+void Control::SetFontStyle(TFontStyles style)
 {
     changeFont(&TFont::Style, style);
 }
@@ -261,7 +261,7 @@ void Control::updateFont()
     }
 }
 
-void Control::setCursor(TCursor cursor)
+void Control::SetCursor(TCursor cursor)
 {
     m_cursor = cursor;
     if (cursor == crDefault)
@@ -270,7 +270,7 @@ void Control::setCursor(TCursor cursor)
         m_widget->setCursor(toCursorShape(cursor));
 }
 
-int Control::tabOrder() const
+int Control::TabOrder() const
 {
     if (!m_parent)
         return -1;
@@ -278,7 +278,7 @@ int Control::tabOrder() const
     return int(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
-void Control::setTabOrder(int tabOrder)
+void Control::SetTabOrder(int tabOrder)
 {
     if (!m_parent)
         return;
@@ -374,8 +374,8 @@ void Control::loaded()
 
 void Control::nameChanged()
 {
-    m_widget->setObjectName(name());
-    m_widget->setAccessibleName(name());
+    m_widget->setObjectName(Name());
+    m_widget->setAccessibleName(Name());
 }
 
 } // namespace forms

@@ -30,55 +30,55 @@ public:
     void setParent(Control* parent);
     const std::vector<Control*>& controls() const { return m_controls; } // insertion order
 
-    int left() const { return m_left; }
-    int top() const { return m_top; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     QRect boundsRect() const { return QRect(m_left, m_top, m_width, m_height); }
-    void setLeft(int left) { setBounds(left, m_top, m_width, m_height); }
-    void setTop(int top) { setBounds(m_left, top, m_width, m_height); }
-    void setWidth(int width) { setBounds(m_left, m_top, width, m_height); }
-    void setHeight(int height) { setBounds(m_left, m_top, m_width, height); }
+    void SetLeft(int left) { setBounds(left, m_top, m_width, m_height); }
+    void SetTop(int top) { setBounds(m_left, top, m_width, m_height); }
+    void SetWidth(int width) { setBounds(m_left, m_top, width, m_height); }
+    void SetHeight(int height) { setBounds(m_left, m_top, m_width, height); }
     void setBounds(int left, int top, int width, int height);
 
-    TAlign align() const { return m_align; }
-    void setAlign(TAlign align);
+    TAlign Align() const { return m_align; }
+    void SetAlign(TAlign align);
 
-    bool visible() const { return m_visible; }
-    void setVisible(bool visible);
-    bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled);
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
 
-    QString caption() const { return m_caption; }
-    void setCaption(const QString& caption);
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
 
     // Setting a colour or a font clears ParentColor or ParentFont, as the user asked for it.
-    TColor color() const { return m_color; }
-    void setColor(TColor color);
-    bool parentColor() const { return m_parentColor; }
-    void setParentColor(bool parentColor);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color);
+    bool ParentColor() const { return m_parentColor; }
+    void SetParentColor(bool parentColor);
 
-    const TFont& font() const { return m_font; }
-    void setFont(const TFont& font);
-    bool parentFont() const { return m_parentFont; }
-    void setParentFont(bool parentFont);
-    void setFontCharset(TFontCharset charset);
-    void setFontColor(TColor color);
-    void setFontHeight(int height);
-    void setFontName(const QString& name);
-    void setFontStyle(TFontStyles style);
+    const TFont& Font() const { return m_font; }
+    void SetFont(const TFont& font);
+    bool ParentFont() const { return m_parentFont; }
+    void SetParentFont(bool parentFont);
+    void SetFontCharset(TFontCharset charset);
+    void SetFontColor(TColor color);
+    void SetFontHeight(int height);
+    void SetFontName(const QString& name);
+    void SetFontStyle(TFontStyles style);
 
-    TCursor cursor() const { return m_cursor; }
-    void setCursor(TCursor cursor);
+    TCursor Cursor() const { return m_cursor; }
+    void SetCursor(TCursor cursor);
 
     // The position among the parent's controls when Tab moves the focus.
-    int tabOrder() const;
-    void setTabOrder(int tabOrder);
+    int TabOrder() const;
+    void SetTabOrder(int tabOrder);
 
     // The area the children are aligned in, in the widget's coordinates.
     virtual QRect clientRect() const;
-    int clientWidth() const { return clientRect().width(); }
-    int clientHeight() const { return clientRect().height(); }
+    int ClientWidth() const { return clientRect().width(); }
+    int ClientHeight() const { return clientRect().height(); }
 
     // Hands the client area out to the visible aligned children by the Alignment rule, in
     // creation order for ties (a child just changed, shown or moved goes first among
@@ -110,7 +110,7 @@ private:
     {
         TFont font = m_font;
         font.*member = value;
-        setFont(font);
+        SetFont(font);
     }
     void updateTabChain();
     Control* topLevel();

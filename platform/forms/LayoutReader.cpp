@@ -37,7 +37,7 @@ void LayoutReader::read(const QString& fileName, const QString& text)
     // Another instance of the same form may already bear the name: this one gets the first
     // free name_1, name_2...
     LayoutNode named = root;
-    if (Component* owner = m_form.owner()) {
+    if (Component* owner = m_form.Owner()) {
         for (int n = 1;
              owner->findComponent(named.name) && owner->findComponent(named.name) != &m_form; ++n)
             named.name = QStringLiteral("%1_%2").arg(root.name).arg(n);
@@ -67,7 +67,7 @@ void LayoutReader::read(const QString& fileName, const QString& text)
 void LayoutReader::readObject(const LayoutNode& node, Component* component, const ClassInfo& info)
 {
     try {
-        component->setName(node.name);
+        component->SetName(node.name);
     } catch (const LayoutError& error) {
         fail(node.line, error.message());
     }
@@ -129,7 +129,7 @@ const HandlerInfo* LayoutReader::findHandler(const QString& name) const
 
 Component* LayoutReader::findComponent(const QString& name) const
 {
-    if (name.compare(m_form.name(), Qt::CaseInsensitive) == 0)
+    if (name.compare(m_form.Name(), Qt::CaseInsensitive) == 0)
         return &m_form;
     return m_form.findComponent(name);
 }

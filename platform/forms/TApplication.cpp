@@ -41,10 +41,10 @@ const forms::ClassInfo& TApplication::classInfo()
 void TApplication::Initialize()
 {
     if (QFile::exists(IconResource))
-        setIcon(QIcon(IconResource));
+        SetIcon(QIcon(IconResource));
 }
 
-void TApplication::setIcon(const QIcon& icon)
+void TApplication::SetIcon(const QIcon& icon)
 {
     m_icon = icon;
     QApplication::setWindowIcon(icon);

@@ -43,13 +43,13 @@ public:
     void formDestroyed(TForm* form);
 
     QString Title() const { return m_title; }
-    void setTitle(const QString& title) { m_title = title; }
+    void SetTitle(const QString& title) { m_title = title; }
     // The program file's name without directory, cut at its first "." (dots leading the
     // name do not cut it), all but the first character in lower case: FOO.BAR.EXE is Foo.
     static QString defaultTitle(const QString& programPath);
 
     QIcon Icon() const { return m_icon; }
-    void setIcon(const QIcon& icon);
+    void SetIcon(const QIcon& icon);
 
     // The report of an exception that reached the framework: OnException when set,
     // otherwise ShowException. Never throws.

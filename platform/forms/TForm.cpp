@@ -28,7 +28,7 @@ const forms::EnumTable<TPosition>& positionNames()
 
 TForm::TForm(forms::Component* owner) : Control(owner, new forms::FormWindow(this))
 {
-    Control::setVisible(false);
+    Control::SetVisible(false);
     setBounds(0, 0, 320 + FrameWidth, 240 + FrameHeight);
 }
 
@@ -43,12 +43,12 @@ const forms::ClassInfo& TForm::classInfo()
     static const forms::ClassInfo info(
         QStringLiteral("TForm"), &Control::classInfo(), forms::ClassInfo::factory<TForm>(),
         {
-            forms::intProperty(QStringLiteral("ClientWidth"), &TForm::setClientWidth),
-            forms::intProperty(QStringLiteral("ClientHeight"), &TForm::setClientHeight),
-            forms::enumProperty(QStringLiteral("Position"), &TForm::setPosition, positionNames()),
-            forms::intProperty(QStringLiteral("PixelsPerInch"), &TForm::setPixelsPerInch),
-            forms::intProperty(QStringLiteral("TextHeight"), &TForm::setTextHeight),
-            forms::boolProperty(QStringLiteral("OldCreateOrder"), &TForm::setOldCreateOrder),
+            forms::intProperty(QStringLiteral("ClientWidth"), &TForm::SetClientWidth),
+            forms::intProperty(QStringLiteral("ClientHeight"), &TForm::SetClientHeight),
+            forms::enumProperty(QStringLiteral("Position"), &TForm::SetPosition, positionNames()),
+            forms::intProperty(QStringLiteral("PixelsPerInch"), &TForm::SetPixelsPerInch),
+            forms::intProperty(QStringLiteral("TextHeight"), &TForm::SetTextHeight),
+            forms::boolProperty(QStringLiteral("OldCreateOrder"), &TForm::SetOldCreateOrder),
             forms::eventProperty(QStringLiteral("OnCreate"), &TForm::OnCreate),
         });
     return info;
@@ -56,7 +56,7 @@ const forms::ClassInfo& TForm::classInfo()
 
 QRect TForm::clientRect() const
 {
-    return QRect(0, 0, std::max(width() - FrameWidth, 0), std::max(height() - FrameHeight, 0));
+    return QRect(0, 0, std::max(Width() - FrameWidth, 0), std::max(Height() - FrameHeight, 0));
 }
 
 void TForm::applyBounds()
@@ -68,12 +68,12 @@ void TForm::applyBounds()
 
 void TForm::captionChanged()
 {
-    widget()->setWindowTitle(caption());
+    widget()->setWindowTitle(Caption());
 }
 
 void TForm::nameChanged()
 {
-    widget()->setObjectName(name());
+    widget()->setObjectName(Name());
 }
 
 void TForm::readLayout(const forms::FormTable& table)
@@ -93,7 +93,7 @@ void TForm::Show()
         else if (m_position == poDesktopCenter)
             forms::WindowCentring::centre(window, forms::WindowCentring::Area::Desktop);
         else if (m_position != poDefault && m_position != poDefaultPosOnly)
-            window->move(left(), top());
+            window->move(Left(), Top());
     }
     window->show();
     window->raise();
@@ -116,7 +116,7 @@ void TForm::windowResized(QSize clientSize)
     const QSize current = clientRect().size();
     if (clientSize == current)
         return;
-    setBounds(left(), top(), clientSize.width() + FrameWidth, clientSize.height() + FrameHeight);
+    setBounds(Left(), Top(), clientSize.width() + FrameWidth, clientSize.height() + FrameHeight);
 }
 
 void TForm::windowClosed()

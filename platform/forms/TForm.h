@@ -33,18 +33,18 @@ public:
     ~TForm() override;
     static const forms::ClassInfo& classInfo();
 
-    void setClientWidth(int width) { setWidth(width + FrameWidth); }
-    void setClientHeight(int height) { setHeight(height + FrameHeight); }
+    void SetClientWidth(int width) { SetWidth(width + FrameWidth); }
+    void SetClientHeight(int height) { SetHeight(height + FrameHeight); }
     QRect clientRect() const override;
 
-    TPosition position() const { return m_position; }
-    void setPosition(TPosition position) { m_position = position; }
-    int pixelsPerInch() const { return m_pixelsPerInch; }
-    void setPixelsPerInch(int pixelsPerInch) { m_pixelsPerInch = pixelsPerInch; }
-    int textHeight() const { return m_textHeight; }
-    void setTextHeight(int textHeight) { m_textHeight = textHeight; }
-    bool oldCreateOrder() const { return m_oldCreateOrder; }
-    void setOldCreateOrder(bool oldCreateOrder) { m_oldCreateOrder = oldCreateOrder; }
+    TPosition Position() const { return m_position; }
+    void SetPosition(TPosition position) { m_position = position; }
+    int PixelsPerInch() const { return m_pixelsPerInch; }
+    void SetPixelsPerInch(int pixelsPerInch) { m_pixelsPerInch = pixelsPerInch; }
+    int TextHeight() const { return m_textHeight; }
+    void SetTextHeight(int textHeight) { m_textHeight = textHeight; }
+    bool OldCreateOrder() const { return m_oldCreateOrder; }
+    void SetOldCreateOrder(bool oldCreateOrder) { m_oldCreateOrder = oldCreateOrder; }
 
     // Reads the layout the table names into this form and runs the components' loaded();
     // throws LayoutError. TApplication::CreateForm calls it, then raises OnCreate.

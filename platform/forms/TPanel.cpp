@@ -24,26 +24,26 @@ const forms::ClassInfo& TPanel::classInfo()
     static const forms::ClassInfo info(
         QStringLiteral("TPanel"), &Control::classInfo(), forms::ClassInfo::factory<TPanel>(),
         {
-            forms::enumProperty(QStringLiteral("BevelOuter"), &TPanel::setBevelOuter, bevelNames()),
-            forms::enumProperty(QStringLiteral("BevelInner"), &TPanel::setBevelInner, bevelNames()),
-            forms::intProperty(QStringLiteral("BevelWidth"), &TPanel::setBevelWidth),
+            forms::enumProperty(QStringLiteral("BevelOuter"), &TPanel::SetBevelOuter, bevelNames()),
+            forms::enumProperty(QStringLiteral("BevelInner"), &TPanel::SetBevelInner, bevelNames()),
+            forms::intProperty(QStringLiteral("BevelWidth"), &TPanel::SetBevelWidth),
         });
     return info;
 }
 
-void TPanel::setBevelOuter(TBevelCut bevel)
+void TPanel::SetBevelOuter(TBevelCut bevel)
 {
     m_bevelOuter = bevel;
     bevelChanged();
 }
 
-void TPanel::setBevelInner(TBevelCut bevel)
+void TPanel::SetBevelInner(TBevelCut bevel)
 {
     m_bevelInner = bevel;
     bevelChanged();
 }
 
-void TPanel::setBevelWidth(int width)
+void TPanel::SetBevelWidth(int width)
 {
     m_bevelWidth = std::max(width, 1);
     bevelChanged();

@@ -11,12 +11,12 @@ public:
     explicit TPanel(forms::Component* owner);
     static const forms::ClassInfo& classInfo();
 
-    TBevelCut bevelOuter() const { return m_bevelOuter; }
-    void setBevelOuter(TBevelCut bevel);
-    TBevelCut bevelInner() const { return m_bevelInner; }
-    void setBevelInner(TBevelCut bevel);
-    int bevelWidth() const { return m_bevelWidth; }
-    void setBevelWidth(int width);
+    TBevelCut BevelOuter() const { return m_bevelOuter; }
+    void SetBevelOuter(TBevelCut bevel);
+    TBevelCut BevelInner() const { return m_bevelInner; }
+    void SetBevelInner(TBevelCut bevel);
+    int BevelWidth() const { return m_bevelWidth; }
+    void SetBevelWidth(int width);
 
     QRect clientRect() const override;
 

@@ -8,8 +8,8 @@
 TSplitter::TSplitter(forms::Component* owner) : Control(owner, new forms::SplitterWidget(this))
 {
     setBounds(0, 0, 3, 100);
-    setAlign(alLeft);
-    setCursor(crHSplit);
+    SetAlign(alLeft);
+    SetCursor(crHSplit);
 }
 
 const forms::ClassInfo& TSplitter::classInfo()
@@ -17,38 +17,38 @@ const forms::ClassInfo& TSplitter::classInfo()
     static const forms::ClassInfo info(
         QStringLiteral("TSplitter"), &Control::classInfo(), forms::ClassInfo::factory<TSplitter>(),
         {
-            forms::intProperty(QStringLiteral("MinSize"), &TSplitter::setMinSize),
+            forms::intProperty(QStringLiteral("MinSize"), &TSplitter::SetMinSize),
             forms::eventProperty(QStringLiteral("OnMoved"), &TSplitter::OnMoved),
         });
     return info;
 }
 
-void TSplitter::setMinSize(int minSize)
+void TSplitter::SetMinSize(int minSize)
 {
     m_minSize = std::max(minSize, 1);
 }
 
 void TSplitter::alignChanged()
 {
-    const bool vertical = align() == alTop || align() == alBottom;
-    if (vertical && cursor() == crHSplit)
-        setCursor(crVSplit);
-    else if (!vertical && cursor() == crVSplit)
-        setCursor(crHSplit);
+    const bool vertical = Align() == alTop || Align() == alBottom;
+    if (vertical && Cursor() == crHSplit)
+        SetCursor(crVSplit);
+    else if (!vertical && Cursor() == crVSplit)
+        SetCursor(crHSplit);
 }
 
 forms::Control* TSplitter::resizedControl() const
 {
-    if (!parent() || align() == alNone || align() == alClient)
+    if (!parent() || Align() == alNone || Align() == alClient)
         return nullptr;
     for (forms::Control* sibling : parent()->controls()) {
-        if (sibling == this || !sibling->visible() || sibling->align() != align())
+        if (sibling == this || !sibling->Visible() || sibling->Align() != Align())
             continue;
         const QRect r = sibling->boundsRect();
-        const bool touches = (align() == alLeft && r.x() + r.width() == left()) ||
-                             (align() == alRight && r.x() == left() + width()) ||
-                             (align() == alTop && r.y() + r.height() == top()) ||
-                             (align() == alBottom && r.y() == top() + height());
+        const bool touches = (Align() == alLeft && r.x() + r.width() == Left()) ||
+                             (Align() == alRight && r.x() == Left() + Width()) ||
+                             (Align() == alTop && r.y() + r.height() == Top()) ||
+                             (Align() == alBottom && r.y() == Top() + Height());
         if (touches)
             return sibling;
     }
@@ -60,15 +60,15 @@ int TSplitter::maxSizeOf(const forms::Control& control) const
     // What the parent's client area leaves once every other control aligned on this axis
     // (this splitter included) has its size and the client-aligned one keeps MinSize.
     const bool across = horizontal();
-    int room = across ? parent()->clientWidth() : parent()->clientHeight();
+    int room = across ? parent()->ClientWidth() : parent()->ClientHeight();
     for (const forms::Control* sibling : parent()->controls()) {
-        if (sibling == &control || !sibling->visible())
+        if (sibling == &control || !sibling->Visible())
             continue;
-        const TAlign a = sibling->align();
+        const TAlign a = sibling->Align();
         if (across && (a == alLeft || a == alRight))
-            room -= sibling->width();
+            room -= sibling->Width();
         else if (!across && (a == alTop || a == alBottom))
-            room -= sibling->height();
+            room -= sibling->Height();
     }
     return room - m_minSize;
 }
@@ -79,7 +79,7 @@ void TSplitter::beginDrag(QPoint globalPos)
     if (!m_dragged)
         return;
     m_dragStart = globalPos;
-    m_dragStartSize = horizontal() ? m_dragged->width() : m_dragged->height();
+    m_dragStartSize = horizontal() ? m_dragged->Width() : m_dragged->Height();
 }
 
 void TSplitter::dragTo(QPoint globalPos)
@@ -92,7 +92,7 @@ void TSplitter::dragTo(QPoint globalPos)
         return;
     const QPoint delta = globalPos - m_dragStart;
     int size = m_dragStartSize;
-    switch (align()) {
+    switch (Align()) {
     case alLeft:
         size += delta.x();
         break;
@@ -108,9 +108,9 @@ void TSplitter::dragTo(QPoint globalPos)
     }
     size = std::max(std::min(size, maxSizeOf(*m_dragged)), m_minSize);
     if (horizontal())
-        m_dragged->setWidth(size);
+        m_dragged->SetWidth(size);
     else
-        m_dragged->setHeight(size);
+        m_dragged->SetHeight(size);
 }
 
 void TSplitter::endDrag()

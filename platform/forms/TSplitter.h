@@ -14,8 +14,8 @@ public:
     explicit TSplitter(forms::Component* owner);
     static const forms::ClassInfo& classInfo();
 
-    int minSize() const { return m_minSize; }
-    void setMinSize(int minSize);
+    int MinSize() const { return m_minSize; }
+    void SetMinSize(int minSize);
 
     // The sibling this splitter resizes, or nullptr.
     forms::Control* resizedControl() const;
@@ -32,7 +32,7 @@ protected:
     void alignChanged() override;
 
 private:
-    bool horizontal() const { return align() == alLeft || align() == alRight; }
+    bool horizontal() const { return Align() == alLeft || Align() == alRight; }
     int maxSizeOf(const forms::Control& control) const;
 
     int m_minSize = 30;

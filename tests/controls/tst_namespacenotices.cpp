@@ -82,7 +82,7 @@ private slots:
         shell::Namespace::instance().setWatchLimit(0);
         ModalAnswerer answer;
         auto tree = std::make_unique<TShellTreeView>(nullptr);
-        tree->setAutoRefresh(true);
+        tree->SetAutoRefresh(true);
         tree->loaded();
         QTRY_COMPARE_WITH_TIMEOUT(answer.texts().size(), 1, 20000);
         QVERIFY2(answer.texts().first().contains(QLatin1String("not refreshed automatically")),
@@ -95,8 +95,8 @@ private slots:
         const auto drive = space.folder(space.parseDisplayName(QStringLiteral("C:\\")));
         QSignalSpy said(drive.get(), &shell::Folder::watchUnavailable);
         auto second = std::make_unique<TShellTreeView>(nullptr);
-        second->setAutoRefresh(true);
-        second->setRoot(QStringLiteral("C:\\"));
+        second->SetAutoRefresh(true);
+        second->SetRoot(QStringLiteral("C:\\"));
         second->loaded();
         QTRY_COMPARE_WITH_TIMEOUT(said.count(), 1, 20000);
         QCoreApplication::processEvents(); // a box would be shown, and answered, in here
@@ -111,7 +111,7 @@ private:
         std::unique_ptr<forms::Control> control;
         if (kind == QLatin1String("tree")) {
             auto tree = std::make_unique<TShellTreeView>(nullptr);
-            tree->setAutoRefresh(true);
+            tree->SetAutoRefresh(true);
             control = std::move(tree);
         } else if (kind == QLatin1String("shell list")) {
             control = std::make_unique<TShellListView>(nullptr);

@@ -47,7 +47,7 @@ private:
     void create()
     {
         m_box = new TFileListBox(m_owner.get());
-        m_box->setName(QStringLiteral("FileListBox1"));
+        m_box->SetName(QStringLiteral("FileListBox1"));
         m_box->loaded();
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_box->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -111,8 +111,8 @@ void tst_TFileListBox::startsInTheCurrentDirectory()
     QVERIFY(QDir::setCurrent(m_fixture->host(cwd)));
     create();
     QCOMPARE(m_box->Directory(), directory);
-    QCOMPARE(m_box->mask(), QStringLiteral("*.*"));
-    QCOMPARE(m_box->itemHeight(), 13);
+    QCOMPARE(m_box->Mask(), QStringLiteral("*.*"));
+    QCOMPARE(m_box->ItemHeight(), 13);
 }
 
 void tst_TFileListBox::listsOrdinaryFilesInOrder_data()
@@ -132,7 +132,7 @@ void tst_TFileListBox::listsOrdinaryFilesInOrder()
     QFETCH(QStringList, expected);
     QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/one"))));
     create();
-    m_box->setMask(mask);
+    m_box->SetMask(mask);
     QTRY_COMPARE(shown(), expected);
     QCOMPARE(m_box->view()->sizeHintForRow(0), 13);
     QVERIFY(m_box->model()->index(0).data(Qt::DecorationRole).isNull());

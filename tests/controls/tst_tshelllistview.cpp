@@ -76,12 +76,12 @@ void tst_TShellListView::init()
     m_fixture->makeDir(QStringLiteral("c/dir/folder"));
     m_owner = std::make_unique<forms::Component>(nullptr);
     m_list = new TShellListView(m_owner.get());
-    m_list->setName(QStringLiteral("ShellListView1"));
-    m_list->setObjectTypes({otNonFolders});
-    m_list->setSorted(true);
-    m_list->setReadOnly(false);
-    m_list->setHideSelection(false);
-    m_list->setViewStyle(vsList);
+    m_list->SetName(QStringLiteral("ShellListView1"));
+    m_list->SetObjectTypes({otNonFolders});
+    m_list->SetSorted(true);
+    m_list->SetReadOnly(false);
+    m_list->SetHideSelection(false);
+    m_list->SetViewStyle(vsList);
     m_list->loaded();
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -200,7 +200,7 @@ void tst_TShellListView::renameEditorSelectsTheStem()
     QFETCH(QString, selected);
     m_fixture->makeFile(QStringLiteral("c/dir/plain"));
     m_fixture->makeDir(QStringLiteral("c/dir/my.folder"));
-    m_list->setObjectTypes({otFolders, otNonFolders, otHidden});
+    m_list->SetObjectTypes({otFolders, otNonFolders, otHidden});
     showDir(QStringLiteral("C:\\dir"));
     auto* view = m_list->view();
     const int row = m_list->model()->rowOf(QFile::encodeName(name));
@@ -219,7 +219,7 @@ void tst_TShellListView::renameEditorSelectsTheStem()
 // Rename is disabled for them; a file opens one.
 void tst_TShellListView::noEditorWhereRenameIsDisabled()
 {
-    m_list->setObjectTypes({otFolders, otNonFolders});
+    m_list->SetObjectTypes({otFolders, otNonFolders});
     showDir(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"));
     auto* view = m_list->view();
     QVERIFY(m_list->model()->rowCount() > 0);

@@ -114,14 +114,14 @@ void tst_TShellTreeView::init()
     m_owner = std::make_unique<forms::Component>(nullptr);
     m_tree = new TShellTreeView(m_owner.get());
     m_list = new TShellListView(m_owner.get());
-    m_tree->setName(QStringLiteral("ShellTreeView1"));
-    m_list->setName(QStringLiteral("ShellListView1"));
-    m_tree->setObjectTypes({otFolders});
-    m_tree->setAutoRefresh(true);
-    m_tree->setRightClickSelect(true);
-    m_tree->setShowRoot(false);
-    m_tree->setShellListView(m_list);
-    m_list->setObjectTypes({otNonFolders});
+    m_tree->SetName(QStringLiteral("ShellTreeView1"));
+    m_list->SetName(QStringLiteral("ShellListView1"));
+    m_tree->SetObjectTypes({otFolders});
+    m_tree->SetAutoRefresh(true);
+    m_tree->SetRightClickSelect(true);
+    m_tree->SetShowRoot(false);
+    m_tree->SetShellListView(m_list);
+    m_list->SetObjectTypes({otNonFolders});
     m_changes.clear();
     m_throwInHandler = false;
     m_files = nullptr;
@@ -169,15 +169,15 @@ void tst_TShellTreeView::startsWithDesktopExpandedAndNothingSelected()
     QVERIFY(m_tree->view()->isExpanded(desktop));
     QTRY_VERIFY(m_tree->model()->rowCount(desktop) >= 4);
     QVERIFY(!m_tree->view()->rootIsDecorated());
-    QCOMPARE(m_tree->view()->indentation(), m_tree->indent());
+    QCOMPARE(m_tree->view()->indentation(), m_tree->Indent());
     QVERIFY(m_tree->SelectedFolder() == nullptr);
     QCOMPARE(m_tree->Path(), QString());
     QVERIFY(!m_tree->view()->selectionModel()->hasSelection());
     QVERIFY(!m_tree->view()->currentIndex().isValid());
     QCOMPARE(m_tree->widget()->objectName(), QStringLiteral("ShellTreeView1"));
     // Its own window colour, on the view's item background, whatever its parent's is.
-    QCOMPARE(m_tree->color(), clWindow);
-    QVERIFY(!m_tree->parentColor());
+    QCOMPARE(m_tree->Color(), clWindow);
+    QVERIFY(!m_tree->ParentColor());
     QCOMPARE(m_tree->view()->palette().color(QPalette::Base),
              forms::toQColor(clWindow, QApplication::palette()));
     QVERIFY(m_changes.isEmpty());
@@ -260,7 +260,7 @@ void tst_TShellTreeView::rightClick()
     QFETCH(bool, rightClickSelect);
     QFETCH(QString, pathAfter);
     QFETCH(int, changes);
-    m_tree->setRightClickSelect(rightClickSelect);
+    m_tree->SetRightClickSelect(rightClickSelect);
     click(reveal(QStringLiteral("C:\\alpha")));
     m_changes.clear();
     const QModelIndex gamma = reveal(QStringLiteral("C:\\gamma"));
@@ -398,8 +398,8 @@ void tst_TShellTreeView::rootThatIsGoneOrHungPaints()
         root = QStringLiteral("C:\\hung\\deep");
     }
     const LoopTurns stalls;
-    m_tree->setUseShellImages(true);
-    m_tree->setRoot(root);
+    m_tree->SetUseShellImages(true);
+    m_tree->SetRoot(root);
     const QModelIndex top = m_tree->model()->index(0, 0);
     QCOMPARE(top.data().toString(), hung ? QStringLiteral("deep") : QStringLiteral("alpha"));
     if (!hung) {
@@ -545,7 +545,7 @@ void tst_TShellTreeView::tabEndsTheEdit()
 
 void tst_TShellTreeView::f5Refreshes()
 {
-    m_tree->setAutoRefresh(false);
+    m_tree->SetAutoRefresh(false);
     click(reveal(QStringLiteral("C:\\beta")));
     const QModelIndex beta = m_tree->model()->indexOf(
         shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\beta")));

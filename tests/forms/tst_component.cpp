@@ -12,17 +12,17 @@ QStringList destructionLog;
 
 class Probe : public forms::Component {
 public:
-    Probe(forms::Component* owner, const QString& name) : Component(owner) { setName(name); }
-    ~Probe() override { destructionLog << name(); }
+    Probe(forms::Component* owner, const QString& name) : Component(owner) { SetName(name); }
+    ~Probe() override { destructionLog << Name(); }
 };
 
 class ProbeControl : public forms::Control {
 public:
     ProbeControl(forms::Component* owner, const QString& name) : Control(owner, new QWidget)
     {
-        setName(name);
+        SetName(name);
     }
-    ~ProbeControl() override { destructionLog << name(); }
+    ~ProbeControl() override { destructionLog << Name(); }
 };
 
 } // namespace
@@ -53,7 +53,7 @@ private slots:
         delete a;
         QCOMPARE(owner.components().size(), std::size_t(1));
         QVERIFY(!owner.findComponent("A"));
-        QCOMPARE(owner.findComponent("b")->name(), QString("B"));
+        QCOMPARE(owner.findComponent("b")->Name(), QString("B"));
     }
 
     // A parent frees the child controls that another owner owns; the owner then does not
@@ -89,11 +89,11 @@ private slots:
         new Probe(&owner, "Taken");
         Probe* probe = new Probe(&owner, "Probe");
         if (valid) {
-            probe->setName(name);
-            QCOMPARE(probe->name(), name);
+            probe->SetName(name);
+            QCOMPARE(probe->Name(), name);
         } else {
-            QVERIFY_THROWS_EXCEPTION(forms::LayoutError, probe->setName(name));
-            QCOMPARE(probe->name(), QString("Probe"));
+            QVERIFY_THROWS_EXCEPTION(forms::LayoutError, probe->SetName(name));
+            QCOMPARE(probe->Name(), QString("Probe"));
         }
     }
 };

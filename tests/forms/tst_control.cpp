@@ -75,8 +75,8 @@ private slots:
     {
         QFETCH(QSize, clientSize);
         QFETCH(QList<QRect>, expected);
-        m_form->setClientWidth(clientSize.width());
-        m_form->setClientHeight(clientSize.height());
+        m_form->SetClientWidth(clientSize.width());
+        m_form->SetClientHeight(clientSize.height());
         QCOMPARE(m_form->clientRect(), QRect(QPoint(0, 0), clientSize));
         const QList<forms::Control*> controls = {m_form->Tree1,  m_form->Splitter1, m_form->Panel1,
                                                  m_form->Files1, m_form->Splitter2, m_form->List1};
@@ -91,8 +91,8 @@ private slots:
         m_form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form->widget()));
         m_form->widget()->resize(800, 500);
-        QTRY_COMPARE(m_form->width(), 808);
-        QCOMPARE(m_form->height(), 531);
+        QTRY_COMPARE(m_form->Width(), 808);
+        QCOMPARE(m_form->Height(), 531);
         QCOMPARE(m_form->Panel1->boundsRect(), QRect(276, 0, 524, 500));
         QCOMPARE(m_form->List1->boundsRect(), QRect(0, 204, 524, 296));
     }
@@ -133,7 +133,7 @@ private slots:
         QFETCH(QStringList, children);
         QFETCH(QList<QRect>, expected);
         TPanel parent(nullptr);
-        parent.setBevelOuter(bvNone);
+        parent.SetBevelOuter(bvNone);
         parent.setBounds(0, 0, 100, 80);
         parent.disableAlign();
         QList<TPanel*> created;
@@ -142,8 +142,8 @@ private slots:
             auto* child = new TPanel(&parent);
             child->setBounds(layout.bounds.x(), layout.bounds.y(), layout.bounds.width(),
                              layout.bounds.height());
-            child->setVisible(layout.visible);
-            child->setAlign(layout.align);
+            child->SetVisible(layout.visible);
+            child->SetAlign(layout.align);
             child->setParent(&parent);
             created << child;
         }
@@ -154,11 +154,11 @@ private slots:
 
     void showingAHiddenChildRealigns()
     {
-        m_form->Files1->setVisible(false);
+        m_form->Files1->SetVisible(false);
         QCOMPARE(m_form->Splitter2->boundsRect(), QRect(0, 0, 413, 3));
         QCOMPARE(m_form->List1->boundsRect(), QRect(0, 3, 413, 461));
         // Both at Top 0 now: the control shown again goes first, above its splitter.
-        m_form->Files1->setVisible(true);
+        m_form->Files1->SetVisible(true);
         QCOMPARE(m_form->Files1->boundsRect(), QRect(0, 0, 413, 201));
         QCOMPARE(m_form->Splitter2->boundsRect(), QRect(0, 201, 413, 3));
         QCOMPARE(m_form->List1->boundsRect(), QRect(0, 204, 413, 260));
@@ -176,14 +176,14 @@ private slots:
     void colorFollowsPaletteAndParent()
     {
         const QPalette palette = m_form->widget()->palette();
-        QCOMPARE(m_form->color(), clBtnFace);
+        QCOMPARE(m_form->Color(), clBtnFace);
         QCOMPARE(m_form->Panel1->widget()->palette().color(QPalette::Window),
                  forms::toQColor(clBtnFace, palette));
-        m_form->setColor(clRed);
+        m_form->SetColor(clRed);
         QCOMPARE(m_form->Files1->widget()->palette().color(QPalette::Window), QColor(Qt::red));
-        m_form->Panel1->setColor(clWindow);
-        QVERIFY(!m_form->Panel1->parentColor());
-        m_form->setColor(clLime);
+        m_form->Panel1->SetColor(clWindow);
+        QVERIFY(!m_form->Panel1->ParentColor());
+        m_form->SetColor(clLime);
         QCOMPARE(m_form->Tree1->widget()->palette().color(QPalette::Window), QColor(Qt::green));
         QCOMPARE(m_form->Files1->widget()->palette().color(QPalette::Window),
                  palette.color(QPalette::Base));
@@ -194,9 +194,9 @@ private slots:
         const QFont font = m_form->List1->widget()->font();
         QCOMPARE(font.pixelSize(), 11);
         QCOMPARE(font.families().value(0), QString("MS Sans Serif"));
-        m_form->setFontHeight(-14);
+        m_form->SetFontHeight(-14);
         QCOMPARE(m_form->List1->widget()->font().pixelSize(), 14);
-        QVERIFY(!m_form->parentFont());
+        QVERIFY(!m_form->ParentFont());
     }
 
     void tabOrderChainsWidgetsDepthFirst()
@@ -210,10 +210,10 @@ private slots:
         box->setParent(&root);
         b->setParent(box);
         c->setParent(box);
-        c->setTabOrder(0);
-        box->setTabOrder(0);
-        QCOMPARE(box->tabOrder(), 0);
-        QCOMPARE(a->tabOrder(), 1);
+        c->SetTabOrder(0);
+        box->SetTabOrder(0);
+        QCOMPARE(box->TabOrder(), 0);
+        QCOMPARE(a->TabOrder(), 1);
         auto nextStop = [](QWidget* widget) {
             do
                 widget = widget->nextInFocusChain();

@@ -128,12 +128,12 @@ private slots:
         forms::LayoutReader(*m_form, TReaderForm::formTable()).read("reader.fm", wellFormed);
         TProbe* probe = m_form->Probe1;
         QVERIFY(probe);
-        QCOMPARE(m_form->name(), QString("ReaderForm1"));
-        QCOMPARE(m_form->caption(), QString("It's a form"));
+        QCOMPARE(m_form->Name(), QString("ReaderForm1"));
+        QCOMPARE(m_form->Caption(), QString("It's a form"));
         QCOMPARE(m_form->widget()->windowTitle(), QString("It's a form"));
         QCOMPARE(m_form->clientRect(), QRect(0, 0, 300, 200));
-        QCOMPARE(probe->name(), QString("Probe1"));
-        QCOMPARE(probe->owner(), m_form.get());
+        QCOMPARE(probe->Name(), QString("Probe1"));
+        QCOMPARE(probe->Owner(), m_form.get());
         QCOMPARE(probe->parent(), m_form.get());
         QCOMPARE(probe->count, -42);
         QCOMPARE(probe->text, QString("line one\rline twoAB"));
@@ -141,9 +141,9 @@ private slots:
         QCOMPARE(probe->mode, mdSecond);
         QCOMPARE(probe->kinds, (forms::Set<TKind>{kdA, kdC}));
         QCOMPARE(probe->buddy, m_form->Panel1);
-        QCOMPARE(probe->font().Height, -13);
-        QCOMPARE(probe->font().Style, (TFontStyles{fsBold, fsItalic}));
-        QCOMPARE(m_form->Panel1->bevelOuter(), bvLowered);
+        QCOMPARE(probe->Font().Height, -13);
+        QCOMPARE(probe->Font().Style, (TFontStyles{fsBold, fsItalic}));
+        QCOMPARE(m_form->Panel1->BevelOuter(), bvLowered);
         QCOMPARE(m_form->Panel1->boundsRect(), QRect(0, 160, 300, 40));
         QCOMPARE(probe->boundsRect(), QRect(0, 0, 300, 160));
 

@@ -15,7 +15,7 @@ private slots:
     void init()
     {
         m_app = std::make_unique<TApplication>();
-        m_app->setTitle("Foo");
+        m_app->SetTitle("Foo");
         m_answerer = std::make_unique<ModalAnswerer>();
     }
     void cleanup()

@@ -87,13 +87,13 @@ private slots:
         QVERIFY(fieldsSetAtCreate);
         QVERIFY(!shownAtCreate);
         QCOMPARE(m_app->MainForm(), TestForm1);
-        QCOMPARE(TestForm1->owner(), m_app.get());
+        QCOMPARE(TestForm1->Owner(), m_app.get());
         QCOMPARE(m_app->exitCode(), 0);
 
         TTestForm* second = nullptr;
         m_app->CreateForm(second);
         QVERIFY(second);
-        QCOMPARE(second->name(), QString("TestForm1_1"));
+        QCOMPARE(second->Name(), QString("TestForm1_1"));
         QCOMPARE(m_app->MainForm(), TestForm1);
         QVERIFY(m_answerer->boxes.isEmpty());
     }

@@ -18,17 +18,17 @@ private slots:
         m_form->setBounds(245, 161, 697, 495);
         QCOMPARE(m_form->clientRect(), QRect(0, 0, 689, 464));
         QCOMPARE(m_form->widget()->size(), QSize(689, 464));
-        m_form->setClientWidth(500);
-        m_form->setClientHeight(300);
-        QCOMPARE(m_form->width(), 508);
-        QCOMPARE(m_form->height(), 331);
+        m_form->SetClientWidth(500);
+        m_form->SetClientHeight(300);
+        QCOMPARE(m_form->Width(), 508);
+        QCOMPARE(m_form->Height(), 331);
         QCOMPARE(m_form->widget()->size(), QSize(500, 300));
     }
 
     void captionIsTheWindowTitle()
     {
-        m_form->setName("MainForm1");
-        m_form->setCaption("Form1");
+        m_form->SetName("MainForm1");
+        m_form->SetCaption("Form1");
         QCOMPARE(m_form->widget()->windowTitle(), QString("Form1"));
         QCOMPARE(m_form->widget()->objectName(), QString("MainForm1"));
         // Left empty, so that accessibility reads the window's title.
@@ -47,7 +47,7 @@ private slots:
         QFETCH(TPosition, position);
         QFETCH(bool, centred);
         m_form->setBounds(245, 161, 697, 495);
-        m_form->setPosition(position);
+        m_form->SetPosition(position);
         QVERIFY(!m_form->widget()->isVisible());
         m_form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form->widget()));

@@ -29,11 +29,11 @@ private slots:
         QFETCH(QRect, client);
         TPanel panel(nullptr);
         panel.setBounds(0, 0, 200, 100);
-        panel.setBevelOuter(outer);
-        panel.setBevelInner(inner);
-        panel.setBevelWidth(bevelWidth);
+        panel.SetBevelOuter(outer);
+        panel.SetBevelInner(inner);
+        panel.SetBevelWidth(bevelWidth);
         auto* child = new TPanel(&panel);
-        child->setAlign(alClient);
+        child->SetAlign(alClient);
         child->setParent(&panel);
         QCOMPARE(panel.clientRect(), client);
         QCOMPARE(child->boundsRect(), client);
@@ -56,14 +56,14 @@ private slots:
         QFETCH(bool, captionVisible);
         auto paint = [&](const QString& caption) {
             TPanel panel(nullptr);
-            panel.setBevelOuter(bvNone);
+            panel.SetBevelOuter(bvNone);
             panel.setBounds(0, 0, 200, 100);
-            panel.setCaption(caption);
+            panel.SetCaption(caption);
             if (hasChild) {
                 auto* child = new TPanel(&panel);
-                child->setBevelOuter(bvNone);
-                child->setHeight(30);
-                child->setAlign(childAlign);
+                child->SetBevelOuter(bvNone);
+                child->SetHeight(30);
+                child->SetAlign(childAlign);
                 child->setParent(&panel);
             }
             return panel.widget()->grab().toImage();

@@ -20,12 +20,12 @@ private slots:
     void defaults()
     {
         TSplitter splitter(nullptr);
-        QCOMPARE(splitter.align(), alLeft);
-        QCOMPARE(splitter.width(), 3);
-        QCOMPARE(splitter.minSize(), 30);
+        QCOMPARE(splitter.Align(), alLeft);
+        QCOMPARE(splitter.Width(), 3);
+        QCOMPARE(splitter.MinSize(), 30);
         QCOMPARE(splitter.widget()->cursor().shape(), Qt::SplitHCursor);
-        splitter.setAlign(alBottom);
-        QCOMPARE(splitter.cursor(), crVSplit);
+        splitter.SetAlign(alBottom);
+        QCOMPARE(splitter.Cursor(), crVSplit);
         QCOMPARE(splitter.widget()->cursor().shape(), Qt::SplitVCursor);
     }
 
@@ -79,7 +79,7 @@ private slots:
         QFETCH(int, distance);
         QFETCH(QSize, resizeTo);
         auto* bar = static_cast<TSplitter*>(m_form->findComponent(splitter));
-        const bool across = bar->align() == alLeft;
+        const bool across = bar->Align() == alLeft;
         QWidget* widget = bar->widget();
         int moved = 0;
         bar->OnMoved = [&moved](forms::Component*) { ++moved; };
@@ -94,8 +94,8 @@ private slots:
         QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->mapFromGlobal(end));
         QCOMPARE(moved, 1);
         if (resizeTo.isValid()) {
-            m_form->setClientWidth(resizeTo.width());
-            m_form->setClientHeight(resizeTo.height());
+            m_form->SetClientWidth(resizeTo.width());
+            m_form->SetClientHeight(resizeTo.height());
         }
 
         QTEST(m_form->Tree1->boundsRect(), "tree");
