@@ -1,5 +1,6 @@
 #include "FolderLister.h"
 
+#include "DirectoryReader.h"
 #include "HostNames.h"
 #include "ShellError.h"
 #include "SubfolderLook.h"
@@ -241,12 +242,9 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         const int fd = m_directory.fd();
         QList<QByteArray> links; // not followed here: a link into a hung mount blocks
         QSet<QByteArray> linkNames;
-        quint32 entries = 0;
-        const int error = readEntries(fd, [&](const char* name, size_t length, unsigned char d) {
+        const auto visit = [&](const char* name, size_t length, unsigned char d) {
             if (cancelled())
                 return false;
-            if ((++entries & 255) == 0)
-                noteAnswer();
             hash = PlacedNames::hashOf(QByteArrayView(name, qsizetype(length)));
             if (seen.contains(QByteArrayView(name, qsizetype(length)), hash))
                 return true;
@@ -263,10 +261,16 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
             fillItem(m_arena, item, name, length, kind);
             placed(item);
             return true;
-        });
+        };
+        // Each buffer read is an answer of the host: the reader notes it.
+        DirectoryReader reader(m_directory, m_request.cancelled, m_request.answered);
+        for (auto entries = reader.next(); !entries.empty(); entries = reader.next()) {
+            if (!visitEntries(entries.data(), long(entries.size()), visit))
+                break;
+        }
+        const int error = reader.error();
         if (cancelled())
             return false;
-        noteAnswer();
         // A directory removed under the reader reads as empty, or fails with ENOENT.
         if ((!error || error == ENOENT) && m_directory.isDeleted()) {
             fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "

@@ -80,18 +80,36 @@ bool leadsToDirectory(int dirFd, const char* name);
 // directory found, the caller asks about them under a bound); without, each is followed.
 bool holdsDirectory(int dirFd, QList<QByteArray>* links);
 
+// One record of a buffer that getdents64 filled.
+struct DirectoryRecord {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// Calls visit(const char* name, size_t length, unsigned char dType) for each entry of a
+// buffer of `size` bytes that getdents64 filled, but "." and ".."; false when visit stopped.
+template <typename Visit> bool visitEntries(const char* buffer, long size, Visit&& visit)
+{
+    for (long offset = 0; offset < size;) {
+        const auto* entry = reinterpret_cast<const DirectoryRecord*>(buffer + offset);
+        offset += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (!visit(name, strlen(name), entry->d_type))
+            return false;
+    }
+    return true;
+}
+
 // Reads every entry of an open directory with getdents64 and calls
 // visit(const char* name, size_t length, unsigned char dType) for each but "." and "..";
 // visit returns false to stop. Returns 0, or the errno of the failed read.
 template <typename Visit> int readEntries(int dirFd, Visit&& visit)
 {
-    struct Dirent64 {
-        ino64_t d_ino;
-        off64_t d_off;
-        unsigned short d_reclen;
-        unsigned char d_type;
-        char d_name[];
-    };
     alignas(8) char buffer[32 * 1024];
     for (;;) {
         const long n = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
@@ -99,15 +117,8 @@ template <typename Visit> int readEntries(int dirFd, Visit&& visit)
             return errno;
         if (n == 0)
             return 0;
-        for (long offset = 0; offset < n;) {
-            const auto* entry = reinterpret_cast<const Dirent64*>(buffer + offset);
-            offset += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            if (!visit(name, strlen(name), entry->d_type))
-                return 0;
-        }
+        if (!visitEntries(buffer, n, visit))
+            return 0;
     }
 }
 

@@ -18,6 +18,7 @@ private slots:
     void listsByKind_data();
     void listsByKind();
     void entryKindsWithoutOpening();
+    void batches_data();
     void batches();
     void failures_data();
     void failures();
@@ -145,23 +146,47 @@ void tst_Folder::entryKindsWithoutOpening()
     QCOMPARE(folder->iconName(child("sub")), "folder");
 }
 
+void tst_Folder::batches_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("read at once") << 1500 << QByteArray();
+    // Far more than the reader's buffers hold at once: read ahead on a thread of its own.
+    QTest::newRow("read ahead") << 20000 << QByteArray("a name long enough to fill buffers ");
+}
+
 void tst_Folder::batches()
 {
-    fill("c/many", 1500);
+    QFETCH(int, count);
+    QFETCH(QByteArray, prefix);
+    const QByteArray dir = path("c/many");
+    fixture::make(dir + '/');
+    for (int i = 0; i < count; ++i)
+        fixture::make(dir + '/' + prefix + QByteArray::number(i));
     const auto folder = folderAt("C:\\many");
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
     QVERIFY(fixture::list(*folder));
     QVERIFY(added.size() >= 2);
     QVERIFY(added.first().first().value<ChildItems>().size() <= 100);
-    QSet<QByteArray> ids;
+    // Every name once, in the order the host lists them.
+    QList<QByteArray> ids;
     for (const QList<QVariant>& batch : added) {
-        for (const ChildItem& item : batch.first().value<ChildItems>())
-            ids.insert(item.id().toByteArray());
+        const ChildItems items = batch.first().value<ChildItems>();
+        QVERIFY(items.size() <= 8192);
+        for (const ChildItem& item : items)
+            ids.append(item.id().toByteArray());
     }
-    QCOMPARE(ids.size(), 1500);
-    QCOMPARE(folder->children().size(), 1500);
-    for (int i : {0, 777, 1499})
-        QVERIFY(folder->indexOf(QByteArray::number(i)) >= 0);
+    QList<QByteArray> host;
+    const HostDirectory directory = HostDirectory::open(dir, {});
+    QCOMPARE(readEntries(directory.fd(),
+                         [&](const char* name, size_t length, unsigned char) {
+                             host.append(QByteArray(name, qsizetype(length)));
+                             return true;
+                         }),
+             0);
+    QCOMPARE(host.size(), count);
+    QCOMPARE(ids, host);
+    QCOMPARE(folder->children().size(), count);
 }
 
 void tst_Folder::failures_data()
