@@ -624,7 +624,7 @@ int main(int argc, char** argv)
     }
     auto& space = shell::Namespace::instance();
     const auto reveal = [&](const QString& parsingName) {
-        const shell::ItemIdList target = space.parseDisplayName(parsingName);
+        const shell::ItemIdList target = space.waitForItem(parsingName);
         QModelIndex index;
         for (qsizetype depth = 0; depth <= target.size(); ++depth) {
             const shell::ItemIdList step(target.ids().mid(0, depth));

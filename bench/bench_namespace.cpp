@@ -124,7 +124,7 @@ shell::NamespaceDescription description(const QByteArray& root)
 double namespaceList(shell::Namespace& space, const QString& name, bool settle,
                      std::shared_ptr<shell::Folder>* keep = nullptr)
 {
-    const auto folder = space.folder(space.parseDisplayName(name));
+    const auto folder = space.folder(space.waitForItem(name));
     QEventLoop loop;
     qsizetype folders = 0, settled = 0;
     bool listed = false;

@@ -84,7 +84,7 @@ void TFileListBox::showStartDirectory()
         }
         const bool fallback = !current || candidate != candidates.first();
         try {
-            enterNow(candidate, std::min(fallback ? fallbackBound : startBound, left));
+            waitToEnter(candidate, std::min(fallback ? fallbackBound : startBound, left));
             return;
         } catch (const shell::ShellError& error) {
             // Not enterable now: the next candidate is tried.
@@ -174,9 +174,9 @@ void TFileListBox::dropCheck()
     m_check = nullptr;
 }
 
-void TFileListBox::enterNow(const QString& path, std::chrono::milliseconds bound)
+void TFileListBox::waitToEnter(const QString& path, std::chrono::milliseconds bound)
 {
-    entered(shell::Namespace::instance().enterDirectory(path, bound), {});
+    entered(shell::Namespace::instance().waitToEnterDirectory(path, bound), {});
 }
 
 void TFileListBox::entered(const shell::ItemIdList& directory, const QString& file)

@@ -68,7 +68,7 @@ private:
     void showStartDirectory();
     // Start-up only, before the event loop runs: enters a directory, waiting up to bound;
     // throws shell::ShellError when it cannot.
-    void enterNow(const QString& path, std::chrono::milliseconds bound);
+    void waitToEnter(const QString& path, std::chrono::milliseconds bound);
     void entered(const shell::ItemIdList& directory, const QString& file);
     void dropCheck();
     void show(const shell::ItemIdList& directory);

@@ -172,7 +172,7 @@ QString Namespace::displayName(const ItemIdList& item, DisplayNameFlags flags) c
     return d->map.displayName(locateOrThrow(d->map, item), flags);
 }
 
-ItemIdList Namespace::parseDisplayName(const QString& parsingName) const
+ItemIdList Namespace::waitForItem(const QString& parsingName) const
 {
     const auto location = d->map.parse(parsingName);
     if (!location)
@@ -311,7 +311,8 @@ DirectoryCheck::Target Namespace::enterTarget(const QString& parsingName) const
     return target;
 }
 
-ItemIdList Namespace::enterDirectory(const QString& parsingName, std::chrono::milliseconds bound)
+ItemIdList Namespace::waitToEnterDirectory(const QString& parsingName,
+                                           std::chrono::milliseconds bound)
 {
     const DirectoryCheck::Target target = enterTarget(parsingName);
     const auto error = runBounded<int>(

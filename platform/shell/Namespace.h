@@ -55,7 +55,7 @@ public:
     QString displayName(const ItemIdList& item, DisplayNameFlags flags) const;
     // The identifier list of a parsing name, after checking on a worker that a file-system
     // item exists: waits on the host up to 5 s. Throws ShellError when it names nothing.
-    ItemIdList parseDisplayName(const QString& parsingName) const;
+    ItemIdList waitForItem(const QString& parsingName) const;
     // The identifier list of a parsing name as the namespace alone reads it, never looking
     // at the host (the item may not exist). Throws ShellError when it names nothing.
     ItemIdList parseInNamespace(const QString& parsingName) const;
@@ -85,8 +85,8 @@ public:
     // Throws ShellError: not found, access denied, no medium, not a directory, not
     // responding (past the bound).
     static constexpr std::chrono::milliseconds defaultEnterBound{3000};
-    ItemIdList enterDirectory(const QString& parsingName,
-                              std::chrono::milliseconds bound = defaultEnterBound);
+    ItemIdList waitToEnterDirectory(const QString& parsingName,
+                                    std::chrono::milliseconds bound = defaultEnterBound);
     // The same check without waiting: what can be told from the namespace alone (it names
     // nothing, no medium, not on a disk) throws ShellError here; the rest is the returned
     // check's to say. bound: how long one call on the host may go unanswered before the

@@ -16,7 +16,7 @@ inline QModelIndex revealPath(const controls::ShellTreeModel& model, const QStri
                               const std::function<void(const QModelIndex&)>& open,
                               int timeoutMs = 5000)
 {
-    const shell::ItemIdList target = shell::Namespace::instance().parseDisplayName(parsingName);
+    const shell::ItemIdList target = shell::Namespace::instance().waitForItem(parsingName);
     QModelIndex index;
     for (qsizetype depth = 0; depth <= target.size(); ++depth) {
         const shell::ItemIdList step(target.ids().mid(0, depth));

@@ -29,7 +29,7 @@ private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
     {
         auto& space = shell::Namespace::instance();
-        return space.folder(space.parseDisplayName(parsingName));
+        return space.folder(space.waitForItem(parsingName));
     }
     QStringList names() const
     {

@@ -92,7 +92,7 @@ private slots:
         // so again.
         tree.reset();
         shell::Namespace& space = shell::Namespace::instance();
-        const auto drive = space.folder(space.parseDisplayName(QStringLiteral("C:\\")));
+        const auto drive = space.folder(space.waitForItem(QStringLiteral("C:\\")));
         QSignalSpy said(drive.get(), &shell::Folder::watchUnavailable);
         auto second = std::make_unique<TShellTreeView>(nullptr);
         second->SetAutoRefresh(true);

@@ -174,7 +174,7 @@ void tst_ShellTreeModel::unreadableFolderSaysWhy()
 {
     // E: is a CD drive without a disc: its node exists, its listing cannot.
     auto& space = shell::Namespace::instance();
-    const shell::ItemIdList drive = space.parseDisplayName(QStringLiteral("E:\\"));
+    const shell::ItemIdList drive = space.waitForItem(QStringLiteral("E:\\"));
     const QModelIndex computer =
         expandPath(space.displayName(drive.parent(), shell::DisplayNameFlag::ForParsing));
     QVERIFY(computer.isValid());
@@ -256,7 +256,7 @@ void tst_ShellTreeModel::refreshKeepsSelection()
             m_fixture->makeDir(QStringLiteral("c/w/") + all.last());
     }
     auto& space = shell::Namespace::instance();
-    space.folder(space.parseDisplayName(QStringLiteral("C:\\w")))->refresh();
+    space.folder(space.waitForItem(QStringLiteral("C:\\w")))->refresh();
     QTRY_COMPARE(childNames(w), all);
     QCOMPARE(selection.currentIndex().data().toString(), chosen);
     QCOMPARE(selection.selectedIndexes().size(), 1);

@@ -46,7 +46,7 @@ private slots:
 private:
     void showDir(const QString& parsingName)
     {
-        m_list->showFolder(shell::Namespace::instance().parseDisplayName(parsingName));
+        m_list->showFolder(shell::Namespace::instance().waitForItem(parsingName));
         QTRY_VERIFY(!m_list->model()->isFilling());
     }
     QStringList shown() const
@@ -456,7 +456,7 @@ void tst_TShellListView::keys()
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 9.txt"));
     } else if (effect == QLatin1String("parent")) {
         QCOMPARE(m_list->folder(),
-                 shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\")));
+                 shell::Namespace::instance().waitForItem(QStringLiteral("C:\\")));
     } else {
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);

@@ -343,7 +343,7 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
         }
     };
     auto& space = shell::Namespace::instance();
-    const shell::ItemIdList victim = space.parseDisplayName(QStringLiteral("C:\\victim"));
+    const shell::ItemIdList victim = space.waitForItem(QStringLiteral("C:\\victim"));
     const QModelIndex sub = reveal(QStringLiteral("C:\\victim\\sub"));
     m_tree->view()->expand(sub);
     QTRY_VERIFY(m_tree->model()->isListed(sub));
@@ -373,7 +373,7 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
     QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\"));
     QTRY_COMPARE(caption, QStringLiteral("C:\\"));
     QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\"));
-    QCOMPARE(m_list->folder(), space.parseDisplayName(QStringLiteral("C:\\")));
+    QCOMPARE(m_list->folder(), space.waitForItem(QStringLiteral("C:\\")));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
 }
 
@@ -459,7 +459,7 @@ void tst_TShellTreeView::renameInPlace()
         QVERIFY(m_changes.isEmpty());
     }
     QTRY_VERIFY(m_tree->model()
-                    ->indexOf(shell::Namespace::instance().parseDisplayName(
+                    ->indexOf(shell::Namespace::instance().waitForItem(
                         QStringLiteral("C:\\") + (succeeds ? newName : QStringLiteral("beta"))))
                     .isValid());
 }
@@ -548,7 +548,7 @@ void tst_TShellTreeView::f5Refreshes()
     m_tree->SetAutoRefresh(false);
     click(reveal(QStringLiteral("C:\\beta")));
     const QModelIndex beta = m_tree->model()->indexOf(
-        shell::Namespace::instance().parseDisplayName(QStringLiteral("C:\\beta")));
+        shell::Namespace::instance().waitForItem(QStringLiteral("C:\\beta")));
     m_tree->view()->expand(beta);
     QTRY_VERIFY(m_tree->model()->isListed(beta));
     QCOMPARE(m_tree->model()->rowCount(beta), 0);

@@ -64,7 +64,7 @@ private:
     }
     std::shared_ptr<Folder> folderAt(const QString& parsingName)
     {
-        return m_space->folder(m_space->parseDisplayName(parsingName));
+        return m_space->folder(m_space->waitForItem(parsingName));
     }
 
     std::unique_ptr<fixture::TemporaryTree> m_dir;
@@ -252,7 +252,7 @@ void tst_Folder::droppedFolderCancelsItsListing()
 {
     fill("c/slow", 300);
     const auto pause = pauseAfterFirstBatch();
-    const ItemIdList slow = m_space->parseDisplayName("C:\\slow");
+    const ItemIdList slow = m_space->waitForItem("C:\\slow");
     {
         const auto folder = m_space->folder(slow);
         folder->populate();
@@ -292,7 +292,7 @@ void tst_Folder::mediumChangedWhileListing()
 
 void tst_Folder::oneObjectPerFolder()
 {
-    const ItemIdList kinds = m_space->parseDisplayName("C:\\kinds");
+    const ItemIdList kinds = m_space->waitForItem("C:\\kinds");
     const auto first = m_space->folder(kinds);
     QCOMPARE(m_space->folder(kinds), first);
     QVERIFY(m_space->folder(kinds.parent()) != first);
@@ -350,7 +350,7 @@ void tst_Folder::settlesSubfolders()
         QCOMPARE(hasSubfolders("more" + QByteArray::number(i)), i % 3 == 0 || i == 1);
     // The virtual folders settle too: Computer's drives by their directories.
     const auto computer = m_space->folder(
-        m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+        m_space->waitForItem(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
     QVERIFY(fixture::list(*computer));
     computer->settleSubfolders();
     QTRY_VERIFY(std::all_of(computer->children().cbegin(), computer->children().cend(),
@@ -503,8 +503,8 @@ void tst_Folder::deeperThanPathMax()
         ::close(fds.first());
     });
     QVERIFY(parsingName.size() > PATH_MAX);
-    const ItemIdList deep = m_space->enterDirectory(parsingName);
-    QCOMPARE(m_space->parseDisplayName(parsingName), deep);
+    const ItemIdList deep = m_space->waitToEnterDirectory(parsingName);
+    QCOMPARE(m_space->waitForItem(parsingName), deep);
     const auto folder = m_space->folder(deep);
     QVERIFY(fixture::list(*folder));
     QCOMPARE(fixture::names(folder->children()), QStringList{"leaf"});
@@ -680,7 +680,7 @@ void tst_Folder::hungMountDelaysNothingElse()
     description.drives.append(r);
     m_space = std::make_unique<Namespace>(description);
 
-    const auto hung = m_space->folder(m_space->parseDisplayName("H:\\"));
+    const auto hung = m_space->folder(m_space->waitForItem("H:\\"));
     QElapsedTimer caller;
     caller.start();
     hung->populate();
@@ -692,7 +692,7 @@ void tst_Folder::hungMountDelaysNothingElse()
     // A second hung folder on the same mount does not stop a third healthy one either.
     caller.restart();
     try {
-        m_space->enterDirectory("H:\\below", std::chrono::milliseconds(300));
+        m_space->waitToEnterDirectory("H:\\below", std::chrono::milliseconds(300));
         QFAIL("entered a folder of a file system that never answers");
     } catch (const ShellError& failure) {
         QCOMPARE(failure.message(), "Cannot open \"H:\\below\": the drive is not responding");
@@ -700,7 +700,7 @@ void tst_Folder::hungMountDelaysNothingElse()
     QVERIFY2(caller.elapsed() < 2000, qPrintable(QString::number(caller.elapsed())));
     const auto root = folderAt("C:\\");
     QVERIFY(fixture::list(*root));
-    QCOMPARE(m_space->enterDirectory("C:\\kinds"), m_space->parseDisplayName("C:\\kinds"));
+    QCOMPARE(m_space->waitToEnterDirectory("C:\\kinds"), m_space->waitForItem("C:\\kinds"));
     // A folder holding the hung mount is listed although checking its subfolders hangs.
     const auto parent = folderAt("R:\\");
     QSignalSpy listed(parent.get(), &Folder::listed);
@@ -725,7 +725,7 @@ void tst_Folder::hungMountDelaysNothingElse()
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestTurn = std::max(longestTurn, turns.restart());
     });
-    const ItemIdList item = m_space->parseDisplayName("H:\\").child("x");
+    const ItemIdList item = m_space->waitForItem("H:\\").child("x");
     auto renamed = std::make_shared<std::optional<QString>>();
     auto trashed = std::make_shared<std::optional<QString>>();
     caller.restart();

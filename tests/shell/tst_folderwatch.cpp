@@ -27,7 +27,7 @@ private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
     std::shared_ptr<Folder> folderAt(const QString& parsingName)
     {
-        return m_space->folder(m_space->parseDisplayName(parsingName));
+        return m_space->folder(m_space->waitForItem(parsingName));
     }
 
     std::unique_ptr<fixture::TemporaryTree> m_dir;
@@ -208,7 +208,7 @@ void tst_FolderWatch::watchLimit()
 void tst_FolderWatch::drivesChanged()
 {
     const auto computer = m_space->folder(
-        m_space->parseDisplayName(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+        m_space->waitForItem(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
     QVERIFY(fixture::list(*computer));
     QSignalSpy changed(m_space.get(), &Namespace::drivesChanged);
     QSignalSpy added(computer.get(), &Folder::childrenAdded);
@@ -224,14 +224,14 @@ void tst_FolderWatch::drivesChanged()
     QVERIFY(added.wait());
     QCOMPARE(fixture::names(added.first().first().value<ChildItems>()),
              QStringList{"Removable Disk (F:)"});
-    QCOMPARE(m_space->displayName(m_space->parseDisplayName("F:\\"), DisplayNameFlag::Normal),
+    QCOMPARE(m_space->displayName(m_space->waitForItem("F:\\"), DisplayNameFlag::Normal),
              "Removable Disk (F:)");
     description.drives.removeFirst(); // C: goes away
     m_space->updateDrives(description.drives, description.shares);
     QVERIFY(removed.wait());
     QCOMPARE(removed.first().first().value<QList<QByteArray>>(),
              QList<QByteArray>{QByteArray("\0C", 2)});
-    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->waitForItem("C:\\"));
 }
 
 // A drive whose medium is changed, or that goes, must not go on showing what it held.

@@ -160,7 +160,7 @@ void tst_HostTrash::homeTrash()
         fixture::make(original + '/');
     write(file, "the same bytes " + name);
 
-    fixture::moveToTrash(*m_space, m_space->parseDisplayName("C:\\sub").child(name));
+    fixture::moveToTrash(*m_space, m_space->waitForItem("C:\\sub").child(name));
     QCOMPARE(::access(original.constData(), F_OK), -1);
     const QByteArray trash = m_home + "/.local/share/Trash";
     for (const QByteArray& made : {trash, trash + "/files", trash + "/info"}) {
@@ -197,8 +197,7 @@ void tst_HostTrash::namesThatCollide()
     const std::pair<const char*, const char*> places[] = {{"c", "C:\\"}, {"c/sub", "C:\\sub"}};
     for (const auto& [folder, parsingName] : places) {
         write(path(QByteArray(folder) + "/same.txt"), folder);
-        fixture::moveToTrash(*m_space,
-                             m_space->parseDisplayName(parsingName).child("same.txt"));
+        fixture::moveToTrash(*m_space, m_space->waitForItem(parsingName).child("same.txt"));
     }
     QCOMPARE(contents(trash + "/files/same.txt"), "c");
     QCOMPARE(contents(trash + "/files/same.3.txt"), "c/sub");
@@ -217,8 +216,7 @@ void tst_HostTrash::folderNamedAsGone()
     m_space = std::make_unique<Namespace>(fixture::description(m_root));
     fixture::make(path("c/old (deleted)/"));
     write(path("c/old (deleted)/kept.txt"), "kept");
-    fixture::moveToTrash(*m_space,
-                         m_space->parseDisplayName("C:\\old (deleted)").child("kept.txt"));
+    fixture::moveToTrash(*m_space, m_space->waitForItem("C:\\old (deleted)").child("kept.txt"));
     const QByteArray trash = m_home + "/.local/share/Trash";
     QCOMPARE(contents(trash + "/files/kept.txt"), "kept");
     QVERIFY(onlyTrashInfo(trash).contains(
@@ -256,7 +254,7 @@ void tst_HostTrash::driveTrash()
     fixture::make(top + "/deep/");
     write(top + "/deep/on usb.txt", "on the second drive");
 
-    fixture::moveToTrash(*m_space, m_space->parseDisplayName("U:\\deep").child("on usb.txt"));
+    fixture::moveToTrash(*m_space, m_space->waitForItem("U:\\deep").child("on usb.txt"));
     QCOMPARE(::access((top + "/deep/on usb.txt").constData(), F_OK), -1);
     QCOMPARE(contents(top + '/' + trash + "/files/on usb.txt"), "on the second drive");
     QVERIFY2(onlyTrashInfo(top + '/' + trash).contains("\nPath=deep/on%20usb.txt\n"),
@@ -312,7 +310,7 @@ void tst_HostTrash::noTrashChangesNothing()
         parsingName = QStringLiteral("C:\\kept.txt");
     }
     try {
-        fixture::moveToTrash(*m_space, m_space->parseDisplayName(parsingName));
+        fixture::moveToTrash(*m_space, m_space->waitForItem(parsingName));
         QFAIL("moved to a trash that cannot be used");
     } catch (const ShellError& failure) {
         QCOMPARE(failure.message(),

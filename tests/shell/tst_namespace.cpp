@@ -26,8 +26,8 @@ private slots:
     void namesThatNameNothing();
     void attributesAndIcons_data();
     void attributesAndIcons();
-    void enterDirectory_data();
-    void enterDirectory();
+    void waitToEnterDirectory_data();
+    void waitToEnterDirectory();
     void rename_data();
     void rename();
     void moveToTrash();
@@ -113,14 +113,14 @@ void tst_Namespace::parsingNames()
 {
     QFETCH(QString, parsingName);
     QFETCH(QString, normalName);
-    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    const ItemIdList item = m_space->waitForItem(parsingName);
     QCOMPARE(m_space->displayName(item, DisplayNameFlag::ForParsing), parsingName);
     QCOMPARE(m_space->displayName(item, DisplayNameFlag::Normal), normalName);
     // The case of a drive letter or of a class identifier does not matter.
     if (parsingName.at(1) == u':')
-        QCOMPARE(m_space->parseDisplayName(parsingName.at(0).toLower() + parsingName.mid(1)), item);
+        QCOMPARE(m_space->waitForItem(parsingName.at(0).toLower() + parsingName.mid(1)), item);
     if (parsingName.startsWith("::{"))
-        QCOMPARE(m_space->parseDisplayName(parsingName.toLower()), item);
+        QCOMPARE(m_space->waitForItem(parsingName.toLower()), item);
 }
 
 void tst_Namespace::everyListedItemRoundTrips()
@@ -135,7 +135,7 @@ void tst_Namespace::everyListedItemRoundTrips()
         for (const ChildItem& child : folder->children()) {
             const ItemIdList item = folderList.child(child.id().toByteArray());
             const QString name = m_space->displayName(item, DisplayNameFlag::ForParsing);
-            QCOMPARE(m_space->parseDisplayName(name), item);
+            QCOMPARE(m_space->waitForItem(name), item);
             QCOMPARE(m_space->displayName(item, DisplayNameFlag::InFolder),
                      child.name().toString());
             visited.append(name);
@@ -161,12 +161,12 @@ void tst_Namespace::desktopAndHomeOnADrive()
     Namespace space(description);
     QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::ForParsing), "C:\\a");
     QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::Normal), "Desktop");
-    const ItemIdList home = space.parseDisplayName("C:\\a\\b");
+    const ItemIdList home = space.waitForItem("C:\\a\\b");
     QCOMPARE(space.hostPath(home), path("c/a/b"));
     // The desktop off any drive has a class identifier name of its own.
     const QString desktop = m_space->displayName(Namespace::desktop(), DisplayNameFlag::ForParsing);
     QVERIFY(desktop.startsWith("::{"));
-    QCOMPARE(m_space->parseDisplayName(desktop), Namespace::desktop());
+    QCOMPARE(m_space->waitForItem(desktop), Namespace::desktop());
     QCOMPARE(m_space->parsingNameOfHostPath(path("c/a/b")), "C:\\a\\b");
     QCOMPARE(m_space->parsingNameOfHostPath(path("share")), std::nullopt);
 }
@@ -190,7 +190,7 @@ void tst_Namespace::namesThatNameNothing_data()
 void tst_Namespace::namesThatNameNothing()
 {
     QFETCH(QString, parsingName);
-    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName(parsingName));
+    QVERIFY_THROWS_EXCEPTION(ShellError, m_space->waitForItem(parsingName));
 }
 
 void tst_Namespace::attributesAndIcons_data()
@@ -220,12 +220,12 @@ void tst_Namespace::attributesAndIcons()
     QFETCH(QString, parsingName);
     QFETCH(int, attributes);
     QFETCH(QString, icon);
-    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    const ItemIdList item = m_space->waitForItem(parsingName);
     QCOMPARE(int(m_space->waitForAttributes(item)), attributes);
     QCOMPARE(m_space->iconName(item, Attributes::fromInt(attributes)), icon);
 }
 
-void tst_Namespace::enterDirectory_data()
+void tst_Namespace::waitToEnterDirectory_data()
 {
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<QString>("error"); // empty: it can be entered
@@ -247,7 +247,7 @@ void tst_Namespace::enterDirectory_data()
                                    << "Cannot open \"C:\\locked\\inner\": access is denied";
 }
 
-void tst_Namespace::enterDirectory()
+void tst_Namespace::waitToEnterDirectory()
 {
     QFETCH(QString, parsingName);
     QFETCH(QString, error);
@@ -260,7 +260,7 @@ void tst_Namespace::enterDirectory()
         QCOMPARE(::chmod(path("c/locked").constData(), 0), 0);
     }
     try {
-        const ItemIdList item = m_space->enterDirectory(parsingName);
+        const ItemIdList item = m_space->waitToEnterDirectory(parsingName);
         QVERIFY2(error.isEmpty(), "entered a folder that should fail");
         QCOMPARE(m_space->displayName(item, DisplayNameFlag::ForParsing), parsingName);
     } catch (const ShellError& failure) {
@@ -305,7 +305,7 @@ void tst_Namespace::rename()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("keep me");
     other.close();
-    const ItemIdList item = m_space->parseDisplayName("C:\\file.txt");
+    const ItemIdList item = m_space->waitForItem("C:\\file.txt");
     try {
         const ItemIdList renamed = fixture::rename(*m_space, item, newName);
         QVERIFY2(error.isEmpty(), "a rename that should fail succeeded");
@@ -338,8 +338,7 @@ void tst_Namespace::moveToTrash()
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
     for (const QByteArray& name : {QByteArray("file.txt"), QByteArray("caf\xe9")}) {
-        fixture::moveToTrash(*m_space,
-                             m_space->parseDisplayName("C:\\" + nameFromHost(name)));
+        fixture::moveToTrash(*m_space, m_space->waitForItem("C:\\" + nameFromHost(name)));
         QCOMPARE(::access(path("c/" + name).constData(), F_OK), -1);
         QCOMPARE(::access((QFile::encodeName(data.path()) + "/Trash/files/" + name).constData(),
                           F_OK),
@@ -384,7 +383,7 @@ void tst_Namespace::verbsActOnTheFolderShown()
                              "c/a/f.txt", "c/a/b/f.txt"})
         fixture::make(path(made));
     QCOMPARE(::symlink(path("c/a").constData(), path("c/via").constData()), 0);
-    const ItemIdList folder = m_space->parseDisplayName(parent);
+    const ItemIdList folder = m_space->waitForItem(parent);
     std::shared_ptr<Folder> held = m_space->folder(folder);
     if (listed)
         QVERIFY(fixture::list(*held));
@@ -418,7 +417,7 @@ void tst_Namespace::openWithoutAnOpener()
     fixture::make(this->path("bin/"));
     qputenv("PATH", this->path("bin"));
     try {
-        m_space->open(m_space->parseDisplayName("C:\\file.txt"));
+        m_space->open(m_space->waitForItem("C:\\file.txt"));
         QFAIL("opened without an opener");
     } catch (const ShellError& error) {
         QCOMPARE(error.message(), "Cannot open \"C:\\file.txt\": there is no program to open it "
@@ -479,7 +478,7 @@ void tst_Namespace::verbsWithoutNoReplace()
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
 
-    const ItemIdList target = m_space->parseDisplayName("F:\\").child(item);
+    const ItemIdList target = m_space->waitForItem("F:\\").child(item);
     try {
         if (newName.isEmpty())
             fixture::moveToTrash(*m_space, target);
@@ -525,7 +524,7 @@ void tst_Namespace::folderShownAsALinkMidway()
     if (!mount.isMounted())
         QSKIP(qPrintable(mount.whyNot()));
     m_space = fixture::withDrive(m_root, u'F', path("fuse"));
-    const ItemIdList folder = m_space->parseDisplayName("F:\\a");
+    const ItemIdList folder = m_space->waitForItem("F:\\a");
     const std::shared_ptr<Folder> held = m_space->folder(folder);
     if (listed)
         QVERIFY(fixture::list(*held));
@@ -553,12 +552,11 @@ void tst_Namespace::virtualItemsRefuseVerbs_data()
 void tst_Namespace::virtualItemsRefuseVerbs()
 {
     QFETCH(QString, parsingName);
-    const ItemIdList item = m_space->parseDisplayName(parsingName);
+    const ItemIdList item = m_space->waitForItem(parsingName);
     QVERIFY_THROWS_EXCEPTION(ShellError, fixture::rename(*m_space, item, "x"));
     QVERIFY_THROWS_EXCEPTION(ShellError, fixture::moveToTrash(*m_space, item));
-    QCOMPARE(
-        m_space->displayName(m_space->parseDisplayName(parsingName), DisplayNameFlag::ForParsing),
-        parsingName);
+    QCOMPARE(m_space->displayName(m_space->waitForItem(parsingName), DisplayNameFlag::ForParsing),
+             parsingName);
 }
 
 void tst_Namespace::drivesReadAgain_data()
@@ -604,13 +602,13 @@ void tst_Namespace::drivesReadAgain()
                  reason +
                      QStringLiteral(". The drives and network shares shown may be out of date."));
         QVERIFY(changed.isEmpty());
-        QCOMPARE(m_space->displayName(m_space->parseDisplayName("C:\\"), DisplayNameFlag::Normal),
+        QCOMPARE(m_space->displayName(m_space->waitForItem("C:\\"), DisplayNameFlag::Normal),
                  "Local Disk (C:)");
     } else {
         QVERIFY(changed.wait());
-        QCOMPARE(m_space->displayName(m_space->parseDisplayName("F:\\"), DisplayNameFlag::Normal),
+        QCOMPARE(m_space->displayName(m_space->waitForItem("F:\\"), DisplayNameFlag::Normal),
                  "Removable Disk (F:)");
-        QVERIFY_THROWS_EXCEPTION(ShellError, m_space->parseDisplayName("C:\\"));
+        QVERIFY_THROWS_EXCEPTION(ShellError, m_space->waitForItem("C:\\"));
         QVERIFY(unreadable.isEmpty());
     }
     QVERIFY(readOn->load() && readOn->load() != QThread::currentThread());
@@ -629,8 +627,8 @@ void tst_Namespace::describedSharesOutliveHostReadings()
     space.rereadDrives();
     QVERIFY(changed.wait());
     QVERIFY(unreadable.isEmpty());
-    QCOMPARE(space.hostPath(space.parseDisplayName("\\\\server\\share")), path("share"));
-    QCOMPARE(space.hostPath(space.parseDisplayName("C:\\")), QByteArray("/"));
+    QCOMPARE(space.hostPath(space.waitForItem("\\\\server\\share")), path("share"));
+    QCOMPARE(space.hostPath(space.waitForItem("C:\\")), QByteArray("/"));
 }
 
 void tst_Namespace::instanceNeverWaitsOnAHungHome()
@@ -666,7 +664,7 @@ void tst_Namespace::instanceNeverWaitsOnAHungHome()
     QSignalSpy unreadable(&space, &Namespace::userDirectoriesUnreadable);
     QCOMPARE(space.hostPath(Namespace::desktop().child(QByteArray("\0home", 5))), home);
     QCOMPARE(space.hostPath(Namespace::desktop()), home + "/Desktop");
-    QCOMPARE(space.hostPath(space.parseDisplayName(QStringLiteral("C:\\"))), QByteArray("/"));
+    QCOMPARE(space.hostPath(space.waitForItem(QStringLiteral("C:\\"))), QByteArray("/"));
     QVERIFY(unreadable.wait());
     QVERIFY2(unreadable.first().first().toString().contains(
                  QFile::decodeName(home + "/.config/user-dirs.dirs")),

@@ -225,9 +225,9 @@ void tst_NamespaceStartup::hungUserDirectoriesAreStoodInFor()
     // The namespace shows Home and the host's drives, and tells what did not answer.
     Namespace space(*startup);
     QSignalSpy unreadable(&space, &Namespace::userDirectoriesUnreadable);
-    QCOMPARE(space.displayName(space.parseDisplayName(QStringLiteral("C:\\")),
-                               DisplayNameFlag::ForParsing),
-             QStringLiteral("C:\\"));
+    QCOMPARE(
+        space.displayName(space.waitForItem(QStringLiteral("C:\\")), DisplayNameFlag::ForParsing),
+        QStringLiteral("C:\\"));
     const ItemIdList homeItem = Namespace::desktop().child(QByteArray("\0home", 5));
     QCOMPARE(space.hostPath(homeItem), path(home));
     if (!unanswered.isEmpty()) {
@@ -422,7 +422,7 @@ void tst_NamespaceStartup::lateDrivesLandThroughUpdateDrives()
     Namespace space(*startup);
     QSignalSpy changed(&space, &Namespace::drivesChanged);
     QSignalSpy unreadable(&space, &Namespace::drivesUnreadable);
-    QVERIFY_THROWS_EXCEPTION(ShellError, space.parseDisplayName(QStringLiteral("C:\\")));
+    QVERIFY_THROWS_EXCEPTION(ShellError, space.waitForItem(QStringLiteral("C:\\")));
     QVERIFY(unreadable.wait());
     QCOMPARE(unreadable.first().first().toString(), startup->drivesNotice());
     QVERIFY(changed.isEmpty());
@@ -437,7 +437,7 @@ void tst_NamespaceStartup::lateDrivesLandThroughUpdateDrives()
         return;
     }
     QVERIFY(changed.wait());
-    QCOMPARE(space.hostPath(space.parseDisplayName(QStringLiteral("C:\\"))), path("c"));
+    QCOMPARE(space.hostPath(space.waitForItem(QStringLiteral("C:\\"))), path("c"));
     QCOMPARE(unreadable.count(), 1);
 }
 
@@ -473,7 +473,7 @@ void tst_NamespaceStartup::desktopDirectoryMadeLater()
     // The shell's own folder, from the start: no drive path that could not be entered.
     QCOMPARE(parsingName(), ownName);
     QCOMPARE(space.displayName(Namespace::desktop(), DisplayNameFlag::Normal), "Desktop");
-    QCOMPARE(space.parseDisplayName(ownName), Namespace::desktop());
+    QCOMPARE(space.waitForItem(ownName), Namespace::desktop());
     const std::shared_ptr<Folder> folder = space.folder(Namespace::desktop());
     const Folder::WatchToken token = folder->watch();
     QSignalSpy listed(folder.get(), &Folder::listed);
