@@ -1,5 +1,7 @@
 #include "NameOrder.h"
 
+#include <ChildItem.h>
+
 #include <QCollator>
 #include <QString>
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace controls {
 namespace {
@@ -77,6 +80,28 @@ bool isAsciiDigit(char32_t c)
     return c >= U'0' && c <= U'9';
 }
 
+// Names come as UTF-16 or as Latin-1 (a child's plain ASCII name): the comparison below is
+// written once for both, reading code units through these.
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t unitAt(QLatin1StringView text, qsizetype i)
+{
+    return uchar(text.data()[i]);
+}
+
+const char16_t* unitsOf(QStringView text)
+{
+    return text.utf16();
+}
+
+const char* unitsOf(QLatin1StringView text)
+{
+    return text.data();
+}
+
 Weight otherWeight(char32_t c, const AsciiTable& table)
 {
     const char32_t folded = QChar::toCaseFolded(c);
@@ -112,21 +137,21 @@ Weight otherWeight(char32_t c, const AsciiTable& table)
 }
 
 // Walks a name one primary element at a time: a character weight, or a run of digits.
-class Elements {
+template <typename Text> class Elements {
 public:
-    Elements(QStringView text, const AsciiTable& table) : m_text(text), m_table(table) {}
+    Elements(Text text, const AsciiTable& table) : m_text(text), m_table(table) {}
 
     // Moves to the next element; false at the end.
     bool next()
     {
         while (m_pos < m_text.size()) {
-            char32_t c = m_text[m_pos].unicode();
+            char32_t c = unitAt(m_text, m_pos);
             if (isAsciiDigit(c)) {
                 qsizetype start = m_pos;
-                while (m_pos < m_text.size() && isAsciiDigit(m_text[m_pos].unicode()))
+                while (m_pos < m_text.size() && isAsciiDigit(unitAt(m_text, m_pos)))
                     ++m_pos;
                 qsizetype first = start;
-                while (first + 1 < m_pos && m_text[first] == u'0')
+                while (first + 1 < m_pos && unitAt(m_text, first) == u'0')
                     ++first;
                 m_digits = m_text.sliced(first, m_pos - first);
                 m_weight = m_table.digits;
@@ -134,8 +159,8 @@ public:
             }
             qsizetype width = 1;
             if (QChar::isHighSurrogate(c) && m_pos + 1 < m_text.size() &&
-                m_text[m_pos + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(m_text[m_pos], m_text[m_pos + 1]);
+                QChar::isLowSurrogate(unitAt(m_text, m_pos + 1))) {
+                c = QChar::surrogateToUcs4(char16_t(c), unitAt(m_text, m_pos + 1));
                 width = 2;
             }
             m_pos += width;
@@ -150,14 +175,14 @@ public:
 
     Weight weight() const { return m_weight; }
     bool isNumber() const { return !m_digits.isNull(); }
-    QStringView digits() const { return m_digits; }
+    Text digits() const { return m_digits; }
 
 private:
-    QStringView m_text;
+    Text m_text;
     const AsciiTable& m_table;
     qsizetype m_pos = 0;
     Weight m_weight = 0;
-    QStringView m_digits;
+    Text m_digits;
 };
 
 int sign(qsizetype value)
@@ -166,13 +191,14 @@ int sign(qsizetype value)
 }
 
 // The length of the common prefix of two names, in code units; four at a time first.
-qsizetype commonPrefix(QStringView a, QStringView b)
+template <typename Text> qsizetype commonPrefix(Text a, Text b)
 {
     const qsizetype shorter = std::min(a.size(), b.size());
-    const char16_t* left = a.utf16();
-    const char16_t* right = b.utf16();
+    const auto* left = unitsOf(a);
+    const auto* right = unitsOf(b);
+    constexpr qsizetype step = qsizetype(sizeof(std::uint64_t) / sizeof(*left));
     qsizetype start = 0;
-    for (; start + 4 <= shorter; start += 4) {
+    for (; start + step <= shorter; start += step) {
         std::uint64_t x;
         std::uint64_t y;
         std::memcpy(&x, left + start, sizeof x);
@@ -192,12 +218,12 @@ struct DigitRun {
     qsizetype end;
 };
 
-DigitRun digitRun(QStringView text, qsizetype begin, qsizetype at)
+template <typename Text> DigitRun digitRun(Text text, qsizetype begin, qsizetype at)
 {
     DigitRun run{begin, at};
-    while (run.end < text.size() && isAsciiDigit(text[run.end].unicode()))
+    while (run.end < text.size() && isAsciiDigit(unitAt(text, run.end)))
         ++run.end;
-    while (run.significant + 1 < run.end && text[run.significant] == u'0')
+    while (run.significant + 1 < run.end && unitAt(text, run.significant) == u'0')
         ++run.significant;
     return run;
 }
@@ -205,18 +231,18 @@ DigitRun digitRun(QStringView text, qsizetype begin, qsizetype at)
 // Two names that are equal up to `start` and differ there, where the difference decides
 // at once: two digits of runs that agree so far, or two plain ASCII characters outside a
 // run of digits. Nothing when the element-by-element comparison must decide.
-std::optional<int> compareAtDifference(QStringView a, QStringView b, qsizetype start)
+template <typename Text> std::optional<int> compareAtDifference(Text a, Text b, qsizetype start)
 {
     if (start >= a.size() || start >= b.size())
         return std::nullopt;
-    const char16_t x = a[start].unicode();
-    const char16_t y = b[start].unicode();
+    const char16_t x = unitAt(a, start);
+    const char16_t y = unitAt(b, start);
     if (x >= 128 || y >= 128)
         return std::nullopt;
-    const bool afterDigit = start > 0 && isAsciiDigit(a[start - 1].unicode());
+    const bool afterDigit = start > 0 && isAsciiDigit(unitAt(a, start - 1));
     if (isAsciiDigit(x) && isAsciiDigit(y)) {
         qsizetype begin = start;
-        while (begin > 0 && isAsciiDigit(a[begin - 1].unicode()))
+        while (begin > 0 && isAsciiDigit(unitAt(a, begin - 1)))
             --begin;
         const DigitRun left = digitRun(a, begin, start);
         const DigitRun right = digitRun(b, begin, start);
@@ -230,7 +256,7 @@ std::optional<int> compareAtDifference(QStringView a, QStringView b, qsizetype s
             return x < y ? -1 : 1;
         return std::nullopt;
     }
-    const bool afterHighSurrogate = start > 0 && a[start - 1].isHighSurrogate();
+    const bool afterHighSurrogate = start > 0 && QChar::isHighSurrogate(unitAt(a, start - 1));
     if (isAsciiDigit(x) || isAsciiDigit(y) || afterDigit || afterHighSurrogate)
         return std::nullopt;
     const AsciiTable& table = asciiTable();
@@ -242,18 +268,19 @@ std::optional<int> compareAtDifference(QStringView a, QStringView b, qsizetype s
 }
 
 // The element-by-element comparison of two names that are equal up to `start`.
-int compareFrom(QStringView a, QStringView b, qsizetype start)
+template <typename Text> int compareFrom(Text a, Text b, qsizetype start)
 {
     if (start == a.size() && start == b.size())
         return 0;
     // Equal code units give equal elements, so the comparison starts where they differ,
     // backed up to the start of a run of digits or of a surrogate pair that the difference
     // cuts.
-    while (start > 0 && (isAsciiDigit(a[start - 1].unicode()) || a[start - 1].isHighSurrogate()))
+    while (start > 0 &&
+           (isAsciiDigit(unitAt(a, start - 1)) || QChar::isHighSurrogate(unitAt(a, start - 1))))
         --start;
     const AsciiTable& table = asciiTable();
-    Elements left(a.sliced(start), table);
-    Elements right(b.sliced(start), table);
+    Elements<Text> left(a.sliced(start), table);
+    Elements<Text> right(b.sliced(start), table);
     for (;;) {
         const bool hasLeft = left.next();
         const bool hasRight = right.next();
@@ -265,8 +292,8 @@ int compareFrom(QStringView a, QStringView b, qsizetype start)
         if (left.weight() != right.weight())
             return left.weight() < right.weight() ? -1 : 1;
         if (left.isNumber()) {
-            const QStringView x = left.digits();
-            const QStringView y = right.digits();
+            const Text x = left.digits();
+            const Text y = right.digits();
             if (x.size() != y.size())
                 return x.size() < y.size() ? -1 : 1;
             if (const int c = x.compare(y); c != 0)
@@ -276,21 +303,43 @@ int compareFrom(QStringView a, QStringView b, qsizetype start)
     return sign(a.compare(b));
 }
 
-} // namespace
-
-int compareNames(QStringView a, QStringView b)
+// Compares two names with `compare`, which takes two views of one kind: both Latin-1 as they
+// are, otherwise both as UTF-16.
+template <typename Compare> int withViews(QAnyStringView a, QAnyStringView b, Compare compare)
 {
-    // Names in one folder often share a long prefix ("Data 00001..."), and most then differ
-    // in one digit or one letter, which decides without walking the elements.
-    const qsizetype start = commonPrefix(a, b);
-    if (const auto decided = compareAtDifference(a, b, start))
-        return *decided;
-    return compareFrom(a, b, start);
+    return a.visit([&](auto x) {
+        return b.visit([&](auto y) {
+            using X = decltype(x);
+            using Y = decltype(y);
+            if constexpr (std::is_same_v<X, Y> && (std::is_same_v<X, QStringView> ||
+                                                   std::is_same_v<X, QLatin1StringView>)) {
+                return compare(x, y);
+            } else {
+                const shell::Utf16Name left(x);
+                const shell::Utf16Name right(y);
+                return compare(left.view(), right.view());
+            }
+        });
+    });
 }
 
-int compareNamesInFull(QStringView a, QStringView b)
+} // namespace
+
+int compareNames(QAnyStringView a, QAnyStringView b)
 {
-    return compareFrom(a, b, commonPrefix(a, b));
+    return withViews(a, b, [](auto x, auto y) {
+        // Names in one folder often share a long prefix ("Data 00001..."), and most then
+        // differ in one digit or one letter, which decides without walking the elements.
+        const qsizetype start = commonPrefix(x, y);
+        if (const auto decided = compareAtDifference(x, y, start))
+            return *decided;
+        return compareFrom(x, y, start);
+    });
+}
+
+int compareNamesInFull(QAnyStringView a, QAnyStringView b)
+{
+    return withViews(a, b, [](auto x, auto y) { return compareFrom(x, y, commonPrefix(x, y)); });
 }
 
 } // namespace controls

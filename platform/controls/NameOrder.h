@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include <QAnyStringView>
 
 namespace controls {
 
@@ -9,14 +9,15 @@ namespace controls {
 // they are the only difference. It agrees with QCollator in numeric, case-insensitive mode
 // for the characters it knows, but compares without allocating or building sort keys, so
 // that a million names sort in a fraction of a second on a worker. Names equal in that order
-// are ranked by their code units, which makes it a total order. Thread-safe.
-int compareNames(QStringView a, QStringView b);
+// are ranked by their code units, which makes it a total order. A name may come as UTF-16 or
+// as Latin-1 (as children hold plain ASCII names); either compares the same. Thread-safe.
+int compareNames(QAnyStringView a, QAnyStringView b);
 
 // The same order, always found element by element, without the shortcut compareNames takes
 // where two names first differ in a digit or a plain character. Tests hold the two together.
-int compareNamesInFull(QStringView a, QStringView b);
+int compareNamesInFull(QAnyStringView a, QAnyStringView b);
 
-inline bool nameLess(QStringView a, QStringView b)
+inline bool nameLess(QAnyStringView a, QAnyStringView b)
 {
     return compareNames(a, b) < 0;
 }

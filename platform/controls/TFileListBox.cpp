@@ -128,12 +128,13 @@ void TFileListBox::SetItemHeight(int height)
     m_view->setItemHeight(height);
 }
 
-bool TFileListBox::passes(QStringView name) const
+bool TFileListBox::passes(QAnyStringView name) const
 {
     if (m_patterns.isEmpty())
         return true;
+    const shell::Utf16Name units(name);
     for (const auto& pattern : m_patterns) {
-        if (pattern.match(name).hasMatch())
+        if (pattern.match(units.view()).hasMatch())
             return true;
     }
     return false;

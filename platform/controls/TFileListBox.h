@@ -73,7 +73,7 @@ private:
     void dropCheck();
     void show(const shell::ItemIdList& directory);
     void selectPending();
-    bool passes(QStringView name) const;
+    bool passes(QAnyStringView name) const;
 
     controls::ItemListView* m_view;
     controls::FolderListModel* m_model;

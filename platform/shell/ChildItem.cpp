@@ -1,10 +1,14 @@
 #include "ChildItem.h"
 
+#include "ShellError.h"
+
 #include <QThreadPool>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/mman.h>
+#include <type_traits>
 
 namespace shell {
 
@@ -99,33 +103,78 @@ void ChildArena::releaseBlock(void* block)
     Chunk::of(block)->release(1);
 }
 
+namespace {
+
+// The code unit at i of any view of a name.
+template <typename View> uint unitAt(View view, qsizetype i)
+{
+    if constexpr (std::is_same_v<View, QStringView>)
+        return view[i].unicode();
+    else
+        return uchar(view.data()[i]);
+}
+
+// Whether `name` is `id` itself, read as plain ASCII.
+bool nameIsIdOf(QByteArrayView id, QAnyStringView name)
+{
+    if (name.size() != id.size())
+        return false;
+    const char* bytes = id.data();
+    return name.visit([bytes, size = id.size()](auto view) {
+        for (qsizetype i = 0; i < size; ++i) {
+            const uint unit = unitAt(view, i);
+            if (unit >= 0x80 || unit != uchar(bytes[i]))
+                return false;
+        }
+        return true;
+    });
+}
+
+void checkLength(QByteArrayView id, qsizetype nameUnits)
+{
+    if (id.size() > ChildItem::maxLength || nameUnits > ChildItem::maxLength)
+        throw ShellError(QStringLiteral("A name of more than %1 characters cannot be shown")
+                             .arg(ChildItem::maxLength));
+}
+
+} // namespace
+
 ChildItem::Block* ChildItem::Block::fill(void* memory, QByteArrayView id, QStringView name,
-                                         Attributes attributes, FileType type)
+                                         bool nameIsId, Attributes attributes, FileType type)
 {
     static_assert(alignof(Block) <= blockAlignment);
+    // Every attribute fits the header's 16 bits.
+    Q_ASSERT(attributes.toInt() <= 0xFFFF);
     auto* block = new (memory) Block;
-    block->nameSize = quint32(name.size());
-    block->idSize = quint32(id.size());
-    block->attributes = attributes;
+    block->nameSize = quint16(name.size());
+    block->idSize = quint16(id.size());
+    block->attributes = quint16(attributes.toInt());
     block->type = type;
+    block->flags = nameIsId ? NameIsId : 0;
     if (!name.isEmpty())
         std::memcpy(block->nameData(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
-    block->nameData()[name.size()] = u'\0';
     if (!id.isEmpty())
         std::memcpy(block->idData(), id.data(), size_t(id.size()));
     block->idData()[id.size()] = '\0';
     return block;
 }
 
-ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QStringView name, Attributes attributes,
-                                         FileType type)
+ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QAnyStringView name,
+                                         Attributes attributes, FileType type)
 {
-    return fill(::operator new(sizeFor(id, name)), id, name, attributes, type);
+    if (nameIsIdOf(id, name)) {
+        checkLength(id, 0);
+        return fill(::operator new(sizeFor(id, 0)), id, {}, true, attributes, type);
+    }
+    const Utf16Name units(name);
+    checkLength(id, units.view().size());
+    return fill(::operator new(sizeFor(id, units.view().size())), id, units.view(), false,
+                attributes, type);
 }
 
 void ChildItem::Block::destroy(Block* block)
 {
-    const bool inArena = block->inArena;
+    const bool inArena = block->flags & InArena;
     block->~Block();
     if (inArena)
         ChildArena::releaseBlock(block);
@@ -133,17 +182,23 @@ void ChildItem::Block::destroy(Block* block)
         ::operator delete(block);
 }
 
-ChildItem::ChildItem(QByteArrayView id, QStringView name, Attributes attributes, FileType type)
+ChildItem::ChildItem(QByteArrayView id, QAnyStringView name, Attributes attributes, FileType type)
     : m_block(Block::make(id, name, attributes, type))
 {
 }
 
-ChildItem::ChildItem(ChildArena& arena, QByteArrayView id, QStringView name, Attributes attributes,
-                     FileType type)
+ChildItem::ChildItem(ChildArena& arena, QByteArrayView id, QAnyStringView name,
+                     Attributes attributes, FileType type)
 {
-    if (void* memory = arena.allocate(Block::sizeFor(id, name))) {
-        m_block = Block::fill(memory, id, name, attributes, type);
-        m_block->inArena = true;
+    const bool nameIsId = nameIsIdOf(id, name);
+    std::optional<Utf16Name> units;
+    if (!nameIsId)
+        units.emplace(name);
+    const QStringView held = units ? units->view() : QStringView();
+    checkLength(id, held.size());
+    if (void* memory = arena.allocate(Block::sizeFor(id, held.size()))) {
+        m_block = Block::fill(memory, id, held, nameIsId, attributes, type);
+        m_block->flags |= Block::InArena;
     } else {
         m_block = Block::make(id, name, attributes, type);
     }
@@ -169,7 +224,7 @@ void ChildItem::setId(QByteArrayView id)
     *this = std::move(changed);
 }
 
-void ChildItem::setName(QStringView name)
+void ChildItem::setName(QAnyStringView name)
 {
     ChildItem changed(id(), name, attributes(), type());
     *this = std::move(changed);
@@ -177,17 +232,38 @@ void ChildItem::setName(QStringView name)
 
 void ChildItem::setAttributes(Attributes attributes)
 {
-    writable().attributes = attributes;
+    writable().attributes = quint16(attributes.toInt());
 }
 
 void ChildItem::setAttribute(Attribute attribute, bool on)
 {
-    writable().attributes.setFlag(attribute, on);
+    Block& block = writable();
+    block.attributes =
+        quint16(Attributes::fromInt(block.attributes).setFlag(attribute, on).toInt());
 }
 
 void ChildItem::setType(FileType type)
 {
     writable().type = type;
+}
+
+Utf16Name::Utf16Name(QAnyStringView name)
+{
+    name.visit([this](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            m_view = view;
+        } else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            m_units.resize(view.size());
+            for (qsizetype i = 0; i < view.size(); ++i)
+                m_units[i] = char16_t(unitAt(view, i));
+            m_view = QStringView(m_units.constData(), m_units.size());
+        } else {
+            const QString converted = view.toString();
+            m_units.resize(converted.size());
+            std::memcpy(m_units.data(), converted.utf16(), size_t(converted.size()) * 2);
+            m_view = QStringView(m_units.constData(), m_units.size());
+        }
+    });
 }
 
 bool ChildItem::matches(ObjectTypes types) const

@@ -2,9 +2,11 @@
 
 #include "ShellTypes.h"
 
+#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QMetaType>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QVector>
 #include <atomic>
 #include <cstddef>
@@ -22,14 +24,22 @@ class ChildArena;
 // copies may be read on any thread. The views that id() and name() return live as long as
 // the child they come from, or a copy of it, is neither changed nor destroyed.
 //
+// Most host names are plain ASCII and show as themselves: such a child holds its name only
+// once, as the id's bytes, and name() views them as Latin-1; any other name is held in
+// UTF-16 beside the id. An id and a name are each at most maxLength long.
+//
 // A child made through a ChildArena has its block in one of the arena's chunks; any other
 // child's block comes from the heap. Both kinds behave alike in every other way.
 class ChildItem {
 public:
+    // Far beyond any host name (255 bytes) or namespace name.
+    static constexpr qsizetype maxLength = 0xFFFF;
+
     ChildItem() = default;
-    ChildItem(QByteArrayView id, QStringView name, Attributes attributes = {},
+    // Throws ShellError for an id or name longer than maxLength.
+    ChildItem(QByteArrayView id, QAnyStringView name, Attributes attributes = {},
               FileType type = FileType::Unknown);
-    ChildItem(ChildArena& arena, QByteArrayView id, QStringView name, Attributes attributes,
+    ChildItem(ChildArena& arena, QByteArrayView id, QAnyStringView name, Attributes attributes,
               FileType type);
     ChildItem(const ChildItem& other) noexcept : m_block(other.m_block) { retain(); }
     ChildItem(ChildItem&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
@@ -56,17 +66,25 @@ public:
     {
         return m_block ? QByteArrayView(m_block->idData(), m_block->idSize) : QByteArrayView();
     }
-    // The in-folder display name, also the name for editing.
-    QStringView name() const
+    // The in-folder display name, also the name for editing: Latin-1 (plain ASCII) where
+    // it is the id itself, else UTF-16. Utf16Name gives it as UTF-16 where that is needed.
+    QAnyStringView name() const
     {
-        return m_block ? QStringView(m_block->nameData(), m_block->nameSize) : QStringView();
+        if (!m_block)
+            return {};
+        if (m_block->nameIsId())
+            return QLatin1StringView(m_block->idData(), m_block->idSize);
+        return QStringView(m_block->nameData(), m_block->nameSize);
     }
-    Attributes attributes() const { return m_block ? m_block->attributes : Attributes(); }
+    Attributes attributes() const
+    {
+        return m_block ? Attributes::fromInt(m_block->attributes) : Attributes();
+    }
     FileType type() const { return m_block ? m_block->type : FileType::Unknown; }
     bool isNull() const { return !m_block; }
 
     void setId(QByteArrayView id);
-    void setName(QStringView name);
+    void setName(QAnyStringView name);
     void setAttributes(Attributes attributes);
     void setAttribute(Attribute attribute, bool on = true);
     void setType(FileType type);
@@ -76,30 +94,37 @@ public:
 
 private:
     friend class ChildArena;
-    // The header of a child's block; the name's UTF-16 code units and then the id's bytes
-    // follow it, each with a terminating zero.
+    // The header of a child's block; the name's UTF-16 code units (none when the name is the
+    // id) and then the id's bytes with a terminating zero follow it.
     struct Block {
+        enum Flag : quint8 {
+            InArena = 0x1,  // the block lies in a ChildArena's chunk, not on the heap
+            NameIsId = 0x2, // the name is the id, plain ASCII, and is not held apart
+        };
         std::atomic<int> references{1};
-        quint32 nameSize = 0;
-        quint32 idSize = 0;
-        Attributes attributes;
+        quint16 nameSize = 0; // UTF-16 code units held
+        quint16 idSize = 0;
+        quint16 attributes = 0; // Attributes' bits
         FileType type = FileType::Unknown;
-        bool inArena = false; // the block lies in a ChildArena's chunk, not on the heap
+        quint8 flags = 0;
 
+        bool nameIsId() const { return flags & NameIsId; }
         char16_t* nameData() { return reinterpret_cast<char16_t*>(this + 1); }
-        char* idData() { return reinterpret_cast<char*>(nameData() + nameSize + 1); }
-        static size_t sizeFor(QByteArrayView id, QStringView name)
+        char* idData() { return reinterpret_cast<char*>(nameData() + nameSize); }
+        // The bytes of a block that holds `nameUnits` UTF-16 code units of name.
+        static size_t sizeFor(QByteArrayView id, qsizetype nameUnits)
         {
-            return sizeof(Block) + size_t(name.size() + 1) * sizeof(char16_t) + size_t(id.size()) +
-                   1;
+            return sizeof(Block) + size_t(nameUnits) * sizeof(char16_t) + size_t(id.size()) + 1;
         }
-        // Builds a block in `memory` of sizeFor(id, name) bytes.
-        static Block* fill(void* memory, QByteArrayView id, QStringView name, Attributes attributes,
-                           FileType type);
-        static Block* make(QByteArrayView id, QStringView name, Attributes attributes,
+        // Builds a block in `memory` of sizeFor(id, name.size()) bytes; with nameIsId the
+        // name is the id's and `name` is empty.
+        static Block* fill(void* memory, QByteArrayView id, QStringView name, bool nameIsId,
+                           Attributes attributes, FileType type);
+        static Block* make(QByteArrayView id, QAnyStringView name, Attributes attributes,
                            FileType type);
         static void destroy(Block* block);
     };
+    static_assert(sizeof(Block) == 12, "a child's header is three words");
     void retain() const noexcept
     {
         if (m_block)
@@ -115,6 +140,22 @@ private:
     Block& writable();
 
     Block* m_block = nullptr; // null for a default-constructed child
+};
+
+// A name as UTF-16, for what takes nothing else (regular expressions, mixed comparisons): a
+// view of the name's own code units, or of a copy made here when it is held as bytes. It
+// lives no longer than the name it views and is not copied.
+class Utf16Name {
+public:
+    explicit Utf16Name(QAnyStringView name);
+    Utf16Name(const Utf16Name&) = delete;
+    Utf16Name& operator=(const Utf16Name&) = delete;
+
+    QStringView view() const { return m_view; }
+
+private:
+    QVarLengthArray<char16_t, 256> m_units; // a name that is not UTF-16 already
+    QStringView m_view;
 };
 
 // Makes the blocks of many children (one listing's) in chunks of memory mapped for them

@@ -15,6 +15,7 @@ private slots:
     void numericRuns();
     void totalOrder();
     void shortcutAgreesWithFullComparison();
+    void latin1ComparesAsUtf16();
 };
 
 void tst_NameOrder::agreesWithCollator_data()
@@ -129,6 +130,41 @@ void tst_NameOrder::shortcutAgreesWithFullComparison()
         const int full = controls::compareNamesInFull(a, b);
         QVERIFY2((shortcut > 0) - (shortcut < 0) == (full > 0) - (full < 0),
                  qPrintable(QStringLiteral("\"%1\" against \"%2\"").arg(a, b)));
+    }
+}
+
+void tst_NameOrder::latin1ComparesAsUtf16()
+{
+    // Children hold plain ASCII names as bytes: Latin-1 against Latin-1, against UTF-16 and
+    // the other way round must order as UTF-16 does, in both comparisons. Long names with a
+    // shared prefix reach the comparison of several code units at a time.
+    const QByteArray alphabet("0019aAb-. _~");
+    QRandomGenerator random(20261224);
+    const auto make = [&] {
+        QByteArray name = random.bounded(2) ? QByteArray("Data 00000") : QByteArray();
+        for (int n = random.bounded(12); n > 0; --n)
+            name += alphabet.at(random.bounded(int(alphabet.size())));
+        return name;
+    };
+    const auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray a = make();
+        QByteArray b = a;
+        if (i % 2 || b.isEmpty())
+            b = make();
+        else
+            b[random.bounded(int(b.size()))] = alphabet.at(random.bounded(int(alphabet.size())));
+        const QString wideA = QString::fromLatin1(a);
+        const QString wideB = QString::fromLatin1(b);
+        const QLatin1StringView narrowA(a);
+        const QLatin1StringView narrowB(b);
+        for (const auto compare : {&controls::compareNames, &controls::compareNamesInFull}) {
+            const int expected = sign(compare(wideA, wideB));
+            const QByteArray pair = '"' + a + "\" against \"" + b + '"';
+            QVERIFY2(sign(compare(narrowA, narrowB)) == expected, pair.constData());
+            QVERIFY2(sign(compare(narrowA, wideB)) == expected, pair.constData());
+            QVERIFY2(sign(compare(wideA, narrowB)) == expected, pair.constData());
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <ChildItem.h>
+#include <ShellError.h>
 
 #include <QtTest>
 #include <cstdint>
@@ -53,23 +54,50 @@ void tst_ChildItem::holdsItsValues_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QString>("name");
-    QTest::newRow("ascii") << QByteArray("Data 0000001.JPG") << QStringLiteral("Data 0000001.JPG");
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("not utf-8") << QByteArray("caf\xe9") << QStringLiteral(u"caf\uF0E9");
-    QTest::newRow("long") << QByteArray(255, 'x') << QString(255, QLatin1Char('x'));
+    QTest::addColumn<bool>("heldOnce"); // the name is the id's bytes, not a copy
+    QTest::newRow("ascii") << QByteArray("Data 0000001.JPG") << QStringLiteral("Data 0000001.JPG")
+                           << true;
+    QTest::newRow("empty") << QByteArray() << QString() << true;
+    QTest::newRow("not utf-8") << QByteArray("caf\xe9") << QStringLiteral(u"caf\uF0E9") << false;
+    QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << QStringLiteral(u"caf\u00e9") << false;
+    QTest::newRow("long") << QByteArray(255, 'x') << QString(255, QLatin1Char('x')) << true;
+    QTest::newRow("same length, other case")
+        << QByteArray("photo.jpg") << QStringLiteral("Photo.jpg") << false;
+    QTest::newRow("same length, last differs")
+        << QByteArray("abc1") << QStringLiteral("abc2") << false;
+    QTest::newRow("id's prefix") << QByteArray("abcd") << QStringLiteral("abc") << false;
+    QTest::newRow("no name") << QByteArray("abc") << QString() << false;
+    QTest::newRow("virtual") << QByteArray("\0C", 2) << QStringLiteral("Local Disk (C:)") << false;
 }
 
 void tst_ChildItem::holdsItsValues()
 {
     QFETCH(QByteArray, id);
     QFETCH(QString, name);
-    const ChildItem item(id, name, Attribute::Folder | Attribute::Hidden, FileType::Directory);
-    QCOMPARE(item.id().toByteArray(), id);
-    QCOMPARE(item.name().toString(), name);
-    QCOMPARE(item.attributes(), Attribute::Folder | Attribute::Hidden);
-    QCOMPARE(item.type(), FileType::Directory);
-    // The id is followed by a NUL byte, so it can be handed to the host as it is.
-    QCOMPARE(item.id().data()[id.size()], '\0');
+    QFETCH(bool, heldOnce);
+    ChildArena arena;
+    const ChildItem onHeap(id, name, Attribute::Folder | Attribute::Hidden, FileType::Directory);
+    const ChildItem inArena(arena, id, name, Attribute::Folder | Attribute::Hidden,
+                            FileType::Directory);
+    // Made again from a child's own name, whichever form that takes.
+    const ChildItem again(id, inArena.name(), Attribute::Folder | Attribute::Hidden,
+                          FileType::Directory);
+    for (const ChildItem* item : {&onHeap, &inArena, &again}) {
+        QCOMPARE(item->id().toByteArray(), id);
+        QCOMPARE(item->name().toString(), name);
+        QCOMPARE(item->name().size(), name.size());
+        QCOMPARE(Utf16Name(item->name()).view(), QStringView(name));
+        QCOMPARE(item->attributes(), Attribute::Folder | Attribute::Hidden);
+        QCOMPARE(item->type(), FileType::Directory);
+        // The id is followed by a NUL byte, so it can be handed to the host as it is.
+        QCOMPARE(item->id().data()[id.size()], '\0');
+        if (!name.isEmpty()) {
+            const bool viewsId = item->name().visit([item](auto view) {
+                return static_cast<const void*>(view.data()) == item->id().data();
+            });
+            QCOMPARE(viewsId, heldOnce);
+        }
+    }
 }
 
 void tst_ChildItem::copiesAreIndependent()
@@ -92,7 +120,7 @@ void tst_ChildItem::copiesAreIndependent()
     QCOMPARE(renamed.attributes(), Attribute::FileSystem);
 
     // A name set from the child's own storage survives the block being replaced.
-    renamed.setName(renamed.name().left(1));
+    renamed.setName(renamed.name().visit([](auto name) { return QAnyStringView(name.left(1)); }));
     QCOMPARE(renamed.name().toString(), QStringLiteral("a"));
 
     ChildItems list{original, copy, renamed};
@@ -142,9 +170,13 @@ void tst_ChildItem::arenaChildrenAreValues()
     QCOMPARE(item.type(), FileType::Symlink);
     // A block too large for a chunk comes from the heap and behaves alike.
     ChildArena arena;
-    const QByteArray longId(ChildArena::chunkSize, 'x');
+    const QByteArray longId(ChildItem::maxLength, 'x');
     const ChildItem large(arena, longId, u"x", {}, FileType::Regular);
     QCOMPARE(large.id().toByteArray(), longId);
+    // Past the longest a block can say, a child is refused, never cut short.
+    const QByteArray tooLong(ChildItem::maxLength + 1, 'x');
+    QVERIFY_THROWS_EXCEPTION(ShellError, ChildItem(arena, tooLong, u"x", {}, FileType::Regular));
+    QVERIFY_THROWS_EXCEPTION(ShellError, ChildItem("x", QString::fromLatin1(tooLong)));
 }
 
 void tst_ChildItem::arenaChunksGoBackWithTheirLastChild()
