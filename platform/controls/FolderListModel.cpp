@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace controls {
@@ -17,9 +18,9 @@ namespace {
 // listing is done, so a million rows cost one sort, one insert and one layout instead of a
 // chain of merges each walking and laying out the whole list.
 constexpr qsizetype HoldFrom = 16384;
-// Held batches are sorted in runs of at least this many items: a run's list is then large
-// enough to be mapped on its own (see keepLargeBlocksMapped) rather than left in a worker's
-// heap, and there are few runs to merge.
+// Sorted held batches are merged into runs of at least this many items: a run's list is then
+// large enough to be mapped on its own (see keepLargeBlocksMapped) rather than left in a
+// heap, and there are few runs to merge at the end.
 constexpr qsizetype HeldRunMinimum = 32768;
 
 } // namespace
@@ -28,13 +29,17 @@ FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
 {
     connect(&m_mergeWatcher, &QFutureWatcher<SortedBatch>::finished, this,
             &FolderListModel::mergeFinished);
+    connect(&m_heldWatcher, &QFutureWatcher<MergedRows>::finished, this,
+            &FolderListModel::heldMergeFinished);
 }
 
 FolderListModel::~FolderListModel()
 {
     // A running merge only reads its own copies; wait so that no worker outlives the model.
-    if (m_merging)
+    if (m_merging) {
         m_mergeWatcher.waitForFinished();
+        m_heldWatcher.waitForFinished();
+    }
 }
 
 void FolderListModel::setShowIcons(bool show)
@@ -52,9 +57,9 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
         disconnect(connection);
     m_connections.clear();
     m_pending.clear();
+    m_fresh.clear();
+    m_freshCount = 0;
     m_held.clear();
-    m_unsorted.clear();
-    m_unsortedCount = 0;
     ++m_generation;
     m_watch.reset();
     m_errorMessage.clear();
@@ -143,10 +148,9 @@ void FolderListModel::processQueue()
     while (!m_merging && !m_pending.empty()) {
         Operation operation = std::move(m_pending.front());
         m_pending.pop_front();
-        if (operation.kind != Operation::Add && (!m_held.isEmpty() || !m_unsorted.isEmpty())) {
+        if (operation.kind != Operation::Add && (!m_held.isEmpty() || !m_fresh.isEmpty())) {
             // What comes after the held batches waits for them to be merged in.
             m_pending.push_front(std::move(operation));
-            sortHeldRun();
             startHeldMerge();
             break;
         }
@@ -206,31 +210,44 @@ shell::ChildItems joined(QList<shell::ChildItems> batches)
     return batch;
 }
 
+// Takes the results of held tasks, in their order (waiting for those still running).
+QList<shell::ChildItems> takeRuns(QList<QFuture<shell::ChildItems>> tasks)
+{
+    QList<shell::ChildItems> runs;
+    runs.reserve(tasks.size());
+    for (auto& task : tasks)
+        runs.append(task.takeResult());
+    return runs;
+}
+
 } // namespace
 
 void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
 {
-    for (auto& batch : batches) {
-        m_unsortedCount += batch.size();
-        m_unsorted.append(std::move(batch));
-    }
-    if (m_unsortedCount >= HeldRunMinimum)
-        sortHeldRun();
+    // Each held batch is sorted on a worker as it comes, so that the end finds it sorted.
+    // The tasks see their own copies only; a model gone before they end drops their results.
+    for (const auto& batch : std::as_const(batches))
+        m_freshCount += batch.size();
+    m_fresh.append(QtConcurrent::run([batches = std::move(batches), sorted = m_sorted]() mutable {
+        shell::ChildItems run = joined(std::move(batches));
+        if (sorted)
+            sortByName(run);
+        return run;
+    }));
+    if (m_freshCount >= HeldRunMinimum)
+        joinHeldRuns();
 }
 
-void FolderListModel::sortHeldRun()
+void FolderListModel::joinHeldRuns()
 {
-    if (m_unsorted.isEmpty())
-        return;
-    m_unsortedCount = 0;
-    // Held batches are sorted on a worker as they come, so that the end only merges runs.
-    // The task sees its own copies only; a model gone before it ends drops its result.
+    m_freshCount = 0;
     m_held.append(
-        QtConcurrent::run([batches = std::exchange(m_unsorted, {}), sorted = m_sorted]() mutable {
-            shell::ChildItems run = joined(std::move(batches));
-            if (sorted)
-                sortByName(run);
-            return run;
+        QtConcurrent::run([fresh = std::exchange(m_fresh, {}), sorted = m_sorted]() mutable {
+            QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
+            if (!sorted)
+                return joined(std::move(runs));
+            // On one thread: the batches still coming are sorted beside it.
+            return MergedRows::merge({}, std::move(runs), 1).rows;
         }));
 }
 
@@ -238,18 +255,27 @@ void FolderListModel::startHeldMerge()
 {
     m_merging = true;
     m_mergeGeneration = m_generation;
-    m_mergeWatcher.setFuture(QtConcurrent::run([existing = m_rows, held = std::exchange(m_held, {}),
-                                                sorted = m_sorted]() mutable {
-        QList<shell::ChildItems> runs;
-        for (auto& run : held)
-            runs.append(run.takeResult());
-        held = {};
-        SortedBatch prepared = sorted
-                                   ? SortedBatch::prepareRuns(existing, std::move(runs))
-                                   : SortedBatch::prepare(existing, joined(std::move(runs)), false);
-        existing = {};
-        return prepared;
-    }));
+    QList<QFuture<shell::ChildItems>> held = std::exchange(m_held, {});
+    held.append(std::exchange(m_fresh, {}));
+    m_freshCount = 0;
+    m_heldWatcher.setFuture(QtConcurrent::run(
+        [existing = m_rows, held = std::move(held), sorted = m_sorted]() mutable {
+            QList<shell::ChildItems> runs = takeRuns(std::move(held));
+            if (sorted) {
+                MergedRows merged = MergedRows::merge(existing, std::move(runs));
+                existing = {};
+                return merged;
+            }
+            // In arrival order: the old rows stay where they are, the new ones follow.
+            SortedBatch batch = SortedBatch::prepare(existing, joined(std::move(runs)), false);
+            MergedRows merged;
+            merged.oldRows.resize(existing.size());
+            std::iota(merged.oldRows.begin(), merged.oldRows.end(), qsizetype(0));
+            merged.longest = std::move(batch.longest);
+            merged.rows = std::move(existing);
+            merged.rows.append(std::move(batch.items));
+            return merged;
+        }));
 }
 
 void FolderListModel::startMerge(QList<shell::ChildItems> batches)
@@ -274,6 +300,17 @@ void FolderListModel::mergeFinished()
     SortedBatch batch = m_mergeWatcher.future().takeResult();
     if (m_mergeGeneration == m_generation)
         applyBatch(std::move(batch));
+    processQueue();
+}
+
+void FolderListModel::heldMergeFinished()
+{
+    m_merging = false;
+    MergedRows merged = m_heldWatcher.future().takeResult();
+    if (m_mergeGeneration == m_generation)
+        applyMerged(std::move(merged));
+    else
+        shell::releaseChildren(std::move(merged.rows));
     processQueue();
 }
 
@@ -325,6 +362,27 @@ void FolderListModel::applyBatch(SortedBatch batch)
             std::move(m_rows.begin() + oldCount, m_rows.end(), batch.items.begin());
             batch.mergeInto(m_rows, oldCount);
         });
+}
+
+void FolderListModel::applyMerged(MergedRows merged)
+{
+    const qsizetype oldCount = m_rows.size();
+    const qsizetype added = merged.rows.size() - oldCount;
+    if (added > 0) {
+        noteLongestNames(merged.longest);
+        // The old rows keep their places when each is still at its row (they only grow).
+        if (oldCount == 0 || merged.oldRows.last() == oldCount - 1) {
+            beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
+            std::swap(m_rows, merged.rows);
+            endInsertRows();
+        } else {
+            changeLayout(
+                {}, [&](qsizetype row) { return merged.oldRows[row]; },
+                [&] { std::swap(m_rows, merged.rows); });
+        }
+    }
+    // The old list, or the new one that brought nothing: their items live on in m_rows.
+    shell::releaseChildren(std::move(merged.rows));
 }
 
 void FolderListModel::applyRemove(const QList<QByteArray>& ids)

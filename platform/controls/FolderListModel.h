@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MergedRows.h"
 #include "SortedBatch.h"
 #include "SortedRowsModel.h"
 
@@ -89,10 +90,12 @@ private:
     void processQueue();
     void startMerge(QList<shell::ChildItems> batches);
     void holdBatches(QList<shell::ChildItems> batches);
-    void sortHeldRun();
+    void joinHeldRuns();
     void startHeldMerge();
     void mergeFinished();
+    void heldMergeFinished();
     void applyBatch(SortedBatch batch);
+    void applyMerged(MergedRows merged);
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
@@ -113,12 +116,14 @@ private:
     bool m_filling = false;
 
     std::deque<Operation> m_pending;
-    // Batches of a filling folder that wait for its end, each being sorted on a worker.
+    // Batches of a filling folder that wait for its end: each is sorted on a worker as it
+    // comes (m_fresh); a few of those together are merged on a worker into one run (m_held).
+    QList<QFuture<shell::ChildItems>> m_fresh;
+    qsizetype m_freshCount = 0; // the items in m_fresh
     QList<QFuture<shell::ChildItems>> m_held;
-    QList<shell::ChildItems> m_unsorted; // held batches not yet given to a worker
-    qsizetype m_unsortedCount = 0;
     QFutureWatcher<SortedBatch> m_mergeWatcher;
-    bool m_merging = false;
+    QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
+    bool m_merging = false; // either watcher's task is running
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
     quint64 m_mergeGeneration = 0; // the generation the running merge belongs to
 };

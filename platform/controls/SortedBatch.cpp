@@ -85,41 +85,25 @@ SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::Child
     return result;
 }
 
-void SortedBatch::findLongest()
+void keepLongest(shell::ChildItems& longest, const shell::ChildItem& item)
 {
     constexpr qsizetype kept = 8;
-    longest.clear();
-    for (const shell::ChildItem& item : std::as_const(items)) {
-        const qsizetype length = item.name().size();
-        if (longest.size() == kept && length <= longest.last().name().size())
-            continue;
-        auto at = std::find_if(longest.begin(), longest.end(), [length](const auto& other) {
-            return other.name().size() < length;
-        });
-        longest.insert(at, item);
-        if (longest.size() > kept)
-            longest.removeLast();
-    }
+    const qsizetype length = item.name().size();
+    if (longest.size() == kept && length <= longest.last().name().size())
+        return;
+    auto at = std::find_if(longest.begin(), longest.end(), [length](const auto& other) {
+        return other.name().size() < length;
+    });
+    longest.insert(at, item);
+    if (longest.size() > kept)
+        longest.removeLast();
 }
 
-SortedBatch SortedBatch::prepareRuns(const shell::ChildItems& existing,
-                                     QList<shell::ChildItems> runs)
+void SortedBatch::findLongest()
 {
-    qsizetype total = 0;
-    for (const auto& run : std::as_const(runs))
-        total += run.size();
-    shell::ChildItems batch;
-    batch.reserve(total);
-    QList<qsizetype> bounds{0};
-    for (auto& run : runs) {
-        batch.append(std::move(run));
-        bounds.append(batch.size());
-    }
-    runs = {};
-    mergeRuns(batch, bounds);
-    SortedBatch result = placed(existing, std::move(batch));
-    result.findLongest();
-    return result;
+    longest.clear();
+    for (const shell::ChildItem& item : std::as_const(items))
+        keepLongest(longest, item);
 }
 
 SortedBatch SortedBatch::unsorted(const shell::ChildItems& existing, shell::ChildItems batch)

@@ -19,11 +19,6 @@ struct SortedBatch {
     // `existing` is in name order (when `sorted`); it is only read.
     static SortedBatch prepare(const shell::ChildItems& existing, shell::ChildItems batch,
                                bool sorted);
-    // The same for a batch given as runs that are each in name order already: the runs are
-    // merged, not sorted again.
-    static SortedBatch prepareRuns(const shell::ChildItems& existing,
-                                   QList<shell::ChildItems> runs);
-
     // Where an old row ends up once the batch is merged in.
     qsizetype newRowOfOld(qsizetype oldRow) const;
     // Where the batch's item `i` ends up.
@@ -39,6 +34,9 @@ private:
     static SortedBatch unsorted(const shell::ChildItems& existing, shell::ChildItems batch);
     static SortedBatch placed(const shell::ChildItems& existing, shell::ChildItems batch);
 };
+
+// Keeps `item` among the up to eight longest names of `longest`, longest first.
+void keepLongest(shell::ChildItems& longest, const shell::ChildItem& item);
 
 // Sorts children by name, on several threads when there are many.
 void sortByName(shell::ChildItems& items);

@@ -50,25 +50,38 @@ protected:
         appendAll();
         this->endInsertRows();
 
-        const QPersistentModelIndex persistentParent(parent);
-        emit this->layoutAboutToBeChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
         // An old row moves down by the new rows placed before it: those whose count of old
         // rows before them (places[i] - i) is at most its own row.
         QList<qsizetype> before(added);
         for (qsizetype i = 0; i < added; ++i)
             before[i] = places[i] - i;
-        const auto newRow = [&](qsizetype row) {
-            return row < oldCount ? row + (std::upper_bound(before.cbegin(), before.cend(), row) -
-                                           before.cbegin())
-                                  : places[row - oldCount];
-        };
+        changeLayout(
+            parent,
+            [&](qsizetype row) {
+                return row < oldCount ? row + (std::upper_bound(before.cbegin(), before.cend(),
+                                                                row) -
+                                               before.cbegin())
+                                      : places[row - oldCount];
+            },
+            reorder);
+    }
+
+    // Changes the rows under parent within one layout change, in which the persistent
+    // indexes under parent follow their rows: change() makes the change, after which the
+    // row that was `row` is newRow(row). Only the persistent indexes are walked, never the
+    // rows, so a big list changes in the time it takes to swap it.
+    template <typename NewRow, typename Change>
+    void changeLayout(const QModelIndex& parent, NewRow newRow, Change change)
+    {
+        const QPersistentModelIndex persistentParent(parent);
+        emit this->layoutAboutToBeChanged({persistentParent}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList from = this->persistentIndexList();
         QList<std::pair<int, int>> moved; // for the indexes under parent: new row, column
         moved.reserve(from.size());
         for (const QModelIndex& index : from)
             moved.append(
                 {index.parent() == parent ? int(newRow(index.row())) : -1, index.column()});
-        reorder();
+        change();
         QModelIndexList to;
         to.reserve(from.size());
         for (qsizetype i = 0; i < from.size(); ++i)

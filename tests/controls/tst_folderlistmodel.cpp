@@ -21,6 +21,8 @@ private slots:
     void fillsInOrder();
     void refreshKeepsSelection_data();
     void refreshKeepsSelection();
+    void heldFillKeepsSelection_data();
+    void heldFillKeepsSelection();
     void staleFillIsDropped();
     void renameMovesRow();
     void unwatchableFolderIsSignalled();
@@ -154,6 +156,54 @@ void tst_FolderListModel::refreshKeepsSelection()
     QCOMPARE(selection.selectedIndexes().first().data().toString(), chosen);
     QVERIFY(last.isValid());
     QCOMPARE(last.data().toString(), old.last());
+}
+
+void tst_FolderListModel::heldFillKeepsSelection_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("sorted") << true;
+    QTest::newRow("unsorted") << false;
+}
+
+// A row chosen while a big folder fills is still chosen, on the same item, once the batches
+// held to the end (sorted as they came, some merged into runs on the way) are merged in.
+void tst_FolderListModel::heldFillKeepsSelection()
+{
+    QFETCH(bool, sorted);
+    constexpr int files = 60000;
+    QStringList expected;
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("f%1").arg((i * 7919) % files);
+        m_fixture->makeFile(QStringLiteral("c/dir/") + name);
+        expected << name;
+    }
+    m_model->setSorted(sorted);
+    QItemSelectionModel selection(m_model.get());
+    QPersistentModelIndex chosen;
+    QString chosenName;
+    connect(
+        m_model.get(), &QAbstractItemModel::rowsInserted, this,
+        [&] {
+            chosen = m_model->index(m_model->rowCount() / 2);
+            chosenName = chosen.data().toString();
+            selection.setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
+        },
+        Qt::SingleShotConnection);
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.wait(20000));
+    QCOMPARE(m_model->rowCount(), files);
+    const int row = chosen.row();
+    QVERIFY(!chosenName.isEmpty());
+    QCOMPARE(chosen.data().toString(), chosenName);
+    QCOMPARE(selection.currentIndex().data().toString(), chosenName);
+    QCOMPARE(selection.selectedIndexes().size(), 1);
+    QCOMPARE(selection.selectedIndexes().first().data().toString(), chosenName);
+    if (sorted) {
+        std::sort(expected.begin(), expected.end(), controls::nameLess);
+        QCOMPARE(names(), expected);
+        QCOMPARE(row, expected.indexOf(chosenName));
+    }
 }
 
 void tst_FolderListModel::staleFillIsDropped()

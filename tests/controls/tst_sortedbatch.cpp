@@ -1,3 +1,4 @@
+#include "MergedRows.h"
 #include "NameOrder.h"
 #include "SortedBatch.h"
 
@@ -103,7 +104,9 @@ void tst_SortedBatch::mergesIntoList()
     for (qsizetype row = 0; row < old.size(); ++row)
         QCOMPARE(merged.at(prepared.newRowOfOld(row)), old.at(row).name().toString());
 
-    // The same batch given as runs in name order, each a third of it, is prepared alike.
+    // The same batch given as runs in name order, each a third of it, merged with the list in
+    // one piece or in parts cut at names found in the runs: the same rows, each old row
+    // where it goes, the same longest names.
     QList<shell::ChildItems> runs;
     for (int third = 0; third < 3; ++third) {
         shell::ChildItems run = items(batch.mid(
@@ -111,9 +114,14 @@ void tst_SortedBatch::mergesIntoList()
         controls::sortByName(run);
         runs.append(run);
     }
-    const controls::SortedBatch fromRuns = controls::SortedBatch::prepareRuns(old, runs);
-    QCOMPARE(names(fromRuns.items), names(prepared.items));
-    QCOMPARE(fromRuns.before, prepared.before);
+    for (const qsizetype parts : {1, 3, 0}) {
+        const controls::MergedRows whole = controls::MergedRows::merge(old, runs, parts);
+        QCOMPARE(names(whole.rows), merged);
+        QCOMPARE(whole.oldRows.size(), old.size());
+        for (qsizetype row = 0; row < old.size(); ++row)
+            QCOMPARE(whole.oldRows.at(row), prepared.newRowOfOld(row));
+        QCOMPARE(names(whole.longest), names(prepared.longest));
+    }
 
     shell::ChildItems rows = old;
     rows.append(prepared.items);
