@@ -48,6 +48,19 @@ public:
     // Reads a parsing name by its syntax; whether a file system item exists is not asked.
     std::optional<ItemLocation> parse(const QString& parsingName) const;
 
+    // The names of an item, Normal, InFolder and ForEditing alike | ForParsing:
+    //   desktop       Desktop | its directory's drive path (C:\Users\me\Desktop), else (or
+    //                 while the directory is missing) "::" + desktopClsid
+    //   home          the home directory's name | its drive path, else "::" + homeClsid
+    //   Computer      Computer | "::" + computerClsid
+    //   Network       Network | "::" + networkClsid
+    //   drive         Label (X:), else Local Disk (X:), Removable Disk (X:), CD Drive (X:),
+    //                 CD-RW Drive (X:) | X:\ (drive letters: HostDrives.h)
+    //   share         \\server\share | the same
+    //   class folder  its described name | ::{CLSID} (also under Computer)
+    //   file item     its host name through the name mapping (HostNames.h) | the parent's
+    //                 parsing name, a backslash, its name
+    // The desktop's and home's own identifiers stand only for a directory on no drive.
     QString displayName(const ItemLocation& location, DisplayNameFlags flags) const;
     std::optional<QString> parsingNameOfHostPath(const QByteArray& hostPath) const;
 
