@@ -43,7 +43,8 @@ public:
     // path names nothing, no medium) throws shell::ShellError; the list stays as it is until
     // the drive has answered, and a failure known then (not found, access denied) goes to the
     // application's report, as does a drive whose call goes unanswered past the bound (its
-    // answer, should it come, is still shown).
+    // answer, should it come, is still shown unless another path was asked for since); a
+    // slow drive whose calls each answer is waited for without a word.
     void ApplyFilePath(const QString& path);
 
     controls::FolderListModel* model() const { return m_model; }
