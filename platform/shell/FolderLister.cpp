@@ -6,6 +6,7 @@
 #include "SubfolderLook.h"
 
 #include <QSet>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -47,9 +48,12 @@ bool needsSettling(const ChildItem& item)
 }
 
 // The names a listing has placed, to tell one that the host lists again. Open addressing
-// over copies of the children themselves (a pointer each), so that nothing is allocated per
-// name and a big folder pays little for a check that almost never finds anything. A slot
-// keeps half of the name's hash, which places it and tells most names apart unread.
+// over where the names already lie: a slot holds half of the name's hash, which places it
+// and tells most names apart unread, and the place of its id in the arena chunk of the
+// child's block. The table holds one child of each chunk, which keeps the chunk's memory
+// mapped (an arena never reuses a block's room), so that a big folder pays no reference
+// count per name and little memory for a check that almost never finds anything. Slots are
+// placed by the hash's high bits, so that growing moves them in order.
 class PlacedNames {
 public:
     // A multiply-and-fold over eight bytes at a time: Qt's seeded hash costs several times
@@ -72,30 +76,57 @@ public:
     }
     bool contains(QByteArrayView id, quint32 hash) const
     {
+        if (!m_spilled.isEmpty() && m_spilled.contains(id.toByteArray()))
+            return true;
         if (m_slots.empty())
             return false;
-        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+        for (size_t i = home(hash);; i = (i + 1) & mask()) {
             const quint64 slot = m_slots[i];
             if (slot == 0)
                 return false;
-            if (quint32(slot >> 32) == hash && m_items.at(qsizetype(quint32(slot)) - 1).id() == id)
+            if (quint32(slot >> 32) == hash && idAt(slot) == id)
                 return true;
         }
     }
-    // For a child whose id is not in the set yet.
+    // For a child whose id (a host name: no NUL byte) is not in the set yet, made in this
+    // job's arena: a host name is far shorter than a block the arena leaves to the heap.
     void insert(const ChildItem& item, quint32 hash)
     {
-        if ((m_items.size() + 1) * 4 > qsizetype(m_slots.size()) * 3)
+        const QByteArrayView id = item.id();
+        const auto address = reinterpret_cast<quintptr>(id.data());
+        const quintptr chunk = address & ~quintptr(ChildArena::chunkSize - 1);
+        if (m_chunks.empty() || m_chunks.back() != chunk) {
+            if (m_chunks.size() + 1 >= (size_t(1) << chunkBits)) {
+                m_spilled.insert(id.toByteArray()); // past what a slot can name
+                return;
+            }
+            m_chunks.push_back(chunk);
+            m_held.append(item);
+        }
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
             grow();
-        m_items.append(item);
-        place((quint64(hash) << 32) | quint64(m_items.size()));
+        ++m_count;
+        place((quint64(hash) << 32) | (quint64(m_chunks.size()) << offsetBits) |
+              quint64(address - chunk));
     }
 
 private:
+    static constexpr int offsetBits = 18; // ChildArena::chunkSize is 2^18 bytes
+    static constexpr int chunkBits = 32 - offsetBits;
+    static_assert(ChildArena::chunkSize == size_t(1) << offsetBits);
+
     size_t mask() const { return m_slots.size() - 1; }
+    size_t home(quint32 hash) const { return size_t(hash) >> m_shift; }
+    QByteArrayView idAt(quint64 slot) const
+    {
+        const size_t chunk = size_t(quint32(slot) >> offsetBits) - 1;
+        // Host names hold no NUL byte, and an id is followed by one.
+        return QByteArrayView(reinterpret_cast<const char*>(
+            m_chunks[chunk] + (quint32(slot) & ((quint32(1) << offsetBits) - 1))));
+    }
     void place(quint64 slot)
     {
-        size_t i = quint32(slot >> 32) & mask();
+        size_t i = home(quint32(slot >> 32));
         while (m_slots[i] != 0)
             i = (i + 1) & mask();
         m_slots[i] = slot;
@@ -104,14 +135,19 @@ private:
     {
         std::vector<quint64> old(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
         old.swap(m_slots);
+        m_shift = 32 - std::countr_zero(m_slots.size());
         for (const quint64 slot : old) {
             if (slot != 0)
                 place(slot);
         }
     }
 
-    ChildItems m_items;           // held, so that their ids stay valid
-    std::vector<quint64> m_slots; // 0: empty; else the hash, then the index + 1
+    std::vector<quint64> m_slots; // 0: empty; else the hash, the chunk + 1, the offset
+    size_t m_count = 0;           // slots in use
+    int m_shift = 32;             // of a hash, to its home slot
+    std::vector<quintptr> m_chunks; // where the chunks that slots name start
+    ChildItems m_held;              // a child in each of m_chunks, which keeps it mapped
+    QSet<QByteArray> m_spilled;     // the names placed once m_chunks is full
 };
 
 } // namespace
@@ -219,8 +255,9 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     // directory is read): each name is listed once, as the first time it came.
     PlacedNames seen;
     quint32 hash = 0; // of the name being placed
-    auto placed = [&](const ChildItem& item) {
-        seen.insert(item, hash);
+    auto placed = [&](const ChildItem& item, bool fromHost = true) {
+        if (fromHost)
+            seen.insert(item, hash);
         if (!batches)
             return;
         if (item.attributes().testFlag(Attribute::Folder)) {
@@ -232,11 +269,12 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         if (due || batch.size() >= (firstSent ? maxBatchSize : firstBatchSize))
             flush();
     };
+    // A virtual child's id starts with a NUL byte, which no host name holds: the host
+    // cannot list one of them again, and they are not in the table.
     for (const ChildItem& item : m_request.virtualItems) {
-        hash = PlacedNames::hashOf(item.id());
         ChildItem& child = place();
         child = item;
-        placed(child);
+        placed(child, false);
     }
     if (m_directory.isOpen()) {
         const int fd = m_directory.fd();

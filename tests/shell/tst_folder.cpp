@@ -30,6 +30,7 @@ private slots:
     void settlesSubfolders();
     void hungChildHoldsBackOnlyItself();
     void refreshSendsTheDifference();
+    void nameListedTwiceShowsOnce_data();
     void nameListedTwiceShowsOnce();
     void refreshChangesManyKindsWithTheIndexTableBuilt();
     void deeperThanPathMax();
@@ -427,18 +428,34 @@ void tst_Folder::refreshSendsTheDifference()
         !folder->children().at(folder->indexOf("sub")).attributes().testFlag(Attribute::Folder));
 }
 
+void tst_Folder::nameListedTwiceShowsOnce_data()
+{
+    QTest::addColumn<int>("others");
+    QTest::newRow("short") << 0;
+    // The second time comes long after the first, its child made in another chunk.
+    QTest::newRow("long") << 3000;
+}
+
 void tst_Folder::nameListedTwiceShowsOnce()
 {
+    QFETCH(int, others);
     fixture::FaultMount mount(path("c/twice"));
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
+    QStringList expected{"a.txt", "x", "z.txt"};
     for (const char* name : {"/a.txt", "/x/", "/z.txt"})
         fixture::make(mount.backing() + name);
+    for (int i = 0; i < others; ++i) {
+        const QByteArray name = "another name that takes room in its block " + QByteArray::number(i);
+        fixture::make(mount.backing() + '/' + name);
+        expected.append(QString::fromLatin1(name));
+    }
+    expected.sort();
     QVERIFY(!mount.listTwice("/", "x").isEmpty());
     QVERIFY(!mount.listTwice("/", "a.txt").isEmpty());
     const auto folder = folderAt("C:\\twice");
     QVERIFY(fixture::list(*folder));
-    QCOMPARE(fixture::names(folder->children()), (QStringList{"a.txt", "x", "z.txt"}));
+    QCOMPARE(fixture::names(folder->children()), expected);
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
     QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
     for (const char* sentinel : {"/new1", "/new2"}) {
@@ -450,7 +467,7 @@ void tst_Folder::nameListedTwiceShowsOnce()
                  QStringList{QString::fromLatin1(sentinel + 1)});
     }
     QCOMPARE(removed.count(), 0);
-    QCOMPARE(folder->children().size(), 5);
+    QCOMPARE(folder->children().size(), 5 + others);
     mount.releaseAll();
 }
 
