@@ -25,9 +25,9 @@ constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::Subfold
 // From this many child folders to look into, they are looked into on several threads.
 constexpr qsizetype lookTogetherFrom = 64;
 
-// Fills a child in place from a directory entry: the child's block in the listing's arena,
-// which holds both names, is its one lasting allocation (the display name is made in a
-// passing string first).
+// Fills a child in place from a directory entry: the child's block in the listing's arena
+// is its one lasting allocation. A plain name is its id's bytes; only another is converted,
+// in a passing string.
 void fillItem(ChildArena& arena, ChildItem& item, const char* name, size_t length, EntryKind kind)
 {
     Attributes attributes = Attribute::FileSystem;
@@ -38,6 +38,10 @@ void fillItem(ChildArena& arena, ChildItem& item, const char* name, size_t lengt
     if (name[0] == '.')
         attributes |= Attribute::Hidden;
     const QByteArrayView id(name, qsizetype(length));
+    if (isPlainHostName(id)) {
+        item = ChildItem(arena, id, QLatin1StringView(id), attributes, kind.type);
+        return;
+    }
     item = ChildItem(arena, id, nameFromHost(id), attributes, kind.type);
 }
 

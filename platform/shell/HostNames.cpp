@@ -72,19 +72,26 @@ constexpr bool isPlainByte(unsigned char byte)
     return byte >= 0x20 && byte < 0x80 && byte != '\\';
 }
 
+// Whether each of eight bytes stands for itself.
+bool isPlainWord(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const quint64 backslashes = word ^ (ones * '\\');
+    // A byte's high bit ends up set when it is >= 0x80, below 0x20, or a backslash.
+    return !((word | ((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) &
+             highs);
+}
+
 // Copies the leading run of bytes that stand for themselves (0x20-0x7F but backslash)
 // into out, widened, eight at a time while it lasts; returns its length.
 qsizetype widenPlainPrefix(const unsigned char* bytes, qsizetype size, char16_t* out)
 {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highs = 0x8080808080808080ULL;
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, bytes + i, 8);
-        const quint64 backslashes = word ^ (ones * '\\');
-        // A byte's high bit ends up set when it is >= 0x80, below 0x20, or a backslash.
-        if ((word | ((word - ones * 0x20) & ~word) | ((backslashes - ones) & ~backslashes)) & highs)
+        if (!isPlainWord(word))
             break;
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
             // Spreads each half of the word into four 16-bit units, in place.
@@ -111,6 +118,24 @@ qsizetype widenPlainPrefix(const unsigned char* bytes, qsizetype size, char16_t*
 }
 
 } // namespace
+
+bool isPlainHostName(QByteArrayView hostName)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(hostName.data());
+    const qsizetype size = hostName.size();
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        if (!isPlainWord(word))
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (!isPlainByte(bytes[i]))
+            return false;
+    }
+    return true;
+}
 
 QString nameFromHost(QByteArrayView hostName)
 {

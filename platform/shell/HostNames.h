@@ -26,6 +26,9 @@ namespace shell {
 // U+10FFFF are invalid bytes. nameToHost(nameFromHost(b)) == b for every such byte
 // string; a NUL byte, which no host name holds, gives U+F000. Pure; any thread.
 QString nameFromHost(QByteArrayView hostName);
+// Whether nameFromHost gives the host name's bytes themselves, read as Latin-1: every byte
+// is 0x20-0x7F but the backslash.
+bool isPlainHostName(QByteArrayView hostName);
 
 // The host bytes of a segment: every escape back to its byte, everything else as UTF-8.
 // Throws ShellError for a segment no host name can carry: one holding "/", NUL or a lone

@@ -161,6 +161,7 @@ void tst_HostNames::mapsNamedCases()
     QFETCH(QString, segment);
     QCOMPARE(nameFromHost(host), segment);
     QCOMPARE(nameToHost(segment), host);
+    QCOMPARE(isPlainHostName(host), segment == QLatin1StringView(host));
 }
 
 void tst_HostNames::roundTripsRandomBytes_data()
@@ -197,6 +198,8 @@ void tst_HostNames::roundTripsRandomBytes()
                      host.toHex(' ').constData());
         }
         QCOMPARE(nameToHost(segment).toHex(' '), host.toHex(' '));
+        QVERIFY2(isPlainHostName(host) == (segment == QLatin1StringView(host)),
+                 host.toHex(' ').constData());
     }
 }
 
