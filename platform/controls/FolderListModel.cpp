@@ -481,6 +481,13 @@ void FolderListModel::applyRename(const QByteArray& oldId, const shell::ChildIte
     enqueue({Operation::Rename, {renamed}, {oldId}});
 }
 
+QModelIndex FolderListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    return row >= 0 && row < m_rows.size() && column == 0 && !parent.isValid()
+               ? createIndex(row, column)
+               : QModelIndex();
+}
+
 int FolderListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -63,6 +63,8 @@ public:
     // view need not wait for the folder's refresh; the refresh then finds nothing to do.
     void applyRename(const QByteArray& oldId, const shell::ChildItem& renamed);
 
+    // Checked against the rows directly: a view's layout asks for every row's index, twice.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -95,6 +95,15 @@ void tst_FolderListModel::fillsInOrder()
     m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
     QVERIFY(filled.count() == 1 || filled.wait(10000));
     QVERIFY(!m_model->isFilling());
+    // Indexes are made for the rows there are, in one column, at the top level only.
+    const int rows = m_model->rowCount();
+    QVERIFY(!m_model->index(rows).isValid());
+    QVERIFY(!m_model->index(-1).isValid());
+    if (rows > 0) {
+        QVERIFY(m_model->index(rows - 1).isValid());
+        QVERIFY(!m_model->index(0, 1).isValid());
+        QVERIFY(!m_model->index(0, 0, m_model->index(0)).isValid());
+    }
     QStringList shown = names();
     if (sorted) {
         std::sort(expected.begin(), expected.end(), controls::nameLess);
