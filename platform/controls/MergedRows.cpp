@@ -4,6 +4,7 @@
 #include "SortedBatch.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -45,7 +46,10 @@ public:
     void advance()
     {
         qsizetype winner = m_tree[0];
-        ++m_spans[size_t(winner)].at;
+        Span& span = m_spans[size_t(winner)];
+        ++span.at;
+        if (span.end - span.at > 1)
+            span.at[1].prefetch();
         for (qsizetype node = (winner + m_leaves) / 2; node > 0; node /= 2) {
             if (before(m_tree[size_t(node)], winner))
                 std::swap(m_tree[size_t(node)], winner);
@@ -144,6 +148,9 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
     }
     if (parts <= 0)
         parts = std::clamp<qsizetype>(total / MinimumPart, 1, 2 * QThread::idealThreadCount());
+    // The output's items are made while the parts are found.
+    MergedRows result;
+    QFuture<void> made = QtConcurrent::run([&result, total] { result.rows.resize(total); });
 
     // The names that cut the output into parts, from samples spread over every input: an
     // item of that name and those after it go to the next part, in every input alike.
@@ -163,9 +170,6 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
 
     // Where each boundary cuts each input, found before any item moves.
     const qsizetype partCount = qsizetype(splitters.size()) + 1;
-    // The output's items are made meanwhile.
-    MergedRows result;
-    QFuture<void> made = QtConcurrent::run([&result, total] { result.rows.resize(total); });
     std::vector<std::vector<shell::ChildItem*>> cuts(size_t(partCount + 1));
     inParallel(partCount + 1, [&](qsizetype boundary) {
         auto& at = cuts[size_t(boundary)];
@@ -224,6 +228,8 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
             keepLongest(result.longest, item);
     }
     result.rows.resize(rows);
+    // The runs hold only what their items were moved from: let go of beside the caller.
+    QThreadPool::globalInstance()->start([runs = std::move(runs)] {});
     return result;
 }
 

@@ -82,6 +82,9 @@ public:
     }
     FileType type() const { return m_block ? m_block->type : FileType::Unknown; }
     bool isNull() const { return !m_block; }
+    // Asks the processor to bring the child's block into its cache ahead of reading it: a
+    // merge of many children reads their blocks in an order far from their order in memory.
+    void prefetch() const noexcept { __builtin_prefetch(m_block); }
 
     void setId(QByteArrayView id);
     void setName(QAnyStringView name);
