@@ -143,14 +143,13 @@ ChildItem::Block* ChildItem::Block::fill(void* memory, QByteArrayView id, QStrin
                                          bool nameIsId, Attributes attributes, FileType type)
 {
     static_assert(alignof(Block) <= blockAlignment);
-    // Every attribute fits the header's 16 bits.
-    Q_ASSERT(attributes.toInt() <= 0xFFFF);
     auto* block = new (memory) Block;
     block->nameSize = quint16(name.size());
     block->idSize = quint16(id.size());
-    block->attributes = quint16(attributes.toInt());
-    block->type = type;
-    block->flags = nameIsId ? NameIsId : 0;
+    block->setAttributes(attributes);
+    block->setType(type);
+    if (nameIsId)
+        block->bits |= NameIsId;
     if (!name.isEmpty())
         std::memcpy(block->nameData(), name.utf16(), size_t(name.size()) * sizeof(char16_t));
     if (!id.isEmpty())
@@ -174,7 +173,7 @@ ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QAnyStringView name,
 
 void ChildItem::Block::destroy(Block* block)
 {
-    const bool inArena = block->flags & InArena;
+    const bool inArena = block->inArena();
     block->~Block();
     if (inArena)
         ChildArena::releaseBlock(block);
@@ -198,7 +197,7 @@ ChildItem::ChildItem(ChildArena& arena, QByteArrayView id, QAnyStringView name,
     checkLength(id, held.size());
     if (void* memory = arena.allocate(Block::sizeFor(id, held.size()))) {
         m_block = Block::fill(memory, id, held, nameIsId, attributes, type);
-        m_block->flags |= Block::InArena;
+        m_block->bits |= Block::InArena;
     } else {
         m_block = Block::make(id, name, attributes, type);
     }
@@ -230,21 +229,33 @@ void ChildItem::setName(QAnyStringView name)
     *this = std::move(changed);
 }
 
+void ChildItem::Block::setAttributes(Attributes attributes)
+{
+    // A new attribute past the header's bits would be lost.
+    Q_ASSERT(attributes.toInt() <= attributeMask);
+    bits = quint16((bits & ~attributeMask) | (attributes.toInt() & attributeMask));
+}
+
+void ChildItem::Block::setType(FileType type)
+{
+    Q_ASSERT(uint(type) <= (typeMask >> typeShift));
+    bits = quint16((bits & ~typeMask) | ((uint(type) << typeShift) & typeMask));
+}
+
 void ChildItem::setAttributes(Attributes attributes)
 {
-    writable().attributes = quint16(attributes.toInt());
+    writable().setAttributes(attributes);
 }
 
 void ChildItem::setAttribute(Attribute attribute, bool on)
 {
     Block& block = writable();
-    block.attributes =
-        quint16(Attributes::fromInt(block.attributes).setFlag(attribute, on).toInt());
+    block.setAttributes(block.attributes().setFlag(attribute, on));
 }
 
 void ChildItem::setType(FileType type)
 {
-    writable().type = type;
+    writable().setType(type);
 }
 
 Utf16Name::Utf16Name(QAnyStringView name)

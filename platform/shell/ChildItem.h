@@ -76,11 +76,8 @@ public:
             return QLatin1StringView(m_block->idData(), m_block->idSize);
         return QStringView(m_block->nameData(), m_block->nameSize);
     }
-    Attributes attributes() const
-    {
-        return m_block ? Attributes::fromInt(m_block->attributes) : Attributes();
-    }
-    FileType type() const { return m_block ? m_block->type : FileType::Unknown; }
+    Attributes attributes() const { return m_block ? m_block->attributes() : Attributes(); }
+    FileType type() const { return m_block ? m_block->type() : FileType::Unknown; }
     bool isNull() const { return !m_block; }
     // Asks the processor to bring the child's block into its cache ahead of reading it: a
     // merge of many children reads their blocks in an order far from their order in memory.
@@ -97,27 +94,39 @@ public:
 
 private:
     friend class ChildArena;
-    // The header of a child's block; the name's UTF-16 code units (none when the name is the
-    // id) and then the id's bytes with a terminating zero follow it.
+    // The header of a child's block: ten bytes, after which the name's UTF-16 code units
+    // (none when the name is the id) and then the id's bytes with a terminating zero follow.
+    // The attributes, the type and the flags share one 16-bit word.
     struct Block {
-        enum Flag : quint8 {
-            InArena = 0x1,  // the block lies in a ChildArena's chunk, not on the heap
-            NameIsId = 0x2, // the name is the id, plain ASCII, and is not held apart
+        enum Flag : quint16 {
+            InArena = 0x4000,  // the block lies in a ChildArena's chunk, not on the heap
+            NameIsId = 0x8000, // the name is the id, plain ASCII, and is not held apart
         };
+        static constexpr int attributeBits = 11; // Attribute's values, 0x1 to 0x400
+        static constexpr quint16 attributeMask = (1u << attributeBits) - 1;
+        static constexpr int typeShift = attributeBits; // FileType, 3 bits
+        static constexpr quint16 typeMask = 0x7 << typeShift;
+
         std::atomic<int> references{1};
         quint16 nameSize = 0; // UTF-16 code units held
         quint16 idSize = 0;
-        quint16 attributes = 0; // Attributes' bits
-        FileType type = FileType::Unknown;
-        quint8 flags = 0;
+        quint16 bits = 0;  // attributes, type << typeShift, flags
+        char payload[2]{}; // where the name's code units or the id's bytes begin
 
-        bool nameIsId() const { return flags & NameIsId; }
-        char16_t* nameData() { return reinterpret_cast<char16_t*>(this + 1); }
+        bool nameIsId() const { return bits & NameIsId; }
+        bool inArena() const { return bits & InArena; }
+        Attributes attributes() const { return Attributes::fromInt(bits & attributeMask); }
+        FileType type() const { return FileType((bits & typeMask) >> typeShift); }
+        void setAttributes(Attributes attributes);
+        void setType(FileType type);
+        char16_t* nameData() { return reinterpret_cast<char16_t*>(payload); }
         char* idData() { return reinterpret_cast<char*>(nameData() + nameSize); }
         // The bytes of a block that holds `nameUnits` UTF-16 code units of name.
         static size_t sizeFor(QByteArrayView id, qsizetype nameUnits)
         {
-            return sizeof(Block) + size_t(nameUnits) * sizeof(char16_t) + size_t(id.size()) + 1;
+            return std::max(sizeof(Block), offsetof(Block, payload) +
+                                               size_t(nameUnits) * sizeof(char16_t) +
+                                               size_t(id.size()) + 1);
         }
         // Builds a block in `memory` of sizeFor(id, name.size()) bytes; with nameIsId the
         // name is the id's and `name` is empty.
@@ -127,7 +136,7 @@ private:
                            FileType type);
         static void destroy(Block* block);
     };
-    static_assert(sizeof(Block) == 12, "a child's header is three words");
+    static_assert(offsetof(Block, payload) == 10, "a child's header is ten bytes");
     void retain() const noexcept
     {
         if (m_block)

@@ -20,6 +20,7 @@ enum class DisplayNameFlag : unsigned {
 Q_DECLARE_FLAGS(DisplayNameFlags, DisplayNameFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DisplayNameFlags)
 
+// A child keeps these in 11 bits (ChildItem): none may be above 0x400.
 enum class Attribute : unsigned {
     Folder = 0x1,
     FileSystem = 0x2,        // the item is a host file or directory

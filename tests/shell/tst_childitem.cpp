@@ -44,6 +44,7 @@ private slots:
     void holdsItsValues_data();
     void holdsItsValues();
     void copiesAreIndependent();
+    void keepsAttributesAndTypeApart();
     void nullItem();
     void arenaChildrenAreValues();
     void arenaChunksGoBackWithTheirLastChild();
@@ -130,6 +131,43 @@ void tst_ChildItem::copiesAreIndependent()
     list[1] = list[2];
     QCOMPARE(list[1].id().toByteArray(), QByteArray("b"));
     QCOMPARE(copy.id().toByteArray(), QByteArray("a"));
+}
+
+void tst_ChildItem::keepsAttributesAndTypeApart()
+{
+    // Every attribute and every type, changed one at a time, in a child of an arena (which
+    // it must still go back to) and one of the heap.
+    const Attributes all = Attribute::Folder | Attribute::FileSystem | Attribute::HasSubfolders |
+                           Attribute::SubfoldersSettled | Attribute::Removable |
+                           Attribute::ReadOnly | Attribute::Link | Attribute::Hidden |
+                           Attribute::Dangling;
+    const FileType types[] = {FileType::Unknown, FileType::Directory, FileType::Regular,
+                              FileType::Symlink, FileType::Other,     FileType::Virtual};
+    auto arena = std::make_unique<ChildArena>();
+    for (const FileType type : types) {
+        ChildItem inArena(*arena, "Data 0000001.JPG", u"Data 0000001.JPG", all, type);
+        ChildItem onHeap("caf\xe9", u"caf\uF0E9", all, type);
+        for (ChildItem* item : {&inArena, &onHeap}) {
+            QCOMPARE(item->attributes(), all);
+            QCOMPARE(item->type(), type);
+            item->setType(FileType::Virtual);
+            item->setType(type);
+            QCOMPARE(item->attributes(), all);
+            item->setAttribute(Attribute::Folder, false);
+            QCOMPARE(item->attributes(), all & ~Attributes(Attribute::Folder));
+            QCOMPARE(item->type(), type);
+            item->setAttributes({});
+            QCOMPARE(item->attributes(), Attributes());
+            QCOMPARE(item->type(), type);
+            item->setAttributes(all);
+            QCOMPARE(item->attributes(), all);
+            QCOMPARE(item->type(), type);
+        }
+    }
+    // The children made in the arena still go back to it.
+    const void* chunk = makeInArena(*arena, 1).first().id().data();
+    arena.reset();
+    QVERIFY(!isMapped(chunk));
 }
 
 void tst_ChildItem::nullItem()
