@@ -1,7 +1,9 @@
 #include "IconPlaceDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QStyle>
 #include <QToolTip>
 
 namespace controls {
@@ -10,6 +12,48 @@ IconPlaceDelegate::IconPlaceDelegate(QAbstractItemView* view, int attributesRole
                                      std::function<bool(const QAbstractItemModel*)> showsIcons)
     : RenameDelegate(view, attributesRole), m_view(view), m_showsIcons(std::move(showsIcons))
 {
+}
+
+namespace {
+
+// Past this many kept sizes they are dropped and measured again as asked: a view measures
+// at most about a thousand rows per layout.
+constexpr qsizetype maxKeptSizes = 8192;
+
+} // namespace
+
+void IconPlaceDelegate::setKeepsSizes(bool keeps)
+{
+    m_keepsSizes = keeps;
+    m_sizes.clear();
+}
+
+QSize IconPlaceDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    if (!m_keepsSizes || !index.isValid())
+        return RenameDelegate::sizeHint(option, index);
+    if (const QVariant given = index.data(Qt::SizeHintRole); given.isValid())
+        return given.toSize();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    const SizeContext context{opt.font,
+                              style,
+                              opt.displayAlignment,
+                              opt.textElideMode,
+                              opt.decorationAlignment,
+                              int(opt.decorationPosition)};
+    if (!(context == m_sizeContext) || m_sizes.size() >= maxKeptSizes) {
+        m_sizes.clear();
+        m_sizeContext = context;
+    }
+    SizeKey key{opt.text, int(opt.features), opt.decorationSize};
+    if (const auto kept = m_sizes.constFind(key); kept != m_sizes.cend())
+        return *kept;
+    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
+    m_sizes.insert(std::move(key), size);
+    return size;
 }
 
 bool IconPlaceDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -2,6 +2,8 @@
 
 #include "RenameDelegate.h"
 
+#include <QFont>
+#include <QHash>
 #include <functional>
 
 class QAbstractItemView;
@@ -19,6 +21,12 @@ public:
     IconPlaceDelegate(QAbstractItemView* view, int attributesRole,
                       std::function<bool(const QAbstractItemModel*)> showsIcons);
 
+    // A view whose column is as wide as its names asks for the size of the same names on
+    // every layout (up to a thousand rows each time): with this set, a size is measured once
+    // for each text and icon place, and measured again when the font or the style changes.
+    void setKeepsSizes(bool keeps);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
@@ -26,8 +34,33 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    struct SizeKey {
+        QString text;
+        int features;
+        QSize decorationSize;
+        friend bool operator==(const SizeKey&, const SizeKey&) = default;
+        friend size_t qHash(const SizeKey& key, size_t seed)
+        {
+            return qHashMulti(seed, key.text, key.features, key.decorationSize.width(),
+                              key.decorationSize.height());
+        }
+    };
+    // What every kept size was measured with besides its key.
+    struct SizeContext {
+        QFont font;
+        const QStyle* style = nullptr;
+        Qt::Alignment alignment;
+        Qt::TextElideMode elideMode = Qt::ElideNone;
+        Qt::Alignment decorationAlignment;
+        int decorationPosition = 0;
+        bool operator==(const SizeContext&) const = default;
+    };
+
     QAbstractItemView* m_view;
     std::function<bool(const QAbstractItemModel*)> m_showsIcons;
+    bool m_keepsSizes = false;
+    mutable SizeContext m_sizeContext;
+    mutable QHash<SizeKey, QSize> m_sizes;
 };
 
 } // namespace controls

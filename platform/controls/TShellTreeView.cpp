@@ -49,11 +49,14 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     });
     m_view->setModel(m_model);
     // A node's icon place is kept while its icon loads, so its text does not move.
-    m_view->setItemDelegate(
+    auto* delegate =
         new controls::IconPlaceDelegate(m_view, controls::ShellTreeModel::AttributesRole,
                                         [model = m_model](const QAbstractItemModel* shown) {
                                             return shown == model && model->showsIcons();
-                                        }));
+                                        });
+    // The column is as wide as the names: the same names are measured on every layout.
+    delegate->setKeepsSizes(true);
+    m_view->setItemDelegate(delegate);
     QObject::connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_view,
                      [this] { selectionChanged(); });
     m_view->setRootIsDecorated(true);

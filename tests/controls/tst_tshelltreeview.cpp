@@ -58,6 +58,8 @@ private slots:
     void renameInPlace();
     void selectionLooksDifferentWithoutFocus();
     void longNamesScrollSideways();
+    void columnFollowsNamesAndFont_data();
+    void columnFollowsNamesAndFont();
     void tabEndsTheEdit_data();
     void tabEndsTheEdit();
     void f5Refreshes();
@@ -503,6 +505,39 @@ void tst_TShellTreeView::longNamesScrollSideways()
     QTRY_VERIFY(view->visualRect(index).right() - view->visualRect(index).left() >
                 view->fontMetrics().horizontalAdvance(name));
     QTRY_COMPARE(toolTipOf(view, index), QString()); // not cut, so no tool tip
+}
+
+// The column's width follows what its names need, however often it has measured them before.
+void tst_TShellTreeView::columnFollowsNamesAndFont_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a longer name") << "name";
+    QTest::newRow("a larger font") << "font";
+}
+
+void tst_TShellTreeView::columnFollowsNamesAndFont()
+{
+    QFETCH(QString, change);
+    auto* view = m_tree->view();
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    QVERIFY(beta.isValid());
+    const auto needed = [&] {
+        return view->visualRect(beta).left() - view->visualRect(beta.parent()).left() +
+               view->fontMetrics().horizontalAdvance(beta.data().toString());
+    };
+    QTRY_VERIFY(view->columnWidth(0) >= needed());
+    const int before = view->columnWidth(0);
+    if (change == QLatin1String("name")) {
+        m_tree->model()->showName(beta, QStringLiteral("beta, shown under a much longer name"));
+    } else {
+        QFont font = view->font();
+        font.setPixelSize(QFontInfo(font).pixelSize() * 2);
+        view->setFont(font);
+        // The view sizes its column again on a change of its rows, not of its font.
+        m_tree->model()->showName(beta, beta.data().toString());
+    }
+    QTRY_VERIFY(view->columnWidth(0) > before);
+    QTRY_VERIFY(view->columnWidth(0) >= needed());
 }
 
 void tst_TShellTreeView::tabEndsTheEdit_data()
