@@ -9,8 +9,21 @@
 #include <QPalette>
 #include <QSet>
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace controls {
+
+namespace {
+
+// A child's id as a key of the nodes' tables, without a copy of its bytes.
+QByteArray rawId(const shell::ChildItem& item)
+{
+    const QByteArrayView id = item.id();
+    return QByteArray::fromRawData(id.data(), id.size());
+}
+
+} // namespace
 
 ShellTreeModel::ShellTreeModel(QObject* parent)
     : SortedRowsModel(parent), m_root(std::make_unique<Node>())
@@ -234,11 +247,11 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
     auto& space = shell::Namespace::instance();
     stopListing(node);
     Node* parent = node->parent;
-    parent->byId.remove(node->item.id().toByteArray());
+    parent->byId.remove(rawId(node->item));
     node->idList = renamed;
     node->item.setId(renamed.last());
     node->item.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
-    parent->byId.insert(node->item.id().toByteArray(), node);
+    parent->byId.insert(node->idList.last(), node);
     emit dataChanged(index, index);
     placeChild(parent, node->row);
 }
@@ -369,21 +382,35 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
 {
     shell::ChildItems batch;
     for (const auto& item : items) {
-        if (item.matches(m_types) && !node->byId.contains(item.id().toByteArray()))
+        if (item.matches(m_types) && !node->byId.contains(rawId(item)))
             batch.append(item);
     }
     if (batch.isEmpty())
         return;
-    const bool sorted = sortsChildren(node);
-    if (sorted)
+    // Where the folder is on disk, in name order; otherwise in the folder's own order, which
+    // a child that comes later (it has become a folder) may not stand last in.
+    std::function<bool(const shell::ChildItem&, const shell::ChildItem&)> before;
+    if (sortsChildren(node)) {
+        before = Node::less;
         std::sort(batch.begin(), batch.end(), Node::less);
+    } else {
+        const shell::Folder* folder = node->folder.get();
+        const auto rank = [folder](const shell::ChildItem& item) {
+            const qsizetype index = folder ? folder->indexOf(item.id()) : -1;
+            return index < 0 ? std::numeric_limits<qsizetype>::max() : index;
+        };
+        before = [rank](const shell::ChildItem& a, const shell::ChildItem& b) {
+            return rank(a) < rank(b);
+        };
+        std::stable_sort(batch.begin(), batch.end(), before);
+    }
 
     // Where each new child goes among the old ones, in the final numbering.
-    const QList<qsizetype> places = node->placesFor(batch, sorted);
+    const QList<qsizetype> places = node->placesFor(batch, before);
     auto& children = node->children;
     const auto adopt = [&](const shell::ChildItem& item) {
         auto child = makeNode(node, item);
-        node->byId.insert(child->item.id().toByteArray(), child.get());
+        node->byId.insert(child->idList.last(), child.get());
         return child;
     };
     const qsizetype oldCount = qsizetype(children.size());
@@ -395,16 +422,12 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
             node->renumber(int(row));
         },
         [&] {
+            children.reserve(children.size() + size_t(batch.size()));
             for (const auto& item : std::as_const(batch))
                 children.push_back(adopt(item));
             node->renumber(int(oldCount));
         },
-        [&] {
-            std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
-                return Node::less(a->item, b->item);
-            });
-            node->renumber(0);
-        });
+        [&] { node->moveToPlaces(oldCount, places); });
 }
 
 void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
@@ -419,7 +442,7 @@ void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
         [&](qsizetype row) { return gone.contains(children[row]->item.id()); },
         [&](qsizetype first, qsizetype last) {
             for (qsizetype k = first; k <= last; ++k)
-                node->byId.remove(children[k]->item.id().toByteArray());
+                node->byId.remove(rawId(children[k]->item));
             children.erase(children.begin() + first, children.begin() + last + 1);
             node->renumber(int(first));
         });
@@ -428,36 +451,57 @@ void ShellTreeModel::removeChildren(Node* node, const QList<QByteArray>& ids)
 
 void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
 {
-    int first = -1;
-    int last = -1;
-    bool arrowsChanged = false;
-    QList<Node*> renamed;
+    // Sorted out first, so that no row moves while the rows to repaint are found.
+    shell::ChildItems added;
+    QList<QByteArray> gone;
+    QList<std::pair<Node*, const shell::ChildItem*>> changed;
     for (const auto& item : items) {
-        Node* child = node->byId.value(item.id().toByteArray());
+        Node* child = node->byId.value(rawId(item));
         if (!child) {
             if (item.matches(m_types))
-                addChildren(node, {item});
-            continue;
+                added.append(item);
+        } else if (!item.matches(m_types)) {
+            gone.append(item.id().toByteArray());
+        } else {
+            changed.append({child, &item});
         }
-        if (!item.matches(m_types)) {
-            removeChildren(node, {item.id().toByteArray()});
-            continue;
-        }
-        const auto arrow = [](const shell::Attributes& a) {
-            return a & (shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled);
-        };
-        arrowsChanged |= arrow(child->item.attributes()) != arrow(item.attributes());
-        const bool nameChanged = child->item.name() != item.name();
-        child->item = item;
+    }
+    if (!gone.isEmpty()) {
+        // The changes to the children that go are dropped with them.
+        removeChildren(node, gone);
+        const QSet<QByteArrayView> goneIds(gone.cbegin(), gone.cend());
+        changed.removeIf([&](const auto& change) { return goneIds.contains(change.second->id()); });
+    }
+    // Arrows are asked again by the layout change below; only a change the row shows
+    // otherwise is repainted.
+    constexpr shell::Attributes arrowBits =
+        shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled;
+    bool arrowsChanged = false;
+    QList<Node*> renamed;
+    QList<Node*> repainted;
+    for (const auto& [child, item] : std::as_const(changed)) {
+        const shell::ChildItem& was = child->item;
+        arrowsChanged |= (was.attributes() & arrowBits) != (item->attributes() & arrowBits);
+        const bool nameChanged = was.name() != item->name();
+        const bool shownChanged =
+            nameChanged || was.type() != item->type() ||
+            (was.attributes() & ~arrowBits) != (item->attributes() & ~arrowBits);
+        child->item = *item;
         if (nameChanged)
             renamed.append(child);
-        first = first < 0 ? child->row : std::min(first, child->row);
-        last = std::max(last, child->row);
+        if (shownChanged)
+            repainted.append(child);
     }
-    if (first >= 0)
-        emit dataChanged(index(first, 0, indexOfNode(node)), index(last, 0, indexOfNode(node)));
     for (Node* child : std::as_const(renamed))
         placeChild(node, child->row);
+    if (!repainted.isEmpty()) {
+        const auto [first, last] =
+            std::minmax_element(repainted.cbegin(), repainted.cend(),
+                                [](const Node* a, const Node* b) { return a->row < b->row; });
+        const QModelIndex parent = indexOfNode(node);
+        emit dataChanged(index((*first)->row, 0, parent), index((*last)->row, 0, parent));
+    }
+    addChildren(node, added);
     if (arrowsChanged)
         relayoutArrows(node);
     checkSettled(node);

@@ -36,21 +36,33 @@ void ShellTreeNode::renumber(int from)
         children[i]->row = i;
 }
 
-QList<qsizetype> ShellTreeNode::placesFor(const shell::ChildItems& batch, bool sorted) const
+QList<qsizetype> ShellTreeNode::placesFor(
+    const shell::ChildItems& batch,
+    const std::function<bool(const shell::ChildItem&, const shell::ChildItem&)>& before) const
 {
     QList<qsizetype> places;
     places.reserve(batch.size());
     qsizetype old = 0;
     for (qsizetype i = 0; i < batch.size(); ++i) {
-        if (sorted) {
-            while (old < qsizetype(children.size()) && !less(batch[i], children[old]->item))
-                ++old;
-        } else {
-            old = qsizetype(children.size());
-        }
+        while (old < qsizetype(children.size()) && !before(batch[i], children[old]->item))
+            ++old;
         places.append(old + i);
     }
     return places;
+}
+
+void ShellTreeNode::moveToPlaces(qsizetype oldCount, const QList<qsizetype>& places)
+{
+    std::vector<std::unique_ptr<ShellTreeNode>> placed(children.size());
+    for (qsizetype k = 0; k < places.size(); ++k)
+        placed[size_t(places[k])] = std::move(children[size_t(oldCount + k)]);
+    qsizetype old = 0;
+    for (auto& slot : placed) {
+        if (!slot)
+            slot = std::move(children[size_t(old++)]);
+    }
+    children = std::move(placed);
+    renumber(0);
 }
 
 int ShellTreeNode::sortedRowOf(int row) const

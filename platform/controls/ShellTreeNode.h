@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,9 +40,14 @@ struct ShellTreeNode {
     // Drops the folder, its watch and its connections; the children stay.
     void disconnectFolder();
     void renumber(int from);
-    // For a batch in name order (when `sorted`), the row each item takes among the children
-    // once the whole batch is in; unsorted batches go last.
-    QList<qsizetype> placesFor(const shell::ChildItems& batch, bool sorted) const;
+    // For a batch in the children's order (`before`, which they are in), the row each item
+    // takes among the children once the whole batch is in.
+    QList<qsizetype> placesFor(
+        const shell::ChildItems& batch,
+        const std::function<bool(const shell::ChildItem&, const shell::ChildItem&)>& before) const;
+    // Puts the children in their new order in one pass, the batch's nodes appended after the
+    // oldCount old ones: places as placesFor gave them.
+    void moveToPlaces(qsizetype oldCount, const QList<qsizetype>& places);
     // The row a child should have among its siblings by its name.
     int sortedRowOf(int row) const;
     // Whether the node shows an expand arrow, as far as it knows.

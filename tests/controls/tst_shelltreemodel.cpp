@@ -5,9 +5,12 @@
 #include <Namespace.h>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <unistd.h>
 
 using controls::ShellTreeModel;
 
@@ -25,6 +28,8 @@ private slots:
     void watchedFolderFollowsDisk_data();
     void watchedFolderFollowsDisk();
     void refreshKeepsSelection_data();
+    void becomingFolderKeepsNamespaceOrder();
+    void mixedChangeRepaintsItsRows();
     void refreshKeepsSelection();
 
 private:
@@ -264,6 +269,101 @@ void tst_ShellTreeModel::refreshKeepsSelection()
     QVERIFY(inner.isValid());
     QCOMPARE(inner.data().toString(), QStringLiteral("inner"));
     QCOMPARE(inner.parent(), selection.currentIndex());
+}
+
+// A file of a virtual folder that becomes a folder takes its place in the folder's own order,
+// not the last one.
+void tst_ShellTreeModel::becomingFolderKeepsNamespaceOrder()
+{
+    for (int i = 0; i < 10; ++i) {
+        m_fixture->makeDir(QStringLiteral("desktop/d%1").arg(i));
+        m_fixture->makeFile(QStringLiteral("desktop/p%1").arg(i));
+    }
+    // Listed anew, with every child of the fixture.
+    m_model->setRoot(shell::Namespace::desktop());
+    const QModelIndex desktop = m_model->index(0, 0);
+    m_model->fetchMore(desktop);
+    QTRY_VERIFY(m_model->isListed(desktop));
+    auto& space = shell::Namespace::instance();
+    const auto folder = space.folder(shell::Namespace::desktop());
+    const auto shownOrder = [&] {
+        QStringList names;
+        for (const shell::ChildItem& child : folder->children()) {
+            if (child.matches(shell::ObjectType::Folders))
+                names << child.name().toString();
+        }
+        return names;
+    };
+    QTRY_COMPARE(childNames(desktop).size(), 14);
+    QCOMPARE(childNames(desktop), shownOrder());
+    // A file listed before the last folder becomes a folder.
+    QString turned;
+    bool folderAfter = false;
+    for (auto child = folder->children().crbegin(); child != folder->children().crend(); ++child) {
+        const QString name = child->name().toString();
+        folderAfter |= name.startsWith(QLatin1Char('d'));
+        if (folderAfter && name.startsWith(QLatin1Char('p')))
+            turned = name;
+    }
+    if (turned.isEmpty())
+        QSKIP("the host lists every folder of the fixture before its files");
+    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("desktop/") + turned)));
+    m_fixture->makeDir(QStringLiteral("desktop/") + turned);
+    folder->refresh();
+    QTRY_VERIFY(childNames(desktop).contains(turned));
+    QCOMPARE(childNames(desktop), shownOrder());
+}
+
+// One change that takes some children out of the tree and changes others repaints the rows
+// those others stand in once the first are gone.
+void tst_ShellTreeModel::mixedChangeRepaintsItsRows()
+{
+    const auto name = [](int i) { return QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')); };
+    // Unwatched, so that the whole change comes in one refresh.
+    m_model->setWatching(false);
+    m_model->setRoot(shell::Namespace::desktop());
+    m_fixture->makeDir(QStringLiteral("c/target"));
+    m_fixture->makeDir(QStringLiteral("c/m"));
+    const auto host = [&](int i) { return m_fixture->host(QStringLiteral("c/m/") + name(i)); };
+    // Every other child is a link to a folder, the others folders.
+    for (int i = 0; i < 40; ++i) {
+        if (i % 2 == 0)
+            QCOMPARE(::symlink("../target", QFile::encodeName(host(i)).constData()), 0);
+        else
+            m_fixture->makeDir(QStringLiteral("c/m/") + name(i));
+    }
+    const QModelIndex m = expandPath(QStringLiteral("C:\\m"));
+    QTRY_COMPARE(m_model->rowCount(m), 40);
+    QList<std::pair<QStringList, bool>> repainted; // the names repainted, all rows valid
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                QStringList names;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    names << m_model->index(row, 0, m).data().toString();
+                repainted.append(
+                    {names, topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == m});
+            });
+    // The links become folders of their own, which the tree shows in their places; the
+    // folders become files, which leave it. The host lists them mixed.
+    for (int i = 0; i < 40; ++i) {
+        if (i % 2 == 0) {
+            QVERIFY(QFile::remove(host(i)));
+            m_fixture->makeDir(QStringLiteral("c/m/") + name(i));
+        } else {
+            QVERIFY(QDir().rmdir(host(i)));
+            QVERIFY(QFile(host(i)).open(QIODevice::WriteOnly));
+        }
+    }
+    auto& space = shell::Namespace::instance();
+    space.folder(space.waitForItem(QStringLiteral("C:\\m")))->refresh();
+    QTRY_COMPARE(m_model->rowCount(m), 20);
+    for (int i = 0; i < 40; i += 2) {
+        QTRY_VERIFY2(std::any_of(repainted.cbegin(), repainted.cend(),
+                                 [&](const auto& seen) { return seen.first.contains(name(i)); }),
+                     qPrintable(name(i)));
+    }
+    for (const auto& seen : std::as_const(repainted))
+        QVERIFY(seen.second);
 }
 
 QTEST_MAIN(tst_ShellTreeModel)
