@@ -28,6 +28,7 @@ private slots:
     void oneObjectPerFolder();
     void settlesSubfolders_data();
     void settlesSubfolders();
+    void hungChildHoldsBackOnlyItself_data();
     void hungChildHoldsBackOnlyItself();
     void refreshSendsTheDifference();
     void nameListedTwiceShowsOnce_data();
@@ -302,14 +303,18 @@ void tst_Folder::oneObjectPerFolder()
 void tst_Folder::settlesSubfolders_data()
 {
     QTest::addColumn<int>("more");
-    QTest::newRow("a few folders") << 0;
-    // Enough to be looked into on several threads.
-    QTest::newRow("many folders") << 200;
+    QTest::addColumn<bool>("askedFirst");
+    QTest::newRow("a few folders") << 0 << false;
+    // Enough to be looked into on several threads: asked for before the listing starts,
+    // they are looked into while it goes on.
+    QTest::newRow("many folders") << 200 << false;
+    QTest::newRow("many folders, asked before listing") << 200 << true;
 }
 
 void tst_Folder::settlesSubfolders()
 {
     QFETCH(int, more);
+    QFETCH(bool, askedFirst);
     // A hidden folder is not shown in the tree, so it does not count: neither one of its own
     // nor a hidden link to one.
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
@@ -328,8 +333,13 @@ void tst_Folder::settlesSubfolders()
         QCOMPARE(::symlink("../full", path("c/tree/more1/tofull").constData()), 0);
     QCOMPARE(::symlink("full", path("c/tree/link").constData()), 0);
     const auto folder = folderAt("C:\\tree");
+    if (askedFirst)
+        folder->settleSubfolders();
     folder->populate();
-    folder->settleSubfolders();
+    if (!askedFirst) {
+        QTRY_VERIFY(folder->state() == Folder::State::Listed);
+        folder->settleSubfolders();
+    }
     QTRY_VERIFY(folder->state() == Folder::State::Listed &&
                 std::all_of(folder->children().cbegin(), folder->children().cend(),
                             [](const ChildItem& child) {
@@ -363,8 +373,16 @@ void tst_Folder::settlesSubfolders()
     QVERIFY(c.attributes().testFlag(Attribute::HasSubfolders));
 }
 
+void tst_Folder::hungChildHoldsBackOnlyItself_data()
+{
+    QTest::addColumn<bool>("askedFirst");
+    QTest::newRow("asked once listed") << false;
+    QTest::newRow("asked before listing") << true;
+}
+
 void tst_Folder::hungChildHoldsBackOnlyItself()
 {
+    QFETCH(bool, askedFirst);
     // Among many child folders, one is a file system that never answers below its root.
     fixture::make(path("c/wide/"));
     fixture::FaultMount mount(path("c/wide/hung"), fixture::hangingBelowRoot());
@@ -377,8 +395,13 @@ void tst_Folder::hungChildHoldsBackOnlyItself()
             fixture::make(folder + "inner/");
     }
     const auto folder = folderAt("C:\\wide");
+    if (askedFirst)
+        folder->settleSubfolders();
     folder->populate();
-    folder->settleSubfolders();
+    if (!askedFirst) {
+        QTRY_VERIFY(folder->state() == Folder::State::Listed);
+        folder->settleSubfolders();
+    }
     // Every other child settles, whichever place the hung one has in the directory.
     QTRY_VERIFY_WITH_TIMEOUT(
         folder->state() == Folder::State::Listed &&
