@@ -59,7 +59,8 @@ bool needsSettling(const ChildItem& item)
 // child's block. The table holds one child of each chunk, which keeps the chunk's memory
 // mapped (an arena never reuses a block's room), so that a big folder pays no reference
 // count per name and little memory for a check that almost never finds anything. Slots are
-// placed by the hash's high bits, so that growing moves them in order.
+// placed by the hash's high bits, so that growing moves them in order, and filled up to
+// seven eighths: a run of slots to pass is read in order, while the table is big.
 class PlacedNames {
 public:
     // A multiply-and-fold over eight bytes at a time: Qt's seeded hash costs several times
@@ -109,7 +110,7 @@ public:
             m_chunks.push_back(chunk);
             m_held.append(item);
         }
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
+        if ((m_count + 1) * 8 > m_slots.size() * 7)
             grow();
         ++m_count;
         place((quint64(hash) << 32) | (quint64(m_chunks.size()) << offsetBits) |
