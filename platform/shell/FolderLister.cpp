@@ -8,8 +8,12 @@
 #include <QSet>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace shell {
@@ -140,18 +144,54 @@ private:
     }
     void grow()
     {
-        std::vector<quint64> old(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
-        old.swap(m_slots);
+        Slots old = std::exchange(m_slots, Slots(m_slots.empty() ? 256 : m_slots.size() * 2));
         m_shift = 32 - std::countr_zero(m_slots.size());
-        for (const quint64 slot : old) {
-            if (slot != 0)
-                place(slot);
+        // The old table goes back to the system a span at a time as it is read, and the new
+        // one is touched only as it fills, so that growing a big table never holds both.
+        constexpr size_t span = 4096; // slots: 32 KiB
+        for (size_t first = 0; first < old.size(); first += span) {
+            const size_t end = std::min(old.size(), first + span);
+            for (size_t i = first; i < end; ++i) {
+                if (old[i] != 0)
+                    place(old[i]);
+            }
+            old.forget(first, end);
         }
     }
 
-    std::vector<quint64> m_slots; // 0: empty; else the hash, the chunk + 1, the offset
-    size_t m_count = 0;           // slots in use
-    int m_shift = 32;             // of a hash, to its home slot
+    // Slots zeroed by calloc: a big table's pages are mapped fresh, untouched until written.
+    class Slots {
+    public:
+        Slots() = default;
+        explicit Slots(size_t count)
+            : m_data(static_cast<quint64*>(std::calloc(count, sizeof(quint64)))), m_size(count)
+        {
+            if (!m_data)
+                throw std::bad_alloc();
+        }
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        quint64& operator[](size_t i) const { return m_data[i]; }
+        // Gives the whole pages of slots [first, end) back; they are not read again.
+        void forget(size_t first, size_t end) const
+        {
+            const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+            const quintptr from = (quintptr(m_data.get() + first) + page - 1) & ~(page - 1);
+            const quintptr to = quintptr(m_data.get() + end) & ~(page - 1);
+            if (to > from)
+                ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
+
+    private:
+        struct Free {
+            void operator()(quint64* data) const { std::free(data); }
+        };
+        std::unique_ptr<quint64[], Free> m_data;
+        size_t m_size = 0;
+    };
+    Slots m_slots;                  // 0: empty; else the hash, the chunk + 1, the offset
+    size_t m_count = 0;             // slots in use
+    int m_shift = 32;               // of a hash, to its home slot
     std::vector<quintptr> m_chunks; // where the chunks that slots name start
     ChildItems m_held;              // a child in each of m_chunks, which keeps it mapped
     QSet<QByteArray> m_spilled;     // the names placed once m_chunks is full

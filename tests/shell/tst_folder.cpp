@@ -454,14 +454,19 @@ void tst_Folder::refreshSendsTheDifference()
 void tst_Folder::nameListedTwiceShowsOnce_data()
 {
     QTest::addColumn<int>("others");
-    QTest::newRow("short") << 0;
+    QTest::addColumn<int>("othersTwice"); // every this many of the others is listed twice too
+    QTest::newRow("short") << 0 << 0;
     // The second time comes long after the first, its child made in another chunk.
-    QTest::newRow("long") << 3000;
+    QTest::newRow("long") << 3000 << 0;
+    // The table of names placed has grown from one big enough to be given back as it is
+    // read into the next.
+    QTest::newRow("after the table grew") << 7500 << 100;
 }
 
 void tst_Folder::nameListedTwiceShowsOnce()
 {
     QFETCH(int, others);
+    QFETCH(int, othersTwice);
     fixture::FaultMount mount(path("c/twice"));
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
@@ -472,6 +477,8 @@ void tst_Folder::nameListedTwiceShowsOnce()
         const QByteArray name = "another name that takes room in its block " + QByteArray::number(i);
         fixture::make(mount.backing() + '/' + name);
         expected.append(QString::fromLatin1(name));
+        if (othersTwice > 0 && i % othersTwice == 0)
+            QVERIFY(!mount.listTwice("/", name).isEmpty());
     }
     expected.sort();
     QVERIFY(!mount.listTwice("/", "x").isEmpty());
