@@ -116,8 +116,10 @@ std::span<const char> DirectoryReader::next()
         return {};
     }
     m_own->fillTypes(m_directory.fd());
-    if (m_own->size > bufferSize / 2) {
-        // Likely a long directory: the rest is read ahead while this buffer is taken.
+    m_readHere += m_own->size;
+    if (m_readHere > bufferSize / 2) {
+        // Likely a long directory (a file system may give a page at a time): the rest is
+        // read ahead while this buffer is taken.
         HostDirectory own = m_directory.duplicate();
         if (own.isOpen()) {
             m_shared = std::make_shared<Shared>();

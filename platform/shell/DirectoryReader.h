@@ -48,6 +48,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::shared_ptr<std::atomic<qint64>> m_answered;
     std::unique_ptr<Buffer> m_own;     // read on the job's thread, before there is a reader
+    long m_readHere = 0;               // bytes read on the job's thread
     std::shared_ptr<Shared> m_shared;  // with the reading thread, once it runs
     std::unique_ptr<Buffer> m_taken;   // the reading thread's buffer handed out last
     std::thread m_reader;

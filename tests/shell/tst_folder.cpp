@@ -22,6 +22,7 @@ private slots:
     void batches();
     void failures_data();
     void failures();
+    void readFailsPartWay();
     void deletedWhileListing();
     void droppedFolderCancelsItsListing();
     void mediumChangedWhileListing();
@@ -229,6 +230,32 @@ void tst_Folder::failures()
     QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(folder->state(), Folder::State::Failed);
     QCOMPARE(folder->errorMessage(), message);
+}
+
+// A read that fails part way through a long listing, on the thread that reads ahead, fails
+// the listing after what was read before it.
+void tst_Folder::readFailsPartWay()
+{
+    fixture::FaultMount mount(path("c/cut"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (int i = 0; i < 3000; ++i)
+        fixture::make(mount.backing() + "/a name long enough to fill buffers " +
+                      QByteArray::number(i));
+    QVERIFY(!mount.cutListing("/", 2500).isEmpty());
+    const auto folder = folderAt("C:\\cut");
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    folder->populate();
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.first().first().toString(),
+             "Cannot read \"C:\\cut\": the drive could not be read or written (an input/output "
+             "error)");
+    qsizetype shown = 0;
+    for (const QList<QVariant>& batch : added)
+        shown += batch.first().value<ChildItems>().size();
+    QVERIFY2(shown > 1000 && shown <= 2498, QByteArray::number(shown).constData());
+    mount.releaseAll();
 }
 
 void tst_Folder::deletedWhileListing()
