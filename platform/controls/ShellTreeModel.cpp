@@ -378,7 +378,7 @@ bool ShellTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     return false;
 }
 
-void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
+void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items, bool last)
 {
     shell::ChildItems batch;
     for (const auto& item : items) {
@@ -387,12 +387,14 @@ void ShellTreeModel::addChildren(Node* node, const shell::ChildItems& items)
     }
     if (batch.isEmpty())
         return;
-    // Where the folder is on disk, in name order; otherwise in the folder's own order, which
-    // a child that comes later (it has become a folder) may not stand last in.
+    // Where the folder is on disk, in name order; otherwise in the folder's own order, in
+    // which a child that comes through an update (it has become a folder) may not be last.
     std::function<bool(const shell::ChildItem&, const shell::ChildItem&)> before;
     if (sortsChildren(node)) {
         before = Node::less;
         std::sort(batch.begin(), batch.end(), Node::less);
+    } else if (last) {
+        before = [](const shell::ChildItem&, const shell::ChildItem&) { return false; };
     } else {
         const shell::Folder* folder = node->folder.get();
         const auto rank = [folder](const shell::ChildItem& item) {
@@ -501,7 +503,7 @@ void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
         const QModelIndex parent = indexOfNode(node);
         emit dataChanged(index((*first)->row, 0, parent), index((*last)->row, 0, parent));
     }
-    addChildren(node, added);
+    addChildren(node, added, false);
     if (arrowsChanged)
         relayoutArrows(node);
     checkSettled(node);

@@ -87,7 +87,9 @@ private:
 
     // What a node's folder reports, applied to the node's children in name order where the
     // folder is on disk, and told to the views.
-    void addChildren(Node* node, const shell::ChildItems& items);
+    // New children that come last in a virtual folder's order (`last`), as those it lists
+    // do, are appended without asking the folder where they stand.
+    void addChildren(Node* node, const shell::ChildItems& items, bool last = true);
     void removeChildren(Node* node, const QList<QByteArray>& ids);
     void updateChildren(Node* node, const shell::ChildItems& items);
     // Moves a renamed child to its place among its siblings.
