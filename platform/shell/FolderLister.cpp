@@ -28,8 +28,9 @@ constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 // From this many child folders to look into, they are looked into on several threads.
 constexpr qsizetype lookTogetherFrom = 64;
-// While listing, folders found are handed to the look this many at a time.
-constexpr qsizetype lookHandOver = 32;
+// While listing, folders found are handed to the look this many at a time: each hand-over
+// wakes its helpers.
+constexpr qsizetype lookHandOver = 512;
 
 // Fills a child in place from a directory entry: the child's block in the listing's arena
 // is its one lasting allocation. A plain name is its id's bytes; only another is converted,
