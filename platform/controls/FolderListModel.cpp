@@ -246,8 +246,8 @@ void FolderListModel::joinHeldRuns()
             QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
             if (!sorted)
                 return joined(std::move(runs));
-            // On one thread: the batches still coming are sorted beside it.
-            return MergedRows::merge({}, std::move(runs), 1).rows;
+            // In parts, as the end's merge: the end may be waiting for it.
+            return MergedRows::merge({}, std::move(runs)).rows;
         }));
 }
 
@@ -258,8 +258,8 @@ void FolderListModel::startHeldMerge()
     QList<QFuture<shell::ChildItems>> held = std::exchange(m_held, {});
     held.append(std::exchange(m_fresh, {}));
     m_freshCount = 0;
-    m_heldWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, held = std::move(held), sorted = m_sorted]() mutable {
+    m_heldWatcher.setFuture(
+        QtConcurrent::run([existing = m_rows, held = std::move(held), sorted = m_sorted]() mutable {
             QList<shell::ChildItems> runs = takeRuns(std::move(held));
             if (sorted) {
                 MergedRows merged = MergedRows::merge(existing, std::move(runs));

@@ -125,7 +125,7 @@ private:
     QList<QFuture<shell::ChildItems>> m_held;
     QFutureWatcher<SortedBatch> m_mergeWatcher;
     QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
-    bool m_merging = false; // either watcher's task is running
+    bool m_merging = false;                   // either watcher's task is running
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
     quint64 m_mergeGeneration = 0; // the generation the running merge belongs to
 };

@@ -68,7 +68,8 @@ private:
             return false;
         if (done(b))
             return true;
-        const int order = compareNames(m_spans[size_t(a)].at->name(), m_spans[size_t(b)].at->name());
+        const int order =
+            compareNames(m_spans[size_t(a)].at->name(), m_spans[size_t(b)].at->name());
         return order < 0 || (order == 0 && a < b);
     }
     // The winner of the subtree at `node`; its losers are kept in the tree.
@@ -105,9 +106,10 @@ bool repeats(const shell::ChildItem* out, qsizetype count, const shell::ChildIte
     return false;
 }
 
-// Runs work(0) .. work(count - 1) on the pool's threads and this one, which takes part
-// whatever the pool is busy with, and returns when all are done.
-template <typename Work> void inParallel(qsizetype count, const Work& work)
+// Runs work(0) .. work(count - 1) on up to `threads` threads: this one, which takes part
+// whatever the pool is busy with, and the pool's; returns when all are done.
+template <typename Work>
+void inParallel(qsizetype count, const Work& work, qsizetype threads = QThread::idealThreadCount())
 {
     std::atomic<qsizetype> next{0};
     const auto take = [&] {
@@ -115,8 +117,7 @@ template <typename Work> void inParallel(qsizetype count, const Work& work)
             work(i);
     };
     QList<QFuture<void>> helpers;
-    const qsizetype threads = std::min<qsizetype>(count, QThread::idealThreadCount()) - 1;
-    for (qsizetype i = 0; i < threads; ++i)
+    for (qsizetype i = 1; i < std::min(count, threads); ++i)
         helpers.append(QtConcurrent::run(take));
     take();
     for (auto& helper : helpers)
@@ -171,7 +172,11 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
     // Where each boundary cuts each input, found before any item moves.
     const qsizetype partCount = qsizetype(splitters.size()) + 1;
     std::vector<std::vector<shell::ChildItem*>> cuts(size_t(partCount + 1));
-    inParallel(partCount + 1, [&](qsizetype boundary) {
+    // A few searches are quicker on this thread than handed out.
+    const qsizetype searches = (partCount - 1) * qsizetype(inputs.size());
+    const qsizetype searchThreads =
+        std::clamp<qsizetype>(searches / 256, 1, QThread::idealThreadCount());
+    const auto cut = [&](qsizetype boundary) {
         auto& at = cuts[size_t(boundary)];
         for (const Span& input : inputs) {
             if (boundary == 0)
@@ -179,10 +184,11 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
             else if (boundary == partCount)
                 at.push_back(input.end);
             else
-                at.push_back(std::lower_bound(input.at, input.end,
-                                              *splitters[size_t(boundary - 1)], itemLess));
+                at.push_back(std::lower_bound(input.at, input.end, *splitters[size_t(boundary - 1)],
+                                              itemLess));
         }
-    });
+    };
+    inParallel(partCount + 1, cut, searchThreads);
     made.waitForFinished();
     result.oldRows.resize(existing.size());
     shell::ChildItem* out = result.rows.data();

@@ -91,9 +91,8 @@ void keepLongest(shell::ChildItems& longest, const shell::ChildItem& item)
     const qsizetype length = item.name().size();
     if (longest.size() == kept && length <= longest.last().name().size())
         return;
-    auto at = std::find_if(longest.begin(), longest.end(), [length](const auto& other) {
-        return other.name().size() < length;
-    });
+    auto at = std::find_if(longest.begin(), longest.end(),
+                           [length](const auto& other) { return other.name().size() < length; });
     longest.insert(at, item);
     if (longest.size() > kept)
         longest.removeLast();

@@ -58,10 +58,10 @@ protected:
         changeLayout(
             parent,
             [&](qsizetype row) {
-                return row < oldCount ? row + (std::upper_bound(before.cbegin(), before.cend(),
-                                                                row) -
-                                               before.cbegin())
-                                      : places[row - oldCount];
+                return row < oldCount
+                           ? row + (std::upper_bound(before.cbegin(), before.cend(), row) -
+                                    before.cbegin())
+                           : places[row - oldCount];
             },
             reorder);
     }
