@@ -12,6 +12,8 @@ namespace shell {
 
 namespace {
 
+// The icon names kept: a few screens of the largest view.
+constexpr qsizetype iconNamesKept = 4096;
 // A storm of host changes yields at most one re-list per folder per interval.
 constexpr auto coalescingInterval = std::chrono::milliseconds(200);
 // A check of subfolders running this long when a refresh cancels it is taken to hang on
@@ -23,7 +25,7 @@ constexpr auto slowAfter = std::chrono::milliseconds(500);
 } // namespace
 
 Folder::Folder(Namespace& space, ItemIdList idList)
-    : m_namespace(&space), m_idList(std::move(idList))
+    : m_namespace(&space), m_idList(std::move(idList)), m_iconNames(iconNamesKept)
 {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(coalescingInterval);
@@ -185,9 +187,16 @@ QString Folder::iconName(const ChildItem& child) const
 {
     if (!m_namespace)
         return {};
+    const QByteArrayView id = child.id();
+    // The icon follows the id (the name on the host) and the attributes only.
+    if (const IconEntry* kept = m_iconNames.object(QByteArray::fromRawData(id.data(), id.size()));
+        kept && kept->attributes == child.attributes())
+        return kept->name;
     const NamespaceMap& map = m_namespace->map();
-    const auto location = map.locate(m_idList.child(child.id().toByteArray()));
-    return location ? map.iconName(*location, child.attributes()) : QString();
+    const auto location = map.locate(m_idList.child(id.toByteArray()));
+    QString name = location ? map.iconName(*location, child.attributes()) : QString();
+    m_iconNames.insert(id.toByteArray(), new IconEntry{child.attributes(), name});
+    return name;
 }
 
 void Folder::startJob(Job job)

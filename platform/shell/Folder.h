@@ -4,6 +4,7 @@
 #include "HostDirectory.h"
 #include "ItemIdList.h"
 
+#include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -71,7 +72,8 @@ public:
     std::optional<DirectoryIdentity> listedDirectory() const { return m_directory; }
 
     // The icon-theme name of a child (folder, drive of its kind, computer, network, or the
-    // file's MIME type by name).
+    // file's MIME type by name). The names of the children asked for last are kept: a view
+    // asks again for every row it paints, and the MIME match by name is the dear part.
     QString iconName(const ChildItem& child) const;
 
 signals:
@@ -141,6 +143,11 @@ private:
     int m_watchCount = 0;
     bool m_watchUnavailableSaid = false;
     QTimer m_refreshTimer;
+    struct IconEntry {
+        Attributes attributes; // the icon stands for the child with these
+        QString name;
+    };
+    mutable QCache<QByteArray, IconEntry> m_iconNames; // child id -> its icon
 };
 
 } // namespace shell

@@ -455,6 +455,9 @@ void tst_Folder::refreshSendsTheDifference()
 {
     const auto folder = folderAt("C:\\kinds");
     QVERIFY(fixture::list(*folder));
+    for (const ChildItem& child : folder->children())
+        folder->iconName(child); // kept from now on
+    QCOMPARE(folder->iconName(folder->children().at(folder->indexOf("sub"))), "folder");
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
     QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
     QSignalSpy updated(folder.get(), &Folder::childrenUpdated);
@@ -476,6 +479,13 @@ void tst_Folder::refreshSendsTheDifference()
     QCOMPARE(folder->children().size(), 10);
     QVERIFY(
         !folder->children().at(folder->indexOf("sub")).attributes().testFlag(Attribute::Folder));
+    // The icons asked for before the change follow it.
+    for (const ChildItem& child : folder->children()) {
+        QCOMPARE(folder->iconName(child),
+                 m_space->iconName(folder->idList().child(child.id().toByteArray()),
+                                   child.attributes()));
+    }
+    QVERIFY(folder->iconName(folder->children().at(folder->indexOf("sub"))) != "folder");
 }
 
 void tst_Folder::nameListedTwiceShowsOnce_data()
