@@ -24,6 +24,9 @@ void noteAnswer(const std::shared_ptr<std::atomic<qint64>>& answered)
                         std::memory_order_relaxed);
 }
 
+// Reading threads that have not returned.
+std::atomic<int> readers{0};
+
 bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancelled)
 {
     return cancelled && cancelled->load(std::memory_order_relaxed);
@@ -117,19 +120,37 @@ std::span<const char> DirectoryReader::next()
     }
     m_own->fillTypes(m_directory.fd());
     m_readHere += m_own->size;
-    if (m_readHere > bufferSize / 2) {
-        // Likely a long directory (a file system may give a page at a time): the rest is
-        // read ahead while this buffer is taken.
-        HostDirectory own = m_directory.duplicate();
-        if (own.isOpen()) {
-            m_shared = std::make_shared<Shared>();
-            m_shared->directory = std::move(own);
-            m_shared->cancelled = m_cancelled;
-            m_shared->answered = m_answered;
-            m_reader = std::thread(readAhead, m_shared);
-        }
-    }
+    // Likely a long directory (a file system may give a page at a time): the rest is read
+    // ahead while this buffer is taken.
+    if (!m_readerAsked && m_readHere > bufferSize / 2)
+        startReader();
     return {m_own->data, size_t(m_own->size)};
+}
+
+int DirectoryReader::runningReaders()
+{
+    return readers.load();
+}
+
+void DirectoryReader::startReader()
+{
+    // Past maxReaders (stuck ones among them), or without a descriptor for the thread, the
+    // directory is read here.
+    m_readerAsked = true;
+    if (readers.fetch_add(1) >= maxReaders) {
+        readers.fetch_sub(1);
+        return;
+    }
+    HostDirectory own = m_directory.duplicate();
+    if (!own.isOpen()) {
+        readers.fetch_sub(1);
+        return;
+    }
+    m_shared = std::make_shared<Shared>();
+    m_shared->directory = std::move(own);
+    m_shared->cancelled = m_cancelled;
+    m_shared->answered = m_answered;
+    m_reader = std::thread(readAhead, m_shared);
 }
 
 std::span<const char> DirectoryReader::take()
@@ -158,6 +179,9 @@ std::span<const char> DirectoryReader::take()
 
 void DirectoryReader::readAhead(std::shared_ptr<Shared> shared)
 {
+    struct Counted {
+        ~Counted() { readers.fetch_sub(1); }
+    } counted;
     const int fd = shared->directory.fd();
     for (;;) {
         std::unique_ptr<Buffer> buffer;

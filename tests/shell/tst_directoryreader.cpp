@@ -14,6 +14,7 @@ private slots:
     void readsEveryEntryInOrder();
     void leftEarlyClosesItsDescriptor();
     void cancelledGivesNothingMore();
+    void readersAreBounded();
 
 private:
     // Far more entries than the reader's buffers hold at once.
@@ -98,6 +99,37 @@ void tst_DirectoryReader::cancelledGivesNothingMore()
     *cancelled = true;
     QVERIFY(reader.next().empty());
     QCOMPARE(reader.error(), 0);
+}
+
+// Past maxReaders reading threads, stuck ones among them, a long directory is read on the
+// taker's thread alone, and whole.
+void tst_DirectoryReader::readersAreBounded()
+{
+    QTRY_COMPARE(DirectoryReader::runningReaders(), 0);
+    const QByteArray path = m_dir.path() + "/long";
+    std::vector<std::unique_ptr<HostDirectory>> directories;
+    std::vector<std::unique_ptr<DirectoryReader>> held;
+    for (int i = 0; i < DirectoryReader::maxReaders; ++i) {
+        directories.push_back(std::make_unique<HostDirectory>(HostDirectory::open(path, {})));
+        held.push_back(std::make_unique<DirectoryReader>(*directories.back(), m_cancelled,
+                                                         m_answered));
+        // Never taken from again: each reader waits with its buffers full, as if stuck.
+        QVERIFY(!held.back()->next().empty());
+        QVERIFY(held.back()->readsAhead());
+    }
+    const HostDirectory directory = HostDirectory::open(path, {});
+    DirectoryReader alone(directory, m_cancelled, m_answered);
+    int entries = 0;
+    for (auto records = alone.next(); !records.empty(); records = alone.next()) {
+        visitEntries(records.data(), long(records.size()), [&](const char*, size_t, unsigned char) {
+            ++entries;
+            return true;
+        });
+    }
+    QVERIFY(!alone.readsAhead());
+    QCOMPARE(entries, longCount);
+    held.clear();
+    QTRY_COMPARE(DirectoryReader::runningReaders(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DirectoryReader)
