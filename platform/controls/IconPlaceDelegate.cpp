@@ -38,6 +38,9 @@ QSize IconPlaceDelegate::sizeHint(const QStyleOptionViewItem& option,
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    // A wrapped text's size depends on the width it is given, which is not kept.
+    if (opt.features.testFlag(QStyleOptionViewItem::WrapText))
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
     const SizeContext context{opt.font,
                               style,
                               opt.displayAlignment,
