@@ -133,29 +133,57 @@ private:
         return QByteArrayView(reinterpret_cast<const char*>(
             m_chunks[chunk] + (quint32(slot) & ((quint32(1) << offsetBits) - 1))));
     }
-    void place(quint64 slot)
+    // With `written`, slots from there on have not been written yet: they are written
+    // (zeroed) before one is read.
+    void place(quint64 slot, size_t* written = nullptr)
     {
-        size_t i = home(quint32(slot >> 32));
-        while (m_slots[i] != 0)
-            i = (i + 1) & mask();
-        m_slots[i] = slot;
+        for (size_t i = home(quint32(slot >> 32));; i = (i + 1) & mask()) {
+            if (written && i >= *written)
+                zeroUpTo(written, i + zeroAhead);
+            if (m_slots[i] == 0) {
+                m_slots[i] = slot;
+                return;
+            }
+        }
+    }
+    void zeroUpTo(size_t* written, size_t end)
+    {
+        end = std::min(end, m_slots.size());
+        if (end > *written)
+            std::memset(&m_slots[*written], 0, (end - *written) * sizeof(quint64));
+        *written = std::max(*written, end);
     }
     void grow()
     {
         Slots old = std::exchange(m_slots, Slots(m_slots.empty() ? 256 : m_slots.size() * 2));
+        const int oldShift = m_shift;
         m_shift = 32 - std::countr_zero(m_slots.size());
         // The old table goes back to the system a span at a time as it is read, and the new
         // one is touched only as it fills, so that growing a big table never holds both.
+        // Each new page is written before it is read: a page read first is the shared zero
+        // page, and writing it then has every processor that runs this process flush its
+        // TLB, once a page. The slots placed in order are written in order; the few that
+        // wrapped round the old table's end go last.
         constexpr size_t span = 4096; // slots: 32 KiB
+        size_t written = 0;
+        std::vector<quint64> wrapped;
         for (size_t first = 0; first < old.size(); first += span) {
             const size_t end = std::min(old.size(), first + span);
             for (size_t i = first; i < end; ++i) {
-                if (old[i] != 0)
-                    place(old[i]);
+                if (old[i] == 0)
+                    continue;
+                if (size_t(quint32(old[i] >> 32)) >> oldShift > i)
+                    wrapped.push_back(old[i]);
+                else
+                    place(old[i], &written);
             }
             old.forget(first, end);
         }
+        zeroUpTo(&written, m_slots.size());
+        for (const quint64 slot : wrapped)
+            place(slot);
     }
+    static constexpr size_t zeroAhead = 512; // slots: a page
 
     // Slots zeroed by calloc: a big table's pages are mapped fresh, untouched until written.
     class Slots {
