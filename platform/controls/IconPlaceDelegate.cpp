@@ -3,7 +3,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QListView>
+#include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace controls {
@@ -57,6 +60,83 @@ QSize IconPlaceDelegate::sizeHint(const QStyleOptionViewItem& option,
     const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
     m_sizes.insert(std::move(key), size);
     return size;
+}
+
+void IconPlaceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // Only where the item is drawn by the common style's own steps, which are repeated here
+    // in their order; anything else (a check box, wrapping, an editor open, another style or
+    // a style sheet) is the style's to draw.
+    const bool plain = qobject_cast<const QListView*>(m_view) &&
+                       qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0 &&
+                       !opt.text.isEmpty() && !opt.text.contains(QChar::LineSeparator) &&
+                       !opt.features.testAnyFlags(QStyleOptionViewItem::HasCheckIndicator |
+                                                  QStyleOptionViewItem::WrapText) &&
+                       !opt.state.testFlag(QStyle::State_Editing);
+    if (!plain) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = textArea.adjusted(textMargin, 0, -textMargin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true); // drawn as laid out, not shaped again
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    // A name cut short is the style's to draw.
+    if (line.naturalTextWidth() > textRect.width()) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    painter->save();
+    painter->setClipRegion(painter->hasClipping() ? (painter->clipRegion() & opt.rect)
+                                                  : QRegion(opt.rect));
+    const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QIcon::Mode mode = QIcon::Normal;
+    if (!opt.state.testFlag(QStyle::State_Enabled))
+        mode = QIcon::Disabled;
+    else if (opt.state.testFlag(QStyle::State_Selected))
+        mode = QIcon::Selected;
+    opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode,
+                   opt.state.testFlag(QStyle::State_Open) ? QIcon::On : QIcon::Off);
+    QPalette::ColorGroup group =
+        opt.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !opt.state.testFlag(QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->setPen(opt.palette.color(group, opt.state.testFlag(QStyle::State_Selected)
+                                                 ? QPalette::HighlightedText
+                                                 : QPalette::Text));
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                             layout.boundingRect().size().toSize(), textRect);
+    layout.draw(painter, QPointF(textRect.x(), placed.top()));
+    if (opt.state.testFlag(QStyle::State_HasFocus)) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup focusGroup =
+            opt.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = opt.palette.color(
+            focusGroup,
+            opt.state.testFlag(QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
 }
 
 bool IconPlaceDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

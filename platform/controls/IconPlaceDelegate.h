@@ -26,6 +26,12 @@ public:
     // for each text and icon place, and measured again when the font or the style changes.
     void setKeepsSizes(bool keeps);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Draws as the style does, but in a list view drawn by the Fusion style a one-line name
+    // that fits is laid out once instead of four times (the style lays it out to place it,
+    // to see whether it must be cut short, and twice more to draw it): the text is most of
+    // the cost of painting a screen of items.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

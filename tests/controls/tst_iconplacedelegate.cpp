@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTest>
@@ -13,7 +14,19 @@ private slots:
     void keepsTheIconPlace_data();
     void keepsTheIconPlace();
     void keptSizesFollowWhatIsMeasured();
+    void drawsAsTheStyle_data();
+    void drawsAsTheStyle();
 };
+
+namespace {
+
+class OpenDelegate : public controls::IconPlaceDelegate {
+public:
+    using IconPlaceDelegate::IconPlaceDelegate;
+    using IconPlaceDelegate::initStyleOption;
+};
+
+} // namespace
 
 void tst_IconPlaceDelegate::keepsTheIconPlace_data()
 {
@@ -81,6 +94,98 @@ void tst_IconPlaceDelegate::keptSizesFollowWhatIsMeasured()
     const int narrow = delegate->sizeHint(wrapped, longName).height();
     wrapped.rect.setWidth(1000);
     QVERIFY(delegate->sizeHint(wrapped, longName).height() < narrow);
+}
+
+void tst_IconPlaceDelegate::drawsAsTheStyle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<int>("alignment"); // 0: the view's own
+    QTest::addColumn<bool>("iconAbove");
+    QTest::addColumn<int>("width");
+    const QString name = QStringLiteral("Data 0000001.JPG");
+    const int active = QStyle::State_Enabled | QStyle::State_Active;
+    QTest::newRow("plain") << name << active << true << false << 0 << false << 160;
+    QTest::newRow("selected") << name << (active | QStyle::State_Selected) << true << false << 0
+                              << false << 160;
+    QTest::newRow("selected, window inactive")
+        << name << int(QStyle::State_Enabled | QStyle::State_Selected) << true << false << 0
+        << false << 160;
+    QTest::newRow("focused") << name << (active | QStyle::State_HasFocus) << true << false << 0
+                             << false << 160;
+    QTest::newRow("selected and focused")
+        << name << (active | QStyle::State_Selected | QStyle::State_HasFocus) << true << false << 0
+        << false << 160;
+    QTest::newRow("disabled") << name << 0 << true << false << 0 << false << 160;
+    QTest::newRow("no icon") << name << active << false << false << 0 << false << 160;
+    QTest::newRow("right to left")
+        << name << (active | QStyle::State_Selected) << true << true << 0 << false << 160;
+    QTest::newRow("centred") << name << active << true << false << int(Qt::AlignCenter) << false
+                             << 200;
+    QTest::newRow("icon above") << name << (active | QStyle::State_Selected) << true << false << 0
+                                << true << 120;
+    QTest::newRow("cut short") << name << (active | QStyle::State_Selected) << true << false << 0
+                               << false << 70;
+    QTest::newRow("two lines") << QStringLiteral("Data\n0000001.JPG") << active << true << false
+                               << 0 << false << 160;
+}
+
+// However the delegate lays the name out, the item looks as the style draws it.
+void tst_IconPlaceDelegate::drawsAsTheStyle()
+{
+    QFETCH(QString, text);
+    QFETCH(int, state);
+    QFETCH(bool, icon);
+    QFETCH(bool, rightToLeft);
+    QFETCH(int, alignment);
+    QFETCH(bool, iconAbove);
+    QFETCH(int, width);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::blue);
+    QStandardItemModel model;
+    auto* item = icon ? new QStandardItem(QIcon(pixmap), text) : new QStandardItem(text);
+    if (alignment)
+        item->setData(alignment, Qt::TextAlignmentRole);
+    model.appendRow(item);
+    QListView view;
+    view.setIconSize(QSize(16, 16));
+    view.setModel(&model);
+    auto* delegate =
+        new OpenDelegate(&view, Qt::UserRole, [](const QAbstractItemModel*) { return true; });
+    view.setItemDelegate(delegate);
+    const QModelIndex index = model.index(0, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.state = QStyle::State(state);
+    option.direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    option.rect = QRect(2, 3, width, iconAbove ? 40 : 20);
+    option.decorationSize = QSize(16, 16);
+    option.decorationPosition = iconAbove ? QStyleOptionViewItem::Top : QStyleOptionViewItem::Left;
+    option.decorationAlignment = Qt::AlignCenter;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    const auto render = [&](const std::function<void(QPainter*)>& draw) {
+        QImage image(width + 4, 46, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(&painter);
+        return image;
+    };
+    const QImage drawn =
+        render([&](QPainter* painter) { delegate->paint(painter, option, index); });
+    const QImage byStyle = render([&](QPainter* painter) {
+        QStyleOptionViewItem styled = option;
+        delegate->initStyleOption(&styled, index);
+        view.style()->drawControl(QStyle::CE_ItemViewItem, &styled, painter, &view);
+    });
+    QImage blank = drawn;
+    blank.fill(Qt::white);
+    QVERIFY(drawn != blank);
+    QCOMPARE(drawn, byStyle);
 }
 
 QTEST_MAIN(tst_IconPlaceDelegate)
