@@ -28,6 +28,9 @@ constexpr auto batchInterval = std::chrono::milliseconds(100);
 constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
 // From this many child folders to look into, they are looked into on several threads.
 constexpr qsizetype lookTogetherFrom = 64;
+// While listing, folders found are handed to the look this many at a time: each hand-over
+// wakes its helpers.
+constexpr qsizetype lookHandOver = 512;
 
 // Fills a child in place from a directory entry: the child's block in the listing's arena
 // is its one lasting allocation. A plain name is its id's bytes; only another is converted,
@@ -336,6 +339,7 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
         if (item.attributes().testFlag(Attribute::Folder)) {
             folders->append(item);
             folderIndexes->append(count);
+            lookEarly(item);
         }
         ++count;
         const bool due = (count & 15) == 0 && Clock::now() - lastSend >= batchInterval;
@@ -424,6 +428,27 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
     return !cancelled();
 }
 
+bool FolderLister::looksTogether(const ChildItem& item) const
+{
+    return m_directory.isOpen() && needsSettling(item) &&
+           !item.attributes().testFlag(Attribute::Link) &&
+           !m_request.virtualPaths.contains(item.id().toByteArray());
+}
+
+void FolderLister::lookEarly(const ChildItem& item)
+{
+    if (!m_lookEarly || !looksTogether(item))
+        return;
+    m_lookNames.append(item.id().toByteArray());
+    if (!m_look) {
+        if (m_lookNames.size() < lookTogetherFrom)
+            return;
+        m_look = std::make_unique<SubfolderLook>(m_directory, m_request.cancelled);
+    }
+    if (m_lookNames.size() >= lookHandOver)
+        m_look->add(std::exchange(m_lookNames, {}));
+}
+
 bool FolderLister::settleOne(const ChildItem& item)
 {
     HostDirectory directory;
@@ -482,20 +507,26 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
         m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, links,
                     m_request.cancelled.get(), &answers);
     // The other child folders on the host are looked into on several threads at once when
-    // there are many; their answers are taken as they come, after the others.
+    // there are many (the look started while listing holds them already, in this order);
+    // their answers are taken as they come, after the others.
     QList<QByteArray> plain;
     QList<qsizetype> plainItems; // plain's place -> the item's
-    for (qsizetype i = 0; i < items->size() && m_directory.isOpen(); ++i) {
-        const ChildItem& item = items->at(i);
-        if (needsSettling(item) && !item.attributes().testFlag(Attribute::Link) &&
-            !m_request.virtualPaths.contains(item.id().toByteArray())) {
-            plain.append(item.id().toByteArray());
+    for (qsizetype i = 0; i < items->size(); ++i) {
+        if (looksTogether(items->at(i))) {
+            plain.append(items->at(i).id().toByteArray());
             plainItems.append(i);
         }
     }
-    std::optional<SubfolderLook> look;
-    if (plain.size() >= lookTogetherFrom)
-        look.emplace(m_directory, std::move(plain), m_request.cancelled);
+    std::unique_ptr<SubfolderLook> look = std::move(m_look);
+    if (look) {
+        look->add(std::exchange(m_lookNames, {}));
+        if (look->size() != plain.size())
+            look.reset(); // not the folders taken here: looked into again below
+    }
+    if (!look && plain.size() >= lookTogetherFrom)
+        look = std::make_unique<SubfolderLook>(m_directory, std::move(plain), m_request.cancelled);
+    if (look)
+        look->close();
     const auto settled = [&](qsizetype i, bool hasSubfolders, bool mayFlush = true) {
         ChildItem& item = (*items)[i];
         // The settled child is made anew in this job's arena: changing the shared one
@@ -557,6 +588,7 @@ void FolderLister::runList()
 {
     ChildItems folders;
     QList<qsizetype> indexes;
+    m_lookEarly = m_request.settle && *m_request.settle;
     if (!collect(true, &folders, &indexes))
         return;
     // Listed goes first: a subfolder on a hung mount may block the check below for long.

@@ -3,6 +3,7 @@
 #include "HostDirectory.h"
 #include "JobReport.h"
 #include "LinkResolver.h"
+#include "SubfolderLook.h"
 
 #include <QHash>
 #include <atomic>
@@ -63,6 +64,12 @@ private:
     // its index in the folder's listing. Items that are links are checked first, together,
     // under the link bound.
     void settle(ChildItems* items, const QList<qsizetype>& indexes);
+    // Hands a folder the listing has just placed to the subfolder look, started once enough
+    // are found, so that looking into them runs beside the rest of the listing. Only the
+    // folders settle() looks into together, in the order it takes them.
+    void lookEarly(const ChildItem& item);
+    // Whether a folder item is one that is looked into together with the others.
+    bool looksTogether(const ChildItem& item) const;
     // HasSubfolders of a folder item that is not a link.
     bool settleOne(const ChildItem& item);
     // Whether any of the links in directory leads to a directory, asked under the bound.
@@ -73,9 +80,12 @@ private:
 
     const ListRequest& m_request;
     ReportRelay& m_relay;
-    HostDirectory m_directory; // the listed directory, once opened
-    LinkResolver m_links;      // follows links off this thread, for a bounded time
-    ChildArena m_arena;        // the blocks of the children this job makes
+    HostDirectory m_directory;             // the listed directory, once opened
+    LinkResolver m_links;                  // follows links off this thread, for a bounded time
+    ChildArena m_arena;                    // the blocks of the children this job makes
+    bool m_lookEarly = false;              // the listing asks to settle from its start
+    std::unique_ptr<SubfolderLook> m_look; // started while listing, taken over by settle()
+    QList<QByteArray> m_lookNames;         // found for the look, not handed over yet
 };
 
 } // namespace shell

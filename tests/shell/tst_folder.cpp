@@ -332,10 +332,10 @@ void tst_Folder::settlesSubfolders_data()
     QTest::addColumn<int>("more");
     QTest::addColumn<bool>("askedFirst");
     QTest::newRow("a few folders") << 0 << false;
-    // Enough to be looked into on several threads, asked for once listed (a check of its
-    // own) and before listing (the listing's job checks them when it has listed them).
+    // Enough to be looked into on several threads: asked for before the listing starts,
+    // they are handed to the look in parts while it goes on.
     QTest::newRow("many folders") << 200 << false;
-    QTest::newRow("many folders, asked before listing") << 200 << true;
+    QTest::newRow("many folders, asked before listing") << 1200 << true;
 }
 
 void tst_Folder::settlesSubfolders()
