@@ -662,8 +662,16 @@ int main(int argc, char** argv)
     takeTurns(
         rounds,
         [&](bool measured) {
+            // The expand is timed once C:\'s own children are settled: the look into them
+            // (one holds a million files) is other work, and would run beside it.
+            QList<QPersistentModelIndex> settledAbove;
+            auto above = QObject::connect(
+                tree->model(), &controls::ShellTreeModel::subfoldersSettled,
+                [&](const QModelIndex& index) { settledAbove.append(index); });
             tree->SetRoot(QStringLiteral("rfDesktop"));
             const QModelIndex mixedIndex = reveal(QStringLiteral("C:\\mixed"));
+            waitFor([&] { return settledAbove.contains(QPersistentModelIndex(mixedIndex.parent())); });
+            QObject::disconnect(above);
             bool settled = false;
             auto connection =
                 QObject::connect(tree->model(), &controls::ShellTreeModel::subfoldersSettled,
