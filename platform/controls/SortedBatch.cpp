@@ -136,13 +136,19 @@ SortedBatch SortedBatch::placed(const shell::ChildItems& existing, shell::ChildI
         const shell::ChildItem& item = batch[i];
         while (old < existing.size() && itemLess(existing[old], item))
             ++old;
-        // An item the list holds already sorts equal to it; one the batch names twice too.
-        if (old < existing.size() && existing[old].id() == item.id())
-            continue;
-        if (kept > 0 && batch[kept - 1].id() == item.id())
+        // An item the list holds already sorts equal to it, as one the batch names twice
+        // does; children of one name may have other ids, so each of that name is looked at.
+        // A new item goes after the rows of its name, as in a merge of runs.
+        qsizetype after = old;
+        bool held = false;
+        for (; after < existing.size() && !itemLess(item, existing[after]); ++after)
+            held = held || existing[after].id() == item.id();
+        for (qsizetype k = kept - 1; !held && k >= 0 && !itemLess(batch[k], item); --k)
+            held = batch[k].id() == item.id();
+        if (held)
             continue;
         keep(batch, i, kept++);
-        result.before.append(old);
+        result.before.append(after);
     }
     batch.resize(kept);
     result.items = std::move(batch);

@@ -17,11 +17,15 @@ private slots:
 
 namespace {
 
+// "name|id" gives a child whose id is not its name: children of one name with other ids.
 shell::ChildItems items(const QStringList& names)
 {
     shell::ChildItems result;
-    for (const QString& name : names)
-        result.append({name.toUtf8(), name, {}, shell::FileType::Regular});
+    for (const QString& entry : names) {
+        const QString name = entry.section(u'|', 0, 0);
+        const QString id = entry.contains(u'|') ? entry.section(u'|', 1) : name;
+        result.append({id.toUtf8(), name, {}, shell::FileType::Regular});
+    }
     return result;
 }
 
@@ -54,6 +58,12 @@ void tst_SortedBatch::mergesIntoList_data()
     QTest::newRow("an item named twice in the batch is kept once")
         << QStringList{"m"} << QStringList{"x", "a", "x", "a", "x"} << true
         << QStringList{"a", "m", "x"};
+    QTest::newRow("one of several of a name that the list holds is dropped")
+        << QStringList{"a", "n|1", "n|2", "z"} << QStringList{"n|2", "n|3", "n|1"} << true
+        << QStringList{"a", "n", "n", "n", "z"};
+    QTest::newRow("one of several of a name named twice in the batch is kept once")
+        << QStringList{"z"} << QStringList{"n|1", "n|2", "n|1", "n|3", "n|2"} << true
+        << QStringList{"n", "n", "n", "z"};
     QTest::newRow("nothing new") << QStringList{"a", "b"} << QStringList{"b", "a", "b"} << true
                                  << QStringList{"a", "b"};
     QTest::newRow("unsorted keeps arrival order")
