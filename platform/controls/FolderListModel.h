@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QFutureWatcher>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,11 +89,23 @@ private:
         QList<QByteArray> ids;
     };
 
+    // A few sorted batches being merged on a worker into one run. The end of the fill takes
+    // the run if it is done, else the batches themselves (and the join is abandoned), so the
+    // end never waits for a join.
+    struct HeldJoin {
+        QFuture<shell::ChildItems> run;
+        QList<QFuture<shell::ChildItems>> pieces; // read by the join, never taken
+        std::shared_ptr<std::atomic_bool> abandoned;
+    };
+
     void enqueue(Operation operation);
     void processQueue();
     void startMerge(QList<shell::ChildItems> batches);
     void holdBatches(QList<shell::ChildItems> batches);
     void joinHeldRuns();
+    // The held runs and sorted batches, in their order, waiting only for batches' sorts.
+    static QList<shell::ChildItems> takeRuns(QList<HeldJoin> held,
+                                             QList<QFuture<shell::ChildItems>> fresh);
     void startHeldMerge();
     void mergeFinished();
     void heldMergeFinished();
@@ -122,7 +135,7 @@ private:
     // comes (m_fresh); a few of those together are merged on a worker into one run (m_held).
     QList<QFuture<shell::ChildItems>> m_fresh;
     qsizetype m_freshCount = 0; // the items in m_fresh
-    QList<QFuture<shell::ChildItems>> m_held;
+    QList<HeldJoin> m_held;
     QFutureWatcher<SortedBatch> m_mergeWatcher;
     QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
     bool m_merging = false;                   // either watcher's task is running
