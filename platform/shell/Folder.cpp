@@ -188,14 +188,16 @@ QString Folder::iconName(const ChildItem& child) const
     if (!m_namespace)
         return {};
     const QByteArrayView id = child.id();
-    // The icon follows the id (the name on the host) and the attributes only.
+    // Kept for an item below a root, whose icon follows the id (the name on the host) and
+    // the attributes only; a root's (a drive's) follows its description, which changes.
     if (const IconEntry* kept = m_iconNames.object(QByteArray::fromRawData(id.data(), id.size()));
         kept && kept->attributes == child.attributes())
         return kept->name;
     const NamespaceMap& map = m_namespace->map();
     const auto location = map.locate(m_idList.child(id.toByteArray()));
     QString name = location ? map.iconName(*location, child.attributes()) : QString();
-    m_iconNames.insert(id.toByteArray(), new IconEntry{child.attributes(), name});
+    if (location && !location->segments.isEmpty())
+        m_iconNames.insert(id.toByteArray(), new IconEntry{child.attributes(), name});
     return name;
 }
 

@@ -32,6 +32,7 @@ private slots:
     void hungChildHoldsBackOnlyItself_data();
     void hungChildHoldsBackOnlyItself();
     void refreshSendsTheDifference();
+    void driveIconFollowsItsKind();
     void nameListedTwiceShowsOnce_data();
     void nameListedTwiceShowsOnce();
     void refreshChangesManyKindsWithTheIndexTableBuilt();
@@ -486,6 +487,31 @@ void tst_Folder::refreshSendsTheDifference()
                                    child.attributes()));
     }
     QVERIFY(folder->iconName(folder->children().at(folder->indexOf("sub"))) != "folder");
+}
+
+// A drive whose kind changes keeps its id and, a writer becoming a removable disk, its
+// attributes: its icon still follows the kind.
+void tst_Folder::driveIconFollowsItsKind()
+{
+    const auto computer = m_space->folder(
+        m_space->waitForItem(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));
+    QVERIFY(fixture::list(*computer));
+    const auto driveD = [&] {
+        for (const ChildItem& child : computer->children()) {
+            if (child.name().toString().contains(QStringLiteral("(D:)")))
+                return child;
+        }
+        return ChildItem();
+    };
+    QVERIFY(!driveD().isNull());
+    QCOMPARE(computer->iconName(driveD()), "media-optical");
+    NamespaceDescription description = fixture::description(m_root);
+    description.drives[1].kind = DriveKind::Removable;
+    m_space->updateDrives(description.drives, description.shares);
+    const ChildItem d = driveD();
+    QCOMPARE(m_space->iconName(computer->idList().child(d.id().toByteArray()), d.attributes()),
+             "drive-removable-media");
+    QCOMPARE(computer->iconName(d), "drive-removable-media");
 }
 
 void tst_Folder::nameListedTwiceShowsOnce_data()
