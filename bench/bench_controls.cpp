@@ -416,6 +416,42 @@ Fill fillBox(TFileListBox* box, const QString& path)
     return fill;
 }
 
+// The files added to the million-file folder while it is shown: spread over its whole
+// length, so that they go in as many places as there are files.
+constexpr int addedFiles = 20000;
+
+QByteArray addedFileName(const QString& dir, int i)
+{
+    return QFile::encodeName(dir) + QByteArray("/Data ") +
+           QByteArray::number(qint64(i) * 50 + 25).rightJustified(7, '0') + " copy.JPG";
+}
+
+// The longest event-loop stall from adding addedFiles files to the folder `box` shows (made
+// before the loop turns again, so their making is not counted) until the last row is laid
+// out and painted. The files are gone again on return, the box on another folder.
+double addToShown(TFileListBox* box, const QString& dir, const QString& elsewhere)
+{
+    const int before = box->model()->rowCount();
+    for (int i = 0; i < addedFiles; ++i) {
+        const int fd = ::open(addedFileName(dir, i).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
+                              0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    double stall = 0;
+    {
+        StallWatch stalls;
+        waitFor([&] { return box->model()->rowCount() >= before + addedFiles; });
+        waitSettledAndPaint(box->model(), box->view());
+        stall = stalls.longest();
+    }
+    // Left first: taking the files out of the shown list is not what is measured.
+    fillBox(box, elsewhere);
+    for (int i = 0; i < addedFiles; ++i)
+        ::unlink(addedFileName(dir, i).constData());
+    return stall;
+}
+
 long residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -609,6 +645,16 @@ int main(int argc, char** argv)
             },
             limitOf(QStringLiteral("--limit-sort"), huge, sortSerialHuge, sortParallelHuge));
     }
+    // Files added to the million-file folder while it is shown, a few times.
+    std::vector<double> addedStall;
+    if (!quick) {
+        for (int i = 0; i < addedFiles; ++i)
+            ::unlink(addedFileName(huge, i).constData()); // left by a run cut short
+        for (int run = 0; run < 3; ++run) {
+            fillBox(box, QStringLiteral("C:\\huge"));
+            addedStall.push_back(addToShown(box, huge, QStringLiteral("C:\\small")));
+        }
+    }
     fillBox(box, QStringLiteral("C:\\small"));
 
     auto* tree = new TShellTreeView(owner.get());
@@ -747,6 +793,9 @@ int main(int argc, char** argv)
             << longest(stallAgain) << " ms" << Qt::endl;
         out << "longest event-loop stall while the file list box leaves it, 1m, over all runs: "
             << longest(leaveStall) << " ms" << Qt::endl;
+        out << "longest event-loop stall while " << addedFiles
+            << " files are added to the 1m folder shown, over " << addedStall.size()
+            << " runs: " << longest(addedStall) << " ms" << Qt::endl;
         out << "resident before entering the 1m folder: " << returned["before"]
             << " kB; after leaving it once, twice, three times: " << returned["after1"] << ", "
             << returned["after2"] << ", " << returned["after3"] << " kB; peak " << returned["peak"]

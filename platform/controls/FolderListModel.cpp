@@ -22,12 +22,15 @@ constexpr qsizetype HoldFrom = 16384;
 // large enough to be mapped on its own (see keepLargeBlocksMapped) rather than left in a
 // heap, and there are few runs to merge at the end.
 constexpr qsizetype HeldRunMinimum = 32768;
+// In a list this long, a batch that would be put in many places makes the whole next list on
+// the worker, as the end of a fill does: moving every row on the GUI thread would hold it.
+constexpr qsizetype WholeMergeFrom = HoldFrom;
 
 } // namespace
 
 FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
 {
-    connect(&m_mergeWatcher, &QFutureWatcher<SortedBatch>::finished, this,
+    connect(&m_mergeWatcher, &QFutureWatcher<Merge>::finished, this,
             &FolderListModel::mergeFinished);
     connect(&m_heldWatcher, &QFutureWatcher<MergedRows>::finished, this,
             &FolderListModel::heldMergeFinished);
@@ -310,17 +313,33 @@ void FolderListModel::startMerge(QList<shell::ChildItems> batches)
             shell::ChildItems batch = joined(std::move(batches));
             batches = {};
             SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), sorted);
+            if (sorted && existing.size() >= WholeMergeFrom) {
+                QList<qsizetype> places(prepared.items.size());
+                for (qsizetype i = 0; i < places.size(); ++i)
+                    places[i] = prepared.newRowOfNew(i);
+                if (!insertsAsRuns(places, existing.size())) {
+                    MergedRows merged = MergedRows::merge(existing, {std::move(prepared.items)});
+                    existing = {};
+                    return Merge(std::move(merged));
+                }
+            }
             existing = {};
-            return prepared;
+            return Merge(std::move(prepared));
         }));
 }
 
 void FolderListModel::mergeFinished()
 {
     m_merging = false;
-    SortedBatch batch = m_mergeWatcher.future().takeResult();
-    if (m_mergeGeneration == m_generation)
-        applyBatch(std::move(batch));
+    Merge merge = m_mergeWatcher.future().takeResult();
+    if (auto* merged = std::get_if<MergedRows>(&merge)) {
+        if (m_mergeGeneration == m_generation)
+            applyMerged(std::move(*merged));
+        else
+            shell::releaseChildren(std::move(merged->rows));
+    } else if (m_mergeGeneration == m_generation) {
+        applyBatch(std::get<SortedBatch>(std::move(merge)));
+    }
     processQueue();
 }
 

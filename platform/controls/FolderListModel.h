@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <variant>
 
 namespace controls {
 
@@ -136,7 +137,10 @@ private:
     QList<QFuture<shell::ChildItems>> m_fresh;
     qsizetype m_freshCount = 0; // the items in m_fresh
     QList<HeldJoin> m_held;
-    QFutureWatcher<SortedBatch> m_mergeWatcher;
+    // A batch placed among the rows, or, in a long list where it goes in many places, the
+    // whole next list (so that the GUI thread swaps it in rather than walking the rows).
+    using Merge = std::variant<SortedBatch, MergedRows>;
+    QFutureWatcher<Merge> m_mergeWatcher;
     QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
     bool m_merging = false;                   // either watcher's task is running
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped

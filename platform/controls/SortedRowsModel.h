@@ -18,6 +18,17 @@ protected:
     // new rows are appended and then put in place by one layout change.
     static constexpr qsizetype maxInsertRuns = 16;
 
+    // Whether insertSorted tells these places as inserts of runs, without walking the rows.
+    static bool insertsAsRuns(const QList<qsizetype>& places, qsizetype oldCount)
+    {
+        if (places.isEmpty() || places.first() == oldCount)
+            return true;
+        qsizetype runs = 1;
+        for (qsizetype i = 1; i < places.size() && runs <= maxInsertRuns; ++i)
+            runs += places[i] != places[i - 1] + 1 ? 1 : 0;
+        return runs <= maxInsertRuns;
+    }
+
     // Puts new rows among the oldCount rows under parent: places[i] is the row the batch's
     // item i ends in, ascending. In a few runs, insertRun(row, first, end) puts the items
     // [first, end) at row, each run told as an insert. Otherwise appendAll() appends every
@@ -30,10 +41,7 @@ protected:
         const qsizetype added = places.size();
         if (added == 0)
             return;
-        qsizetype runs = 1;
-        for (qsizetype i = 1; i < added && runs <= maxInsertRuns; ++i)
-            runs += places[i] != places[i - 1] + 1 ? 1 : 0;
-        if (runs <= maxInsertRuns || places.first() == oldCount) {
+        if (insertsAsRuns(places, oldCount)) {
             for (qsizetype i = 0; i < added;) {
                 qsizetype end = i + 1;
                 while (end < added && places[end] == places[end - 1] + 1)

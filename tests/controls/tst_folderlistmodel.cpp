@@ -124,6 +124,8 @@ void tst_FolderListModel::refreshKeepsSelection_data()
     QTest::newRow("new files in a few places") << 6 << 2;
     QTest::newRow("new files in many places") << 80 << 2;
     QTest::newRow("new files before all") << 80 << 1;
+    // A long list: the worker makes the whole next list, swapped in within one change.
+    QTest::newRow("many new files in a long list") << 20000 << 2;
 }
 
 void tst_FolderListModel::refreshKeepsSelection()
@@ -131,7 +133,7 @@ void tst_FolderListModel::refreshKeepsSelection()
     QFETCH(int, files);
     QFETCH(int, every);
     const auto name = [](int i) {
-        return QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        return QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0'));
     };
     // Old files: 1, 3, 5, ... (or, with every == 1, files.. 2 * files - 1, after all new).
     QStringList old;
