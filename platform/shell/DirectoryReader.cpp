@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace shell {
@@ -146,11 +147,19 @@ void DirectoryReader::startReader()
         readers.fetch_sub(1);
         return;
     }
-    m_shared = std::make_shared<Shared>();
-    m_shared->directory = std::move(own);
-    m_shared->cancelled = m_cancelled;
-    m_shared->answered = m_answered;
-    m_reader = std::thread(readAhead, m_shared);
+    try {
+        auto shared = std::make_shared<Shared>();
+        shared->directory = std::move(own);
+        shared->cancelled = m_cancelled;
+        shared->answered = m_answered;
+        m_reader = std::thread(readAhead, shared);
+        m_shared = std::move(shared);
+    } catch (const std::system_error&) {
+        readers.fetch_sub(1); // no thread to be had (the process's limit): read here
+    } catch (...) {
+        readers.fetch_sub(1);
+        throw;
+    }
 }
 
 std::span<const char> DirectoryReader::take()
