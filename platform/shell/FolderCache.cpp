@@ -40,7 +40,7 @@ void FolderCache::start(Folder* folder, ListRequest request)
     request.afterFirstBatch = m_firstBatchHook;
     m_jobs.insert(request.job, folder);
     m_pool.run(
-        [request = std::move(request), relay = m_relay] { FolderLister(request, *relay).run(); });
+        [request = std::move(request), relay = m_relay]() mutable { FolderLister(request, *relay).run(); });
 }
 
 void FolderCache::finish(quint64 job)

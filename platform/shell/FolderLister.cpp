@@ -56,7 +56,7 @@ bool needsSettling(const ChildItem& item)
 
 } // namespace
 
-FolderLister::FolderLister(const ListRequest& request, ReportRelay& relay)
+FolderLister::FolderLister(ListRequest& request, ReportRelay& relay)
     : m_request(request), m_relay(relay)
 {
 }
@@ -499,6 +499,11 @@ void FolderLister::runRefresh()
         if (!seen.at(i))
             diff.removed.append(old.at(i).id().toByteArray());
     }
+    // The snapshot is let go of before the difference is sent: while this job shared it,
+    // the folder's list was copied whole to take the new children (a million of them for a
+    // few added), on the GUI thread.
+    oldIndexes = {};
+    m_request.snapshot = {};
     // New folders are checked for subfolders by a job of their own after this one, which
     // a later refresh can cancel: a check that hangs must not hold back the difference.
     if (!diff.items.isEmpty() || !diff.updated.isEmpty() || !diff.removed.isEmpty())

@@ -43,7 +43,7 @@ struct ListRequest {
 // relay that it emits its reports through.
 class FolderLister {
 public:
-    FolderLister(const ListRequest& request, ReportRelay& relay);
+    FolderLister(ListRequest& request, ReportRelay& relay);
     void run();
 
 private:
@@ -78,7 +78,7 @@ private:
     void runRefresh();
     void runSettle();
 
-    const ListRequest& m_request;
+    ListRequest& m_request; // its snapshot is let go of once a refresh has used it
     ReportRelay& m_relay;
     HostDirectory m_directory;             // the listed directory, once opened
     LinkResolver m_links;                  // follows links off this thread, for a bounded time
