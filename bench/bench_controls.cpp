@@ -12,7 +12,9 @@
 // over every run of its kind. The limits: the names read with getdents64 into one buffer
 // and sorted by bytes, on one thread and on several; the directory read with each subfolder
 // looked into until its first subfolder, on one thread and on several; for memory, the
-// names in one buffer under a bare list view of uniform items.
+// names in one buffer under a bare list view of uniform items. The tree's expand is timed
+// once the folders above it are settled. Without "--quick", the longest stall while 20,000
+// files are added to the million-file folder shown is printed too (no limit: a frame).
 
 #include "FolderListModel.h"
 #include "ItemListView.h"
