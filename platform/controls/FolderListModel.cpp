@@ -213,26 +213,17 @@ shell::ChildItems joined(QList<shell::ChildItems> batches)
     return batch;
 }
 
-} // namespace
-
-QList<shell::ChildItems> FolderListModel::takeRuns(QList<HeldJoin> held,
-                                                   QList<QFuture<shell::ChildItems>> fresh)
+// Takes the results of held tasks, in their order (waiting for those still running).
+QList<shell::ChildItems> takeRuns(QList<QFuture<shell::ChildItems>> tasks)
 {
     QList<shell::ChildItems> runs;
-    for (HeldJoin& join : held) {
-        if (join.run.isFinished()) {
-            runs.append(join.run.takeResult());
-            continue;
-        }
-        // Its batches are runs of their own: the last merge cuts them into its parts anyway.
-        join.abandoned->store(true);
-        for (const auto& piece : std::as_const(join.pieces))
-            runs.append(piece.result());
-    }
-    for (auto& task : fresh)
+    runs.reserve(tasks.size());
+    for (auto& task : tasks)
         runs.append(task.takeResult());
     return runs;
 }
+
+} // namespace
 
 void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
 {
@@ -246,45 +237,33 @@ void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
             sortByName(run);
         return run;
     }));
-    // A joined run no longer needs its batches.
-    for (HeldJoin& join : m_held) {
-        if (!join.pieces.isEmpty() && join.run.isFinished())
-            join.pieces.clear();
-    }
-    // With a change or the end of the listing queued behind, the held batches are merged in
-    // next: a join now would only be abandoned.
-    if (m_freshCount >= HeldRunMinimum && m_pending.empty())
+    if (m_freshCount >= HeldRunMinimum)
         joinHeldRuns();
 }
 
 void FolderListModel::joinHeldRuns()
 {
     m_freshCount = 0;
-    HeldJoin join{{}, std::exchange(m_fresh, {}), std::make_shared<std::atomic_bool>(false)};
-    join.run = QtConcurrent::run(
-        [pieces = join.pieces, abandoned = join.abandoned, sorted = m_sorted] {
-            QList<shell::ChildItems> runs;
-            runs.reserve(pieces.size());
-            for (const auto& piece : pieces)
-                runs.append(piece.result());
-            if (abandoned->load())
-                return shell::ChildItems();
+    m_held.append(
+        QtConcurrent::run([fresh = std::exchange(m_fresh, {}), sorted = m_sorted]() mutable {
+            QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
             if (!sorted)
                 return joined(std::move(runs));
+            // In parts, as the end's merge: the end may be waiting for it.
             return MergedRows::merge({}, std::move(runs)).rows;
-        });
-    m_held.append(std::move(join));
+        }));
 }
 
 void FolderListModel::startHeldMerge()
 {
     m_merging = true;
     m_mergeGeneration = m_generation;
+    QList<QFuture<shell::ChildItems>> held = std::exchange(m_held, {});
+    held.append(std::exchange(m_fresh, {}));
     m_freshCount = 0;
-    m_heldWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, held = std::exchange(m_held, {}), fresh = std::exchange(m_fresh, {}),
-         sorted = m_sorted]() mutable {
-            QList<shell::ChildItems> runs = takeRuns(std::move(held), std::move(fresh));
+    m_heldWatcher.setFuture(
+        QtConcurrent::run([existing = m_rows, held = std::move(held), sorted = m_sorted]() mutable {
+            QList<shell::ChildItems> runs = takeRuns(std::move(held));
             if (sorted) {
                 MergedRows merged = MergedRows::merge(existing, std::move(runs));
                 existing = {};

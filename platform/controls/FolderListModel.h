@@ -10,7 +10,6 @@
 #include <QAbstractListModel>
 #include <QFutureWatcher>
 #include <QStringList>
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -90,23 +89,11 @@ private:
         QList<QByteArray> ids;
     };
 
-    // A few sorted batches being merged on a worker into one run. The end of the fill takes
-    // the run if it is done, else the batches themselves (and the join is abandoned), so the
-    // end never waits for a join.
-    struct HeldJoin {
-        QFuture<shell::ChildItems> run;
-        QList<QFuture<shell::ChildItems>> pieces; // read by the join, never taken
-        std::shared_ptr<std::atomic_bool> abandoned;
-    };
-
     void enqueue(Operation operation);
     void processQueue();
     void startMerge(QList<shell::ChildItems> batches);
     void holdBatches(QList<shell::ChildItems> batches);
     void joinHeldRuns();
-    // The held runs and sorted batches, in their order, waiting only for batches' sorts.
-    static QList<shell::ChildItems> takeRuns(QList<HeldJoin> held,
-                                             QList<QFuture<shell::ChildItems>> fresh);
     void startHeldMerge();
     void mergeFinished();
     void heldMergeFinished();
@@ -136,7 +123,7 @@ private:
     // comes (m_fresh); a few of those together are merged on a worker into one run (m_held).
     QList<QFuture<shell::ChildItems>> m_fresh;
     qsizetype m_freshCount = 0; // the items in m_fresh
-    QList<HeldJoin> m_held;
+    QList<QFuture<shell::ChildItems>> m_held;
     // A batch placed among the rows, or, in a long list where it goes in many places, the
     // whole next list (so that the GUI thread swaps it in rather than walking the rows).
     using Merge = std::variant<SortedBatch, MergedRows>;
