@@ -474,8 +474,9 @@ void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
         const QSet<QByteArrayView> goneIds(gone.cbegin(), gone.cend());
         changed.removeIf([&](const auto& change) { return goneIds.contains(change.second->id()); });
     }
-    // Arrows are asked again by the layout change below; only a change the row shows
-    // otherwise is repainted.
+    // Arrows are asked again by the layout change below, but the view lays out only on a
+    // later turn of the loop: the rows whose arrow changed are repainted now as well, so a
+    // settled arrow shows at once (a window's first complete picture waits for it).
     constexpr shell::Attributes arrowBits =
         shell::Attribute::HasSubfolders | shell::Attribute::SubfoldersSettled;
     bool arrowsChanged = false;
@@ -485,9 +486,8 @@ void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
         const shell::ChildItem& was = child->item;
         arrowsChanged |= (was.attributes() & arrowBits) != (item->attributes() & arrowBits);
         const bool nameChanged = was.name() != item->name();
-        const bool shownChanged =
-            nameChanged || was.type() != item->type() ||
-            (was.attributes() & ~arrowBits) != (item->attributes() & ~arrowBits);
+        const bool shownChanged = nameChanged || was.type() != item->type() ||
+                                  was.attributes() != item->attributes();
         child->item = *item;
         if (nameChanged)
             renamed.append(child);
