@@ -70,6 +70,20 @@ private:
     {
         return m_space->folder(m_space->waitForItem(parsingName));
     }
+    // Lists the folder and asks for its subfolders to be settled: before the listing starts
+    // (askedFirst), or once it is done. False when the listing never ended.
+    static bool listAndSettle(Folder& folder, bool askedFirst)
+    {
+        if (askedFirst)
+            folder.settleSubfolders();
+        folder.populate();
+        if (!askedFirst) {
+            if (!QTest::qWaitFor([&] { return folder.state() == Folder::State::Listed; }))
+                return false;
+            folder.settleSubfolders();
+        }
+        return true;
+    }
 
     std::unique_ptr<fixture::TemporaryTree> m_dir;
     QByteArray m_root;
@@ -361,13 +375,7 @@ void tst_Folder::settlesSubfolders()
         QCOMPARE(::symlink("../full", path("c/tree/more1/tofull").constData()), 0);
     QCOMPARE(::symlink("full", path("c/tree/link").constData()), 0);
     const auto folder = folderAt("C:\\tree");
-    if (askedFirst)
-        folder->settleSubfolders();
-    folder->populate();
-    if (!askedFirst) {
-        QTRY_VERIFY(folder->state() == Folder::State::Listed);
-        folder->settleSubfolders();
-    }
+    QVERIFY(listAndSettle(*folder, askedFirst));
     QTRY_VERIFY(folder->state() == Folder::State::Listed &&
                 std::all_of(folder->children().cbegin(), folder->children().cend(),
                             [](const ChildItem& child) {
@@ -423,13 +431,7 @@ void tst_Folder::hungChildHoldsBackOnlyItself()
             fixture::make(folder + "inner/");
     }
     const auto folder = folderAt("C:\\wide");
-    if (askedFirst)
-        folder->settleSubfolders();
-    folder->populate();
-    if (!askedFirst) {
-        QTRY_VERIFY(folder->state() == Folder::State::Listed);
-        folder->settleSubfolders();
-    }
+    QVERIFY(listAndSettle(*folder, askedFirst));
     // Every other child settles, whichever place the hung one has in the directory.
     QTRY_VERIFY_WITH_TIMEOUT(
         folder->state() == Folder::State::Listed &&
