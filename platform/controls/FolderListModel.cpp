@@ -312,10 +312,7 @@ void FolderListModel::mergeFinished()
     m_merging = false;
     Merge merge = m_mergeWatcher.future().takeResult();
     if (auto* merged = std::get_if<MergedRows>(&merge)) {
-        if (m_mergeGeneration == m_generation)
-            applyMerged(std::move(*merged));
-        else
-            shell::releaseChildren(std::move(merged->rows));
+        takeMerged(std::move(*merged));
     } else if (m_mergeGeneration == m_generation) {
         applyBatch(std::get<SortedBatch>(std::move(merge)));
     }
@@ -325,12 +322,17 @@ void FolderListModel::mergeFinished()
 void FolderListModel::heldMergeFinished()
 {
     m_merging = false;
-    MergedRows merged = m_heldWatcher.future().takeResult();
+    takeMerged(m_heldWatcher.future().takeResult());
+    processQueue();
+}
+
+void FolderListModel::takeMerged(MergedRows merged)
+{
+    // A whole list made for a folder the model has left is let go off this thread.
     if (m_mergeGeneration == m_generation)
         applyMerged(std::move(merged));
     else
         shell::releaseChildren(std::move(merged.rows));
-    processQueue();
 }
 
 void FolderListModel::noteLongestNames(const shell::ChildItems& items)

@@ -98,6 +98,8 @@ private:
     void mergeFinished();
     void heldMergeFinished();
     void applyBatch(SortedBatch batch);
+    // Applies a merge's whole list, or drops it when it is for a folder left since.
+    void takeMerged(MergedRows merged);
     void applyMerged(MergedRows merged);
     void applyRemove(const QList<QByteArray>& ids);
     void applyUpdate(const shell::ChildItems& items);
