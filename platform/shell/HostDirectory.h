@@ -13,14 +13,6 @@
 
 namespace shell {
 
-// Which directory a descriptor stood for: its device and inode, to tell later whether a
-// path still leads to the same directory.
-struct DirectoryIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
-};
-
 // An open host directory reached by raw names: the root is opened as given, every
 // segment below it relative to the directory before it, so depth is not bounded by
 // PATH_MAX and no name is ever decoded. A segment that is a symbolic link to a directory

@@ -1,5 +1,6 @@
 #include "NamespaceStartup.h"
 
+#include "DescriptionReader.h"
 #include "HostStorage.h"
 #include "JobReport.h"
 #include "ShellError.h"

@@ -49,4 +49,12 @@ enum class FileType : unsigned char { Unknown, Directory, Regular, Symlink, Othe
 
 enum class DriveKind : unsigned char { Fixed, Removable, CdRom, CdWriter };
 
+// Which directory a descriptor stood for: its device and inode, to tell later whether a
+// path still leads to the same directory.
+struct DirectoryIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
+
 } // namespace shell

@@ -5,7 +5,7 @@
 // a class-identifier folder on the desktop. Installed as the process's namespace.
 
 #include <Namespace.h>
-#include <NamespaceDescription.h>
+#include <DescriptionReader.h>
 
 #include "ModalAnswerer.h"
 

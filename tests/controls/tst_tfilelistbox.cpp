@@ -6,7 +6,7 @@
 #include "TFileListBox.h"
 
 #include <FaultMount.h>
-#include <NamespaceDescription.h>
+#include <DescriptionReader.h>
 #include <ShellError.h>
 #include <TApplication.h>
 

@@ -2,7 +2,7 @@
 // are absolute host paths, or throws ShellError. The part read here asks nothing of the
 // host, so nothing of the machine running the fuzzer changes what it finds.
 
-#include <NamespaceDescription.h>
+#include <DescriptionReader.h>
 #include <ShellError.h>
 
 #include <cstddef>

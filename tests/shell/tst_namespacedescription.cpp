@@ -1,4 +1,4 @@
-#include "NamespaceDescription.h"
+#include "DescriptionReader.h"
 #include "ShellError.h"
 #include "UserDirectories.h"
 

@@ -1,4 +1,5 @@
 #include "FaultMount.h"
+#include "DescriptionReader.h"
 #include "Folder.h"
 #include "Namespace.h"
 #include "NamespaceStartup.h"

@@ -1,4 +1,4 @@
-#include "NamespaceDescription.h"
+#include "DescriptionReader.h"
 
 #include "HostDrives.h"
 #include "HostNames.h"
