@@ -16,19 +16,19 @@
 // once the folders above it are settled. Without "--quick", the longest stall while 20,000
 // files are added to the million-file folder shown is printed too (no limit: a frame).
 
-#include "FolderListModel.h"
-#include "ItemListView.h"
-#include "LargeFolderMemory.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
+#include <controls/LargeFolderMemory.h>
 #include "PeakMemory.h"
-#include "ShellTreeModel.h"
-#include "ShellTreeWidget.h"
-#include "TFileListBox.h"
-#include "TShellListView.h"
-#include "TShellTreeView.h"
+#include <models/ShellTreeModel.h>
+#include <views/ShellTreeWidget.h>
+#include <controls/TFileListBox.h>
+#include <controls/TShellListView.h>
+#include <controls/TShellTreeView.h>
 
-#include <Framework.h>
-#include <Namespace.h>
-#include <NamespaceDescription.h>
+#include <forms/Framework.h>
+#include <shell/Namespace.h>
+#include <shell/NamespaceDescription.h>
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // lines (mapping time / baseline time, medians of passes that take turns), then the
 // absolute figures.
 
-#include "HostNames.h"
+#include <names/HostNames.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 // Modes: no argument runs everything; "memory-raw DIR" and "memory-namespace DIR" are the
 // child processes that hold one listing and print their peak resident memory in kB.
 
-#include "Folder.h"
-#include "Namespace.h"
-#include "NamespaceDescription.h"
+#include <shell/Folder.h>
+#include <shell/Namespace.h>
+#include <shell/NamespaceDescription.h>
 #include "PeakMemory.h"
 
 #include <QCoreApplication>

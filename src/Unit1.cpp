@@ -1,12 +1,12 @@
 #include "Unit1.h"
 
-#include "FormTable.h"
-#include "ShowMessage.h"
-#include "TFileListBox.h"
-#include "TPanel.h"
-#include "TShellListView.h"
-#include "TShellTreeView.h"
-#include "TSplitter.h"
+#include <forms/FormTable.h>
+#include <forms/ShowMessage.h>
+#include <controls/TFileListBox.h>
+#include <forms/TPanel.h>
+#include <controls/TShellListView.h>
+#include <controls/TShellTreeView.h>
+#include <forms/TSplitter.h>
 
 TForm1* Form1 = nullptr;
 

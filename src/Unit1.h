@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TForm.h"
+#include <forms/TForm.h>
 
 class TFileListBox;
 class TPanel;

@@ -1,7 +1,7 @@
 // The bench's entry: start the framework, create the main form, run until it closes.
-#include "Framework.h"
-#include "LargeFolderMemory.h"
-#include "TApplication.h"
+#include <forms/Framework.h>
+#include <controls/LargeFolderMemory.h>
+#include <forms/TApplication.h>
 #include "Unit1.h"
 
 int main(int argc, char** argv)

@@ -1,4 +1,4 @@
-#include "LargeFolderMemory.h"
+#include <controls/LargeFolderMemory.h>
 
 #include <malloc.h>
 

@@ -1,6 +1,6 @@
-#include "ShellObjectTypes.h"
+#include <controls/ShellObjectTypes.h>
 
-#include <Namespace.h>
+#include <shell/Namespace.h>
 
 namespace controls {
 

@@ -1,17 +1,17 @@
-#include "TFileListBox.h"
+#include <controls/TFileListBox.h>
 
-#include "FolderListModel.h"
-#include "ItemListView.h"
-#include "NamespaceNotices.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
+#include <views/NamespaceNotices.h>
 
-#include "ViewColors.h"
+#include <views/ViewColors.h>
 
-#include <ClassInfo.h>
-#include <DirectoryCheck.h>
-#include <Guard.h>
-#include <Namespace.h>
-#include <Properties.h>
-#include <ShellError.h>
+#include <forms/ClassInfo.h>
+#include <shell/DirectoryCheck.h>
+#include <forms/Guard.h>
+#include <shell/Namespace.h>
+#include <forms/Properties.h>
+#include <shell/ShellError.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

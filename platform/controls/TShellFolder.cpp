@@ -1,6 +1,6 @@
-#include "TShellFolder.h"
+#include <controls/TShellFolder.h>
 
-#include <Namespace.h>
+#include <shell/Namespace.h>
 
 QString TShellFolder::PathName() const
 {

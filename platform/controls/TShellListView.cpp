@@ -1,18 +1,18 @@
-#include "TShellListView.h"
+#include <controls/TShellListView.h>
 
-#include "FolderListModel.h"
-#include "ItemListView.h"
-#include "NamespaceNotices.h"
-#include "RenameDelegate.h"
-#include "ShellMenu.h"
-#include "TShellTreeView.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
+#include <views/NamespaceNotices.h>
+#include <views/RenameDelegate.h>
+#include <views/ShellMenu.h>
+#include <controls/TShellTreeView.h>
 
-#include "ViewColors.h"
+#include <views/ViewColors.h>
 
-#include <ClassInfo.h>
-#include <Guard.h>
-#include <Namespace.h>
-#include <Properties.h>
+#include <forms/ClassInfo.h>
+#include <forms/Guard.h>
+#include <shell/Namespace.h>
+#include <forms/Properties.h>
 
 #include <QScrollBar>
 

@@ -1,19 +1,19 @@
-#include "TShellTreeView.h"
+#include <controls/TShellTreeView.h>
 
-#include "IconPlaceDelegate.h"
-#include "NamespaceNotices.h"
-#include "RenameDelegate.h"
-#include "ShellMenu.h"
-#include "ShellTreeModel.h"
-#include "ShellTreeWidget.h"
-#include "TShellListView.h"
+#include <views/IconPlaceDelegate.h>
+#include <views/NamespaceNotices.h>
+#include <views/RenameDelegate.h>
+#include <views/ShellMenu.h>
+#include <models/ShellTreeModel.h>
+#include <views/ShellTreeWidget.h>
+#include <controls/TShellListView.h>
 
-#include "ViewColors.h"
+#include <views/ViewColors.h>
 
-#include <ClassInfo.h>
-#include <Guard.h>
-#include <Namespace.h>
-#include <Properties.h>
+#include <forms/ClassInfo.h>
+#include <forms/Guard.h>
+#include <shell/Namespace.h>
+#include <forms/Properties.h>
 
 #include <QMenu>
 

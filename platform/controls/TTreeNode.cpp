@@ -1,4 +1,4 @@
-#include "TTreeNode.h"
+#include <controls/TTreeNode.h>
 
 QString TTreeNode::Text() const
 {

@@ -1,4 +1,4 @@
-#include "Alignment.h"
+#include <forms/Alignment.h>
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "ClassInfo.h"
+#include <forms/ClassInfo.h>
 
-#include "LayoutError.h"
+#include <forms/LayoutError.h>
 
 namespace forms {
 

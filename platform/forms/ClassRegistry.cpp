@@ -1,9 +1,9 @@
-#include "ClassRegistry.h"
+#include <forms/ClassRegistry.h>
 
-#include "ClassInfo.h"
-#include "TForm.h"
-#include "TPanel.h"
-#include "TSplitter.h"
+#include <forms/ClassInfo.h>
+#include <forms/TForm.h>
+#include <forms/TPanel.h>
+#include <forms/TSplitter.h>
 
 namespace forms {
 

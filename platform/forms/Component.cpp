@@ -1,8 +1,8 @@
-#include "Component.h"
+#include <forms/Component.h>
 
-#include "ClassInfo.h"
-#include "LayoutError.h"
-#include "Properties.h"
+#include <forms/ClassInfo.h>
+#include <forms/LayoutError.h>
+#include <forms/Properties.h>
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "Control.h"
+#include <forms/Control.h>
 
-#include "Properties.h"
+#include <forms/Properties.h>
 
 #include <algorithm>
 

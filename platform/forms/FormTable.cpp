@@ -1,4 +1,4 @@
-#include "FormTable.h"
+#include <forms/FormTable.h>
 
 namespace forms {
 

@@ -1,6 +1,6 @@
-#include "Framework.h"
+#include <forms/Framework.h>
 
-#include "TApplication.h"
+#include <forms/TApplication.h>
 
 #include <QApplication>
 #include <cstdlib>

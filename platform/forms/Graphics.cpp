@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include <forms/Graphics.h>
 
 namespace forms {
 

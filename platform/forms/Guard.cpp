@@ -1,6 +1,6 @@
-#include "Guard.h"
+#include <forms/Guard.h>
 
-#include "TApplication.h"
+#include <forms/TApplication.h>
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "LayoutError.h"
+#include <forms/LayoutError.h>
 
 namespace forms {
 

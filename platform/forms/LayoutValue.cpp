@@ -1,6 +1,6 @@
-#include "LayoutValue.h"
+#include <forms/LayoutValue.h>
 
-#include "LayoutError.h"
+#include <forms/LayoutError.h>
 
 namespace forms {
 

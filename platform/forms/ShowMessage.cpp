@@ -1,7 +1,7 @@
-#include "ShowMessage.h"
+#include <forms/ShowMessage.h>
 
-#include "MessageDialog.h"
-#include "TApplication.h"
+#include <widgets/MessageDialog.h>
+#include <forms/TApplication.h>
 
 #include <QCoreApplication>
 

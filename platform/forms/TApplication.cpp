@@ -1,10 +1,10 @@
-#include "TApplication.h"
+#include <forms/TApplication.h>
 
-#include "ApplicationAccessible.h"
+#include <widgets/ApplicationAccessible.h>
 
-#include "FormTable.h"
-#include "LayoutError.h"
-#include "MessageDialog.h"
+#include <forms/FormTable.h>
+#include <forms/LayoutError.h>
+#include <widgets/MessageDialog.h>
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TFont.h"
+#include <forms/TFont.h>
 
 QFont TFont::toQFont() const
 {

@@ -1,11 +1,11 @@
-#include "TForm.h"
+#include <forms/TForm.h>
 
-#include "FormTable.h"
-#include "FormWindow.h"
-#include "LayoutReader.h"
-#include "Properties.h"
-#include "TApplication.h"
-#include "WindowCentring.h"
+#include <forms/FormTable.h>
+#include <widgets/FormWindow.h>
+#include <layout/LayoutReader.h>
+#include <forms/Properties.h>
+#include <forms/TApplication.h>
+#include <widgets/WindowCentring.h>
 
 namespace {
 

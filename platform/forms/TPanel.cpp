@@ -1,7 +1,7 @@
-#include "TPanel.h"
+#include <forms/TPanel.h>
 
-#include "PanelWidget.h"
-#include "Properties.h"
+#include <widgets/PanelWidget.h>
+#include <forms/Properties.h>
 
 namespace {
 

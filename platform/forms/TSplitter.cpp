@@ -1,7 +1,7 @@
-#include "TSplitter.h"
+#include <forms/TSplitter.h>
 
-#include "Properties.h"
-#include "SplitterWidget.h"
+#include <forms/Properties.h>
+#include <widgets/SplitterWidget.h>
 
 #include <algorithm>
 

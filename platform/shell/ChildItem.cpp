@@ -1,6 +1,6 @@
-#include "ChildItem.h"
+#include <shell/ChildItem.h>
 
-#include "ShellError.h"
+#include <shell/ShellError.h>
 
 #include <QThreadPool>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "DirectoryCheck.h"
+#include <shell/DirectoryCheck.h>
 
-#include "HostDirectory.h"
-#include "HostDrives.h"
-#include "JobReport.h"
-#include "WorkerPool.h"
+#include <host/HostDirectory.h>
+#include <drives/HostDrives.h>
+#include <host/JobReport.h>
+#include <host/WorkerPool.h>
 
 #include <atomic>
 #include <cerrno>

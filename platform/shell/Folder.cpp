@@ -1,10 +1,10 @@
-#include "Folder.h"
+#include <shell/Folder.h>
 
-#include "FolderCache_p.h"
-#include "FolderLister.h"
-#include "FolderWatch.h"
-#include "Namespace.h"
-#include "NamespaceMap.h"
+#include <listing/FolderCache.h>
+#include <listing/FolderLister.h>
+#include <listing/FolderWatch.h>
+#include <shell/Namespace.h>
+#include <names/NamespaceMap.h>
 
 #include <QSet>
 

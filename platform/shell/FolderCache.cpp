@@ -1,7 +1,7 @@
-#include "FolderCache_p.h"
+#include <listing/FolderCache.h>
 
-#include "Folder.h"
-#include "WorkerPool.h"
+#include <shell/Folder.h>
+#include <host/WorkerPool.h>
 
 namespace shell {
 

@@ -1,18 +1,18 @@
-#include "Namespace.h"
+#include <shell/Namespace.h>
 
-#include "BoundedCall.h"
-#include "DriveReader.h"
-#include "HostDrives.h"
-#include "HostNames.h"
-#include "HostStorage.h"
-#include "HostTrash.h"
-#include "MountWatcher.h"
-#include "NamespaceDescription.h"
-#include "NamespacePrivate.h"
-#include "NamespaceStartup.h"
-#include "ShellError.h"
-#include "ShellVerbs.h"
-#include "VerbRunner.h"
+#include <host/BoundedCall.h>
+#include <drives/DriveReader.h>
+#include <drives/HostDrives.h>
+#include <names/HostNames.h>
+#include <drives/HostStorage.h>
+#include <verbs/HostTrash.h>
+#include <drives/MountWatcher.h>
+#include <shell/NamespaceDescription.h>
+#include <names/NamespacePrivate.h>
+#include <drives/NamespaceStartup.h>
+#include <shell/ShellError.h>
+#include <verbs/ShellVerbs.h>
+#include <verbs/VerbRunner.h>
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "ShellError.h"
+#include <shell/ShellError.h>
 
 #include <cerrno>
 #include <cstring>

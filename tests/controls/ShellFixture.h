@@ -4,8 +4,8 @@
 // drive C: (fixed), D: (a CD writer with a disc), E: (a CD drive without one), a share and
 // a class-identifier folder on the desktop. Installed as the process's namespace.
 
-#include <Namespace.h>
-#include <DescriptionReader.h>
+#include <shell/Namespace.h>
+#include <names/DescriptionReader.h>
 
 #include "ModalAnswerer.h"
 

@@ -1,9 +1,9 @@
-#include "FolderListModel.h"
-#include "NameOrder.h"
+#include <models/FolderListModel.h>
+#include <models/NameOrder.h>
 #include "ShellFixture.h"
 
-#include <Folder.h>
-#include <Namespace.h>
+#include <shell/Folder.h>
+#include <shell/Namespace.h>
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

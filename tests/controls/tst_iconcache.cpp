@@ -1,4 +1,4 @@
-#include "IconCache.h"
+#include <views/IconCache.h>
 
 #include <QTest>
 

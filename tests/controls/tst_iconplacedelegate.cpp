@@ -1,4 +1,4 @@
-#include "IconPlaceDelegate.h"
+#include <views/IconPlaceDelegate.h>
 
 #include <QApplication>
 #include <QListView>

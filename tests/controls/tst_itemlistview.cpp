@@ -1,4 +1,4 @@
-#include "ItemListView.h"
+#include <views/ItemListView.h>
 
 #include <QApplication>
 #include <QStringListModel>

@@ -1,4 +1,4 @@
-#include "NameOrder.h"
+#include <models/NameOrder.h>
 
 #include <QCollator>
 #include <QRandomGenerator>

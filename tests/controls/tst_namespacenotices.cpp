@@ -1,11 +1,11 @@
 #include "ShellFixture.h"
-#include "TFileListBox.h"
-#include "TShellListView.h"
-#include "TShellTreeView.h"
+#include <controls/TFileListBox.h>
+#include <controls/TShellListView.h>
+#include <controls/TShellTreeView.h>
 
-#include <TApplication.h>
+#include <forms/TApplication.h>
 
-#include <Folder.h>
+#include <shell/Folder.h>
 
 #include <QSignalSpy>
 #include <QTest>

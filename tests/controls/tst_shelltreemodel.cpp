@@ -1,8 +1,8 @@
 #include "RevealPath.h"
 #include "ShellFixture.h"
-#include "ShellTreeModel.h"
+#include <models/ShellTreeModel.h>
 
-#include <Namespace.h>
+#include <shell/Namespace.h>
 
 #include <QAbstractItemModelTester>
 #include <QDir>

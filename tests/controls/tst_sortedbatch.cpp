@@ -1,6 +1,6 @@
-#include "MergedRows.h"
-#include "NameOrder.h"
-#include "SortedBatch.h"
+#include <models/MergedRows.h>
+#include <models/NameOrder.h>
+#include <models/SortedBatch.h>
 
 #include <QTest>
 #include <algorithm>

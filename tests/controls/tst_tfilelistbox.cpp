@@ -1,14 +1,14 @@
-#include "FolderListModel.h"
-#include "ItemListView.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "PermissionsEnforced.h"
 #include "ShellFixture.h"
-#include "TFileListBox.h"
+#include <controls/TFileListBox.h>
 
 #include <FaultMount.h>
-#include <DescriptionReader.h>
-#include <ShellError.h>
-#include <TApplication.h>
+#include <names/DescriptionReader.h>
+#include <shell/ShellError.h>
+#include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "FaultMount.h"
-#include "FolderListModel.h"
-#include "ItemListView.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
 #include "ShellFixture.h"
-#include "TShellListView.h"
+#include <controls/TShellListView.h>
 
-#include <TApplication.h>
+#include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

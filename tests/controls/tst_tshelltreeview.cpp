@@ -1,17 +1,17 @@
 #include "FaultMount.h"
-#include "FolderListModel.h"
-#include "ItemListView.h"
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "RevealPath.h"
 #include "ShellFixture.h"
-#include "ShellTreeModel.h"
-#include "ShellTreeWidget.h"
-#include "TFileListBox.h"
-#include "TShellListView.h"
-#include "TShellTreeView.h"
+#include <models/ShellTreeModel.h>
+#include <views/ShellTreeWidget.h>
+#include <controls/TFileListBox.h>
+#include <controls/TShellListView.h>
+#include <controls/TShellTreeView.h>
 
-#include <ShellError.h>
-#include <TApplication.h>
+#include <shell/ShellError.h>
+#include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -2,11 +2,11 @@
 
 // The tests' own form class over layouts/TestForm.fm.
 
-#include "FormTable.h"
-#include "TApplication.h"
-#include "TForm.h"
-#include "TPanel.h"
-#include "TSplitter.h"
+#include <forms/FormTable.h>
+#include <forms/TApplication.h>
+#include <forms/TForm.h>
+#include <forms/TPanel.h>
+#include <forms/TSplitter.h>
 
 #include <functional>
 #include <stdexcept>

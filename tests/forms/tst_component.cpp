@@ -1,6 +1,6 @@
-#include "Component.h"
-#include "Control.h"
-#include "LayoutError.h"
+#include <forms/Component.h>
+#include <forms/Control.h>
+#include <forms/LayoutError.h>
 
 #include <QStringList>
 #include <QTest>

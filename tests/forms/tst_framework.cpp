@@ -1,6 +1,6 @@
-#include "Framework.h"
+#include <forms/Framework.h>
 #include "ModalAnswerer.h"
-#include "ShowMessage.h"
+#include <forms/ShowMessage.h>
 #include "TestForm.h"
 
 #include <QApplication>

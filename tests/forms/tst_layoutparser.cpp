@@ -1,5 +1,5 @@
-#include "LayoutError.h"
-#include "LayoutParser.h"
+#include <forms/LayoutError.h>
+#include <layout/LayoutParser.h>
 
 #include <QTest>
 

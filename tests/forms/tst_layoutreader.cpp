@@ -1,9 +1,9 @@
-#include "FormTable.h"
-#include "LayoutError.h"
-#include "LayoutReader.h"
-#include "Properties.h"
-#include "TForm.h"
-#include "TPanel.h"
+#include <forms/FormTable.h>
+#include <forms/LayoutError.h>
+#include <layout/LayoutReader.h>
+#include <forms/Properties.h>
+#include <forms/TForm.h>
+#include <forms/TPanel.h>
 
 #include <QTest>
 #include <memory>

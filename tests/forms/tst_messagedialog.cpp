@@ -1,6 +1,6 @@
-#include "MessageDialog.h"
+#include <widgets/MessageDialog.h>
 #include "ModalAnswerer.h"
-#include "ShowMessage.h"
+#include <forms/ShowMessage.h>
 #include "TestForm.h"
 
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #include "ModalAnswerer.h"
-#include "ShowMessage.h"
+#include <forms/ShowMessage.h>
 #include "TestForm.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "TPanel.h"
+#include <forms/TPanel.h>
 
 #include <QTest>
 #include <memory>

@@ -2,8 +2,8 @@
 // are absolute host paths, or throws ShellError. The part read here asks nothing of the
 // host, so nothing of the machine running the fuzzer changes what it finds.
 
-#include <DescriptionReader.h>
-#include <ShellError.h>
+#include <names/DescriptionReader.h>
+#include <shell/ShellError.h>
 
 #include <cstddef>
 #include <cstdint>

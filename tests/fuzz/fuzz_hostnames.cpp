@@ -1,8 +1,8 @@
 // The lossless name mapping: every host name survives a trip through a segment and back,
 // and whatever segment is given is refused or gives a host name that survives it too.
 
-#include <HostNames.h>
-#include <ShellError.h>
+#include <names/HostNames.h>
+#include <shell/ShellError.h>
 
 #include <cstddef>
 #include <cstdint>

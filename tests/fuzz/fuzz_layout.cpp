@@ -1,8 +1,8 @@
 // Layout descriptions of any text: the reader either builds a tree or throws LayoutError,
 // and reads nothing outside its text.
 
-#include <LayoutError.h>
-#include <LayoutParser.h>
+#include <forms/LayoutError.h>
+#include <layout/LayoutParser.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -7,12 +7,12 @@
 //   samples/    class folder "Samples" on the desktop; "Empty", a class folder under Computer
 //   desktop/    the desktop directory (on no drive)   alice/    the home folder
 
-#include "Folder.h"
-#include "HostNames.h"
-#include "Namespace.h"
-#include "NamespaceDescription.h"
+#include <shell/Folder.h>
+#include <names/HostNames.h>
+#include <shell/Namespace.h>
+#include <shell/NamespaceDescription.h>
 #include "PermissionsEnforced.h"
-#include "ShellError.h"
+#include <shell/ShellError.h>
 
 #include <QFile>
 #include <QSignalSpy>

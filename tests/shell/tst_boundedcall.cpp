@@ -1,4 +1,4 @@
-#include "BoundedCall.h"
+#include <host/BoundedCall.h>
 
 #include <QSemaphore>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include <ChildItem.h>
-#include <ShellError.h>
+#include <shell/ChildItem.h>
+#include <shell/ShellError.h>
 
 #include <QtTest>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "DirectoryReader.h"
+#include <listing/DirectoryReader.h>
 #include "ShellFixture.h"
 
 #include <QDir>

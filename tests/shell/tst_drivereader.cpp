@@ -1,8 +1,8 @@
-#include "DriveReader.h"
+#include <drives/DriveReader.h>
 
-#include "JobReport.h"
-#include "ShellError.h"
-#include "WorkerPool.h"
+#include <host/JobReport.h>
+#include <shell/ShellError.h>
+#include <host/WorkerPool.h>
 
 #include <QSemaphore>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "FaultMount.h"
-#include "LinkResolver.h"
-#include "ShellError.h"
+#include <listing/LinkResolver.h>
+#include <shell/ShellError.h>
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>

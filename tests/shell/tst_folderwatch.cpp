@@ -1,4 +1,4 @@
-#include "ShellError.h"
+#include <shell/ShellError.h>
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>

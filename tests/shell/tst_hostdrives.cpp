@@ -1,6 +1,6 @@
-#include "HostDrives.h"
+#include <drives/HostDrives.h>
 
-#include "NamespaceMap.h"
+#include <names/NamespaceMap.h>
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "HostNames.h"
-#include "ShellError.h"
+#include <names/HostNames.h>
+#include <shell/ShellError.h>
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "HostStorage.h"
+#include <drives/HostStorage.h>
 
-#include "ShellError.h"
+#include <shell/ShellError.h>
 
 #include <QDir>
 #include <QFile>

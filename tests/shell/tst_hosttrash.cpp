@@ -1,5 +1,5 @@
-#include "HostTrash.h"
-#include "ShellError.h"
+#include <verbs/HostTrash.h>
+#include <shell/ShellError.h>
 #include "ShellFixture.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "FaultMount.h"
-#include "LinkResolver.h"
+#include <listing/LinkResolver.h>
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>

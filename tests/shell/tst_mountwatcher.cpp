@@ -1,4 +1,4 @@
-#include "MountWatcher.h"
+#include <drives/MountWatcher.h>
 
 #include <QDir>
 #include <QScopeGuard>

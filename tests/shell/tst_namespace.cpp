@@ -1,7 +1,7 @@
 #include "FaultMount.h"
-#include "HostDrives.h"
-#include "NamespaceStartup.h"
-#include "ShellError.h"
+#include <drives/HostDrives.h>
+#include <drives/NamespaceStartup.h>
+#include <shell/ShellError.h>
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>

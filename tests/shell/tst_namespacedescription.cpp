@@ -1,6 +1,6 @@
-#include "DescriptionReader.h"
-#include "ShellError.h"
-#include "UserDirectories.h"
+#include <names/DescriptionReader.h>
+#include <shell/ShellError.h>
+#include <host/UserDirectories.h>
 
 #include <QDir>
 #include <QFile>

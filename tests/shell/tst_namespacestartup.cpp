@@ -1,9 +1,9 @@
 #include "FaultMount.h"
-#include "DescriptionReader.h"
-#include "Folder.h"
-#include "Namespace.h"
-#include "NamespaceStartup.h"
-#include "ShellError.h"
+#include <names/DescriptionReader.h>
+#include <shell/Folder.h>
+#include <shell/Namespace.h>
+#include <drives/NamespaceStartup.h>
+#include <shell/ShellError.h>
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "PlacedNames.h"
+#include <names/PlacedNames.h>
 
 #include <QHash>
 #include <QtTest>

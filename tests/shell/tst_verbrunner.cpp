@@ -1,6 +1,6 @@
-#include "JobReport.h"
-#include "VerbRunner.h"
-#include "WorkerPool.h"
+#include <host/JobReport.h>
+#include <verbs/VerbRunner.h>
+#include <host/WorkerPool.h>
 
 #include <QElapsedTimer>
 #include <QSemaphore>

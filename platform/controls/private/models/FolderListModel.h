@@ -1,0 +1,139 @@
+#pragma once
+
+#include <models/MergedRows.h>
+#include <models/SortedBatch.h>
+#include <models/SortedRowsModel.h>
+
+#include <shell/ChildItem.h>
+#include <shell/Folder.h>
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <variant>
+
+namespace controls {
+
+class IconCache;
+
+// The items of one shell folder as a flat list: filtered, kept in name order, filled
+// asynchronously. Batches from the folder are sorted and merged on a worker; the model then
+// swaps the merged list in on the GUI thread, so a million items never make the view wait.
+// Changes are applied strictly in the order the folder reported them; results for a folder
+// the model has left are dropped. GUI thread only.
+class FolderListModel : public SortedRowsModel<QAbstractListModel> {
+    Q_OBJECT
+public:
+    enum Role { IdRole = Qt::UserRole + 1, AttributesRole };
+    using Filter = std::function<bool(const shell::ChildItem&)>;
+
+    explicit FolderListModel(QObject* parent = nullptr);
+    ~FolderListModel() override;
+
+    // These take effect on the next setFolder.
+    void setFilter(Filter filter) { m_filter = std::move(filter); }
+    void setSorted(bool sorted) { m_sorted = sorted; }
+    void setWatching(bool watching) { m_watching = watching; }
+    // Takes effect at once. The icons come from IconCache; its iconsLoaded() asks the view
+    // to repaint.
+    void setShowIcons(bool show);
+    bool showsIcons() const { return m_showIcons; }
+    // The longest names (in characters, up to eight) the folder has shown since setFolder,
+    // longest first: a view whose items share one size makes it fit them.
+    const QStringList& longestNames() const { return m_longestNames; }
+    void setEditable(bool editable) { m_editable = editable; }
+
+    // Shows `folder` (nullptr: nothing). The folder is listed unless it has been already.
+    void setFolder(std::shared_ptr<shell::Folder> folder);
+    const std::shared_ptr<shell::Folder>& folder() const { return m_folder; }
+
+    const shell::ChildItem& item(int row) const { return m_rows.at(row); }
+    // The row of the child with this id, or -1.
+    int rowOf(QByteArrayView id) const;
+    // True from setFolder until the listing is done and every batch of it is applied.
+    bool isFilling() const { return m_filling; }
+    QString errorMessage() const { return m_errorMessage; }
+    // Why nothing has come yet from a listing under way (slow, or a host that does not
+    // answer), or empty: for the view's empty area.
+    QString delayMessage() const { return m_folder ? m_folder->delayMessage() : QString(); }
+
+    // Puts a renamed child in place of the old one (its row moves to its new place), so the
+    // view need not wait for the folder's refresh; the refresh then finds nothing to do.
+    void applyRename(const QByteArray& oldId, const shell::ChildItem& renamed);
+
+    // Checked against the rows directly: a view's layout asks for every row's index, twice.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editing never changes the model: it asks for the rename (renameRequested); the
+    // rename comes back through applyRename once the shell has done it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void renameRequested(const QModelIndex& index, const QString& newName);
+    // The listing is done and every batch of it is in the model.
+    void filled();
+    void listingFailed(const QString& message);
+    // The folder shown will not be refreshed by itself: it cannot be watched.
+    void watchUnavailable(const QString& message);
+    void delayChanged(const QString& message);
+
+private:
+    struct Operation {
+        enum Kind { Add, Remove, Update, Rename, Listed } kind;
+        shell::ChildItems items;
+        QList<QByteArray> ids;
+    };
+
+    void enqueue(Operation operation);
+    void processQueue();
+    void startMerge(QList<shell::ChildItems> batches);
+    void holdBatches(QList<shell::ChildItems> batches);
+    void joinHeldRuns();
+    void startHeldMerge();
+    void mergeFinished();
+    void heldMergeFinished();
+    void applyBatch(SortedBatch batch);
+    // Applies a merge's whole list, or drops it when it is for a folder left since.
+    void takeMerged(MergedRows merged);
+    void applyMerged(MergedRows merged);
+    void applyRemove(const QList<QByteArray>& ids);
+    void applyUpdate(const shell::ChildItems& items);
+    void moveRow(int from, shell::ChildItem item);
+    void noteLongestNames(const shell::ChildItems& items);
+
+    Filter m_filter; // GUI thread only, as every member
+    bool m_sorted = true;
+    bool m_watching = false;
+    bool m_showIcons = false;
+    bool m_editable = false;
+
+    std::shared_ptr<shell::Folder> m_folder;
+    shell::Folder::WatchToken m_watch;
+    QList<QMetaObject::Connection> m_connections;
+    shell::ChildItems m_rows;
+    QStringList m_longestNames;
+    QString m_errorMessage;
+    bool m_filling = false;
+
+    std::deque<Operation> m_pending;
+    // Batches of a filling folder that wait for its end: each is sorted on a worker as it
+    // comes (m_fresh); a few of those together are merged on a worker into one run (m_held).
+    QList<QFuture<shell::ChildItems>> m_fresh;
+    qsizetype m_freshCount = 0; // the items in m_fresh
+    QList<QFuture<shell::ChildItems>> m_held;
+    // A batch placed among the rows, or, in a long list where it goes in many places, the
+    // whole next list (so that the GUI thread swaps it in rather than walking the rows).
+    using Merge = std::variant<SortedBatch, MergedRows>;
+    QFutureWatcher<Merge> m_mergeWatcher;
+    QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
+    bool m_merging = false;                   // either watcher's task is running
+    quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
+    quint64 m_mergeGeneration = 0; // the generation the running merge belongs to
+};
+
+} // namespace controls

@@ -1,0 +1,165 @@
+#include <views/ItemListView.h>
+
+#include <views/EditorTab.h>
+#include <models/FolderListModel.h>
+#include <views/IconCache.h>
+#include <views/IconPlaceDelegate.h>
+#include <views/ViewColors.h>
+#include <views/ViewKeys.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace controls {
+namespace {
+
+// Gives every item the list's fixed height, when it has one. The list's items all have the
+// size the view asks of one of them (its last), so that size is made wide enough for the
+// longest names of the folder; the icon's place is kept while the icon loads.
+class ItemHeightDelegate : public IconPlaceDelegate {
+public:
+    ItemHeightDelegate(ItemListView* view)
+        : IconPlaceDelegate(view, FolderListModel::AttributesRole,
+                            [](const QAbstractItemModel* model) {
+                                const auto* folder = qobject_cast<const FolderListModel*>(model);
+                                return folder && folder->showsIcons();
+                            }),
+          m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget);
+        const auto* model = qobject_cast<const FolderListModel*>(index.model());
+        if (model && m_view->uniformItemSizes()) {
+            for (const QString& name : model->longestNames()) {
+                item.text = name;
+                size = size.expandedTo(
+                    style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget));
+            }
+        }
+        if (m_view->itemHeight() > 0)
+            size.setHeight(m_view->itemHeight());
+        return size;
+    }
+
+private:
+    const ItemListView* m_view;
+};
+
+} // namespace
+
+ItemListView::ItemListView(QWidget* parent) : QListView(parent)
+{
+    setUniformItemSizes(true);
+    // A million rows are laid out in steps of the event loop, not in one go after each
+    // batch merged into the list. A step of uniform rows costs some 20 ns a row: 100,000 of
+    // them hold the loop about 2 ms, and a list of that size is laid out and painted once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100000);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Columns of a wrapping list can be wider than the list: scrolled by columns, the last
+    // step would scroll a lone wide column out of sight and show an empty page.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new ItemHeightDelegate(this));
+    setSelectionWithoutFocus(this, false);
+    connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void ItemListView::setItemHeight(int height)
+{
+    m_itemHeight = height;
+    scheduleDelayedItemsLayout();
+}
+
+void ItemListView::setHideSelection(bool hide)
+{
+    setSelectionWithoutFocus(this, hide);
+}
+
+void ItemListView::setEmptyNote(const QString& note)
+{
+    m_emptyNote = note;
+    viewport()->update();
+}
+
+void ItemListView::mousePressEvent(QMouseEvent* event)
+{
+    // The context menu is for the item under the mouse, which is selected first, so the
+    // highlight shows what the menu acts on; beside the items the selection stays.
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            setCurrentIndex(index);
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ItemListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    emit contextMenuRequested(index, event->globalPos());
+    event->accept();
+}
+
+void ItemListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeEditorWithoutWalking(
+        hint, [&](QAbstractItemDelegate::EndEditHint how) { QListView::closeEditor(editor, how); },
+        [this](bool forward) { QWidget::focusNextPrevChild(forward); });
+}
+
+bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
+        return false;
+    return QListView::edit(index, trigger, event);
+}
+
+void ItemListView::keyPressEvent(QKeyEvent* event)
+{
+    if (!emitViewKey(this, event))
+        QListView::keyPressEvent(event);
+}
+
+void ItemListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (m_emptyNote.isEmpty() || (model() && model()->rowCount(rootIndex()) > 0))
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4),
+                     Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, m_emptyNote);
+}
+
+void ItemListView::doItemsLayout()
+{
+    // Qt's list layout keeps the room of the most rows it ever placed (a million-file folder
+    // leaves megabytes behind once the view shows a small one); only a new layout of the same
+    // mode lets it go. The properties set on the view carry over to it.
+    constexpr int releaseFrom = 65536;
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (m_placedRows >= releaseFrom && rows < m_placedRows / 4) {
+        const ViewMode mode = viewMode();
+        setViewMode(mode == ListMode ? IconMode : ListMode);
+        setViewMode(mode);
+        m_placedRows = 0;
+    }
+    m_placedRows = std::max(m_placedRows, rows);
+    QListView::doItemsLayout();
+}
+
+} // namespace controls

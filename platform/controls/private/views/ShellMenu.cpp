@@ -1,0 +1,117 @@
+#include <views/ShellMenu.h>
+
+#include <views/IconCache.h>
+#include <controls/TShellFolder.h>
+
+#include <forms/Guard.h>
+#include <shell/Namespace.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <memory>
+
+namespace controls {
+
+void reportVerbFailure(const shell::ShellError& error)
+{
+    forms::reportException(std::make_exception_ptr(error));
+}
+
+bool ShellMenu::changeable() const
+{
+    // Drives, shares, the desktop, home and class folders cannot be renamed or trashed.
+    return shell::Namespace::instance().isChangeable(item);
+}
+
+void ShellMenu::runOpen() const
+{
+    forms::guarded([this] {
+        if (open)
+            open();
+        else
+            shell::Namespace::instance().open(item);
+    });
+}
+
+void ShellMenu::moveToTrash() const
+{
+    if (!changeable())
+        return;
+    forms::guarded([this] {
+        shell::Namespace::instance().moveToTrash(
+            item, view,
+            [after = afterTrash] {
+                if (after)
+                    after();
+            },
+            reportVerbFailure);
+    });
+}
+
+void ShellMenu::copyPathName() const
+{
+    QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(item));
+}
+
+QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("shellContextMenu"));
+    menu->setAccessibleName(QStringLiteral("Shell context menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+
+    // The entries run a copy of this description: the menu outlives the call that made it.
+    const auto verbs = std::make_shared<const ShellMenu>(*this);
+    const auto add = [menu, verbs](const QString& objectName, const QString& text,
+                                   const QStringList& icon, const QKeySequence& key,
+                                   void (ShellMenu::*verb)() const) {
+        QAction* action = menu->addAction(IconCache::instance().iconNow(icon), text);
+        action->setObjectName(objectName);
+        // Shown as the key that does the same in the view; while the menu is open, the key
+        // works in it too.
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        QObject::connect(action, &QAction::triggered, menu, [verbs, verb] { (*verbs.*verb)(); });
+        return action;
+    };
+    const bool canChange = changeable();
+    add(QStringLiteral("actionOpen"), QStringLiteral("&Open"),
+        QStringList{QStringLiteral("document-open")}, QKeySequence(Qt::Key_Enter),
+        &ShellMenu::runOpen);
+    if (rename)
+        add(QStringLiteral("actionRename"), QStringLiteral("&Rename"),
+            QStringList{QStringLiteral("edit-rename"), QStringLiteral("insert-text")},
+            QKeySequence(Qt::Key_F2), &ShellMenu::runRename)
+            ->setEnabled(canChange);
+    if (offerTrash)
+        add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to &Trash"),
+            QStringList{QStringLiteral("user-trash")}, QKeySequence(Qt::Key_Delete),
+            &ShellMenu::moveToTrash)
+            ->setEnabled(canChange);
+    add(QStringLiteral("actionCopyPathName"), QStringLiteral("&Copy Path Name"),
+        QStringList{QStringLiteral("edit-copy")}, QKeySequence::Copy, &ShellMenu::copyPathName);
+    if (refresh) {
+        menu->addSeparator();
+        add(QStringLiteral("actionRefresh"), QStringLiteral("Re&fresh"),
+            QStringList{QStringLiteral("view-refresh")}, QKeySequence(Qt::Key_F5),
+            &ShellMenu::runRefresh);
+    }
+    menu->popup(globalPos);
+    return menu;
+}
+
+void ShellMenu::runRename() const
+{
+    forms::guarded(rename);
+}
+
+void ShellMenu::runRefresh() const
+{
+    forms::guarded(refresh);
+}
+
+} // namespace controls

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <shell/ItemIdList.h>
+#include <shell/ShellError.h>
+
+#include <QPoint>
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace controls {
+
+// The shell's context menu for one item: Open, Rename, Move to Trash, Copy Path Name and
+// Refresh (Rename and Refresh where the view gives them, Move to Trash where offered; both
+// disabled for an item the shell cannot change, such as a drive), with mnemonics, theme icons
+// and the views' keys for them shown. Each verb runs through the framework's guard, so a
+// failure reaches the application's report; the views' keys run the same verbs. The menu pops
+// up without a nested event loop and deletes itself when it closes; it and its actions carry
+// object names for accessibility.
+struct ShellMenu {
+    shell::ItemIdList item;
+    std::function<void()> open;       // instead of the shell's Open (a tree opens its folders)
+    std::function<void()> rename;     // starts the in-place editor
+    std::function<void()> refresh;    // lists the item's folder (or its parent's) again
+    std::function<void()> afterTrash; // e.g. refreshes the parent
+    QWidget* view = nullptr;          // what afterTrash acts on: it is dropped once gone
+    // False for the menu of the folder a list shows, opened on its empty space: a click
+    // beside the items must not put the whole folder in the trash.
+    bool offerTrash = true;
+
+    // The menu, open; it is gone once it has closed.
+    QMenu* popup(QWidget* parent, const QPoint& globalPos) const;
+
+    // The verbs, as the menu's entries run them; for an item the shell cannot change, Move to
+    // Trash does nothing, as its entry is disabled.
+    bool changeable() const;
+    void runOpen() const;
+    void moveToTrash() const;
+    void copyPathName() const;
+
+private:
+    void runRename() const;
+    void runRefresh() const;
+};
+
+// Hands a verb's failure that arrives from the event loop to the application's report.
+void reportVerbFailure(const shell::ShellError& error);
+
+} // namespace controls

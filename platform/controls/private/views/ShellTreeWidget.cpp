@@ -1,0 +1,94 @@
+#include <views/ShellTreeWidget.h>
+
+#include <views/EditorTab.h>
+#include <views/IconCache.h>
+#include <views/ViewColors.h>
+#include <views/ViewKeys.h>
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace controls {
+
+ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    // The column is as wide as the names shown: a deep or long name scrolls the tree sideways
+    // instead of being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionWithoutFocus(this, false);
+    connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void ShellTreeWidget::setMarkedNode(const QModelIndex& index)
+{
+    m_marked = index;
+    viewport()->update();
+}
+
+void ShellTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!m_marked.isValid() || index != m_marked)
+        return;
+    painter->save();
+    painter->setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(visualRect(index).adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+void ShellTreeWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && m_rightClickKeepsSelection) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ShellTreeWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    emit contextMenuRequested(index, event->globalPos());
+    event->accept();
+}
+
+void ShellTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeEditorWithoutWalking(
+        hint, [&](QAbstractItemDelegate::EndEditHint how) { QTreeView::closeEditor(editor, how); },
+        [this](bool forward) { QWidget::focusNextPrevChild(forward); });
+}
+
+bool ShellTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
+        return false;
+    return QTreeView::edit(index, trigger, event);
+}
+
+void ShellTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (!emitViewKey(this, event))
+        QTreeView::keyPressEvent(event);
+}
+
+void ShellTreeWidget::focusInEvent(QFocusEvent* event)
+{
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
+        selectionModel()->clearCurrentIndex();
+}
+
+} // namespace controls

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <shell/ChildItem.h>
+#include <shell/ShellTypes.h>
+#include <shell/ItemIdList.h>
+
+#include <QCache>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace shell {
+
+class Namespace;
+struct JobReport;
+
+// One folder of the namespace with its listing and its watch, shared by every view that
+// shows it (Namespace::folder hands out one object per identifier list while any view
+// holds it). The listing runs on the namespace's workers; results arrive here as queued
+// signals and are applied on the GUI thread. GUI thread only.
+class Folder : public QObject {
+    Q_OBJECT
+public:
+    enum class State { NotListed, Listing, Listed, Failed };
+
+    ~Folder() override;
+
+    const ItemIdList& idList() const { return m_idList; }
+    // The folder's parsing name ("C:\a", "\\server\share", "::{CLSID}").
+    QString parsingName() const;
+    State state() const { return m_state; }
+    QString errorMessage() const { return m_errorMessage; }
+    // How a listing under way is getting on, for views that show nothing of it yet: Slow
+    // past the first half second, NotAnswering once the host has given no answer for
+    // notAnsweringAfter (a hung mount). The listing goes on either way, and what it finds
+    // is shown when the host answers. delayMessage() says it in words, empty for None.
+    enum class Delay { None, Slow, NotAnswering };
+    static constexpr std::chrono::milliseconds notAnsweringAfter{3000};
+    Delay delay() const { return m_delay; }
+    QString delayMessage() const;
+
+    // Every child that has arrived so far, all kinds, in arrival order.
+    const ChildItems& children() const { return m_children; }
+    // The index of a child in children(), or -1.
+    qsizetype indexOf(QByteArrayView childId) const;
+
+    // Starts the listing unless it is under way or done; a failed folder is tried again.
+    // Children arrive through childrenAdded in batches (the first soon, then at least
+    // every 100 ms), then listed() or listingFailed(). Every change signal is emitted after
+    // children() shows the change. A failed listing leaves no children.
+    void populate();
+    // Lists the folder again now; the difference reaches the views as added, removed and
+    // updated children. Works whether or not the folder is watched.
+    void refresh();
+    // Asks for HasSubfolders of every child folder to be checked (SubfoldersSettled set);
+    // results arrive through childrenUpdated.
+    void settleSubfolders();
+
+    // While any returned token lives, the folder watches the host for changes and
+    // refreshes itself (changes are coalesced).
+    using WatchToken = std::shared_ptr<void>;
+    WatchToken watch();
+    bool isWatched() const;
+
+    // The host directory the children shown were read from (device and inode), or nothing
+    // before a listing, after a failure and for a folder without a directory.
+    std::optional<DirectoryIdentity> listedDirectory() const { return m_directory; }
+
+    // The icon-theme name of a child (folder, drive of its kind, computer, network, or the
+    // file's MIME type by name). The names of the children asked for last are kept: a view
+    // asks again for every row it paints, and the MIME match by name is the dear part.
+    QString iconName(const ChildItem& child) const;
+
+signals:
+    void childrenAdded(const shell::ChildItems& items);
+    void childrenRemoved(const QList<QByteArray>& ids);
+    void childrenUpdated(const shell::ChildItems& items);
+    void listed();
+    void listingFailed(const QString& message);
+    // delay() changed.
+    void delayChanged();
+    // Said once per folder when it cannot be watched: it stays correct on a manual refresh.
+    // Past the watch limit, one folder says it for every folder that waits for a watch.
+    void watchUnavailable(const QString& message);
+
+private:
+    friend class Namespace;
+    friend class FolderCache;
+    friend class FolderWatch;
+    enum class Job { None, List, Refresh, Settle };
+
+    Folder(Namespace& space, ItemIdList idList);
+    void startJob(Job job);
+    void cancelJob();
+    void apply(const JobReport& report);
+    void applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes, bool trustIndexes);
+    void finishJob();
+    void fail(const QString& message);
+    // Drops every child, saying so.
+    void removeChildren();
+    void unwatch();
+    // Adds the host watch of the folder's directory, if it has one.
+    void startWatch();
+    // Watches the folder's directory again, where it is now.
+    void rewatch();
+    // The drive or share the folder lies on now stands on another directory (a medium
+    // came, went or was changed): what is shown is dropped or listed again from there,
+    // and a watch moves with it.
+    void rootChanged();
+    // A change was seen on the host: refresh soon, at most once per coalescing interval.
+    void scheduleRefresh();
+    bool needsSettling() const;
+    void checkDelay();
+    void setDelay(Delay delay);
+
+    // Everything below: GUI thread only.
+    QPointer<Namespace> m_namespace; // a folder may outlive its namespace; it then stays still
+    ItemIdList m_idList;
+    State m_state = State::NotListed;
+    QString m_errorMessage;
+    ChildItems m_children;
+    std::optional<DirectoryIdentity> m_directory; // what the children were read from
+    // id -> index in m_children, built lazily; its keys point into m_children's items
+    mutable QHash<QByteArrayView, qsizetype> m_indexes;
+    mutable bool m_indexesValid = false;
+    Job m_job = Job::None;
+    quint64 m_jobId = 0;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;  // shared with the running job
+    std::shared_ptr<std::atomic<bool>> m_settleFlag; // shared with the running job
+    std::shared_ptr<std::atomic<qint64>> m_answered; // written by the running listing
+    QTimer m_delayTimer;                             // while a listing runs
+    QElapsedTimer m_listingClock;                    // since the listing began
+    Delay m_delay = Delay::None;
+    bool m_settleWanted = false;
+    bool m_settleStalled = false; // a long check of subfolders was cut short by a refresh
+    QElapsedTimer m_settleClock;  // since the running check of subfolders began
+    bool m_refreshPending = false;
+    int m_watchCount = 0;
+    bool m_watchUnavailableSaid = false;
+    QTimer m_refreshTimer;
+    struct IconEntry {
+        Attributes attributes; // the icon stands for the child with these
+        QString name;
+    };
+    mutable QCache<QByteArray, IconEntry> m_iconNames; // child id -> its icon
+};
+
+} // namespace shell

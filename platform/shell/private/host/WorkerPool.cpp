@@ -1,0 +1,139 @@
+#include <host/WorkerPool.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <QtGlobal>
+
+namespace shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto stuckAfter = std::chrono::seconds(1);
+constexpr auto joinWait = std::chrono::seconds(2);
+
+qint64 nowTicks()
+{
+    return Clock::now().time_since_epoch().count();
+}
+
+} // namespace
+
+struct WorkerPool::Slot {
+    std::atomic<qint64> busySince{0}; // 0 while idle
+    std::atomic<bool> finished{false};
+};
+
+struct WorkerPool::State {
+    std::mutex mutex;
+    std::condition_variable wake;             // tasks queued or stopping
+    std::condition_variable finished;         // a thread ended
+    std::deque<Task> queue;                   // guarded by mutex
+    int idle = 0;                             // guarded by mutex
+    bool stopping = false;                    // guarded by mutex
+    std::vector<std::shared_ptr<Slot>> slots; // guarded by mutex
+};
+
+WorkerPool::WorkerPool(int maxActive, int maxThreads)
+    : m_state(std::make_shared<State>()), m_maxActive(maxActive), m_maxThreads(maxThreads)
+{
+}
+
+WorkerPool::~WorkerPool()
+{
+    std::deque<Task> dropped;
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->stopping = true;
+        dropped.swap(m_state->queue);
+        m_state->wake.notify_all();
+        m_state->finished.wait_for(lock, joinWait, [this] {
+            for (const auto& slot : m_state->slots) {
+                if (!slot->finished)
+                    return false;
+            }
+            return true;
+        });
+    }
+    for (auto& [thread, slot] : m_threads) {
+        if (slot->finished)
+            thread.join();
+        else
+            thread.detach(); // stuck in a system call; it co-owns the State
+    }
+}
+
+void WorkerPool::run(Task task)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->queue.push_back(std::move(task));
+    if (m_state->idle > 0)
+        m_state->wake.notify_one();
+    // An idle thread counts until it has woken, so two tasks queued at once (a big folder's
+    // watch and its listing) would both go to it, one after the other: each task beyond
+    // the idle threads gets a thread of its own.
+    if (qsizetype(m_state->queue.size()) > m_state->idle)
+        startThreadLocked();
+}
+
+void WorkerPool::rebalance()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->queue.empty() && m_state->idle == 0)
+        startThreadLocked();
+}
+
+int WorkerPool::idleThreads() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->idle;
+}
+
+void WorkerPool::startThreadLocked()
+{
+    const qint64 now = nowTicks();
+    const qint64 stuckTicks = std::chrono::duration_cast<Clock::duration>(stuckAfter).count();
+    int active = 0;
+    int alive = 0;
+    for (const auto& slot : m_state->slots) {
+        if (slot->finished)
+            continue;
+        ++alive;
+        const qint64 since = slot->busySince;
+        if (since == 0 || now - since < stuckTicks)
+            ++active;
+    }
+    if (active >= m_maxActive || alive >= m_maxThreads)
+        return;
+    auto slot = std::make_shared<Slot>();
+    m_state->slots.push_back(slot);
+    m_threads.emplace_back(std::thread(&WorkerPool::work, m_state, slot), slot);
+}
+
+void WorkerPool::work(std::shared_ptr<State> state, std::shared_ptr<Slot> slot)
+{
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        ++state->idle;
+        state->wake.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
+        --state->idle;
+        if (state->stopping)
+            break;
+        Task task = std::move(state->queue.front());
+        state->queue.pop_front();
+        slot->busySince = nowTicks();
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        slot->busySince = 0;
+    }
+    slot->finished = true;
+    state->finished.notify_all();
+}
+
+} // namespace shell

@@ -1,0 +1,252 @@
+#include <listing/FolderWatch.h>
+
+#include <shell/Folder.h>
+#include <host/HostDirectory.h>
+#include <shell/ShellError.h>
+#include <host/WorkerPool.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <sys/inotify.h>
+
+namespace shell {
+
+namespace {
+
+constexpr uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+} // namespace
+
+// The inotify descriptor, closed when the namespace and every add job are done with it.
+struct FolderWatch::Descriptor {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FolderWatch::FolderWatch(WorkerPool& pool, std::shared_ptr<ReportRelay> relay, QObject* parent)
+    : QObject(parent), m_pool(pool), m_relay(std::move(relay)),
+      m_descriptor(std::make_shared<Descriptor>())
+{
+    if (m_descriptor->fd >= 0) {
+        m_notifier = new QSocketNotifier(m_descriptor->fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::readEvents);
+    }
+    // The folders a view shows come in a burst (a tree node's children): one notice for all.
+    m_notice.setSingleShot(true);
+    m_notice.setInterval(250);
+    connect(&m_notice, &QTimer::timeout, this, &FolderWatch::sayOverLimit);
+}
+
+FolderWatch::~FolderWatch()
+{
+    delete m_notifier;
+}
+
+void FolderWatch::unavailable(Folder* folder, const QString& reason)
+{
+    if (folder->m_watchUnavailableSaid)
+        return;
+    folder->m_watchUnavailableSaid = true;
+    emit folder->watchUnavailable(
+        QStringLiteral("\"%1\" is not refreshed automatically: %2. Refresh it by hand.")
+            .arg(folder->parsingName(), reason));
+}
+
+void FolderWatch::overLimit(Folder* folder)
+{
+    if (!m_waiting.contains(folder))
+        m_waiting.append(folder);
+    if (!m_overLimitSaid && !m_notice.isActive())
+        m_notice.start();
+}
+
+void FolderWatch::sayOverLimit()
+{
+    QStringList names;
+    Folder* teller = nullptr;
+    for (const QPointer<Folder>& folder : std::as_const(m_waiting)) {
+        if (!folder || !folder->isWatched())
+            continue;
+        if (!teller)
+            teller = folder;
+        folder->m_watchUnavailableSaid = true;
+        names << u'"' + folder->parsingName() + u'"';
+    }
+    if (!teller)
+        return;
+    m_overLimitSaid = true;
+    const qsizetype count = names.size();
+    QString message;
+    if (count == 1) {
+        message = QStringLiteral("%1 is not refreshed automatically: no more folders can be "
+                                 "watched at once. Refresh it by hand for now; it is watched "
+                                 "again once other folders are closed.")
+                      .arg(names.first());
+    } else {
+        constexpr qsizetype named = 5;
+        const bool all = count <= named;
+        if (!all)
+            names.resize(named);
+        const QString last = names.takeLast();
+        message = QStringLiteral("%1 folders are not refreshed automatically, %2 %3 and %4: no "
+                                 "more folders can be watched at once. Refresh them by hand for "
+                                 "now; they are watched again once other folders are closed.")
+                      .arg(count)
+                      .arg(all ? QStringLiteral("namely") : QStringLiteral("among them"),
+                           names.join(QStringLiteral(", ")), last);
+    }
+    emit teller->watchUnavailable(message);
+}
+
+void FolderWatch::watchWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit)
+            return;
+        const QPointer<Folder> folder = m_waiting.takeFirst();
+        if (folder && folder->isWatched() && !m_descriptors.contains(folder)) {
+            folder->startWatch();
+            // The host's limit is known only by asking: one at a time, each watch that goes.
+            if (m_limit < 0)
+                break;
+        }
+    }
+    if (m_waiting.isEmpty())
+        m_overLimitSaid = false;
+}
+
+void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
+                      const QList<QByteArray>& segments)
+{
+    if (m_descriptor->fd < 0) {
+        unavailable(folder, ShellError::reasonOf(m_descriptor->error));
+        return;
+    }
+    if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit) {
+        overLimit(folder);
+        return;
+    }
+    m_pending.insert(job, folder);
+    m_pool.run([job, root, segments, descriptor = m_descriptor, relay = m_relay] {
+        JobReport report;
+        report.job = job;
+        const HostDirectory directory = HostDirectory::open(root, segments);
+        int wd = -1;
+        if (directory.isOpen()) {
+            const QByteArray path = "/proc/self/fd/" + QByteArray::number(directory.fd());
+            wd = inotify_add_watch(descriptor->fd, path.constData(), watchMask);
+        }
+        report.kind = wd >= 0 ? JobReport::Kind::Watched : JobReport::Kind::WatchFailed;
+        report.value = wd >= 0 ? wd : (directory.isOpen() ? errno : directory.error());
+        emit relay->report(report);
+    });
+}
+
+bool FolderWatch::handle(const JobReport& report)
+{
+    const auto pending = m_pending.find(report.job);
+    if (pending == m_pending.end())
+        return false;
+    Folder* folder = pending->data();
+    m_pending.erase(pending);
+    const bool wanted = folder && folder->isWatched() && !m_descriptors.contains(folder);
+    if (report.kind == JobReport::Kind::Watched) {
+        if (wanted) {
+            m_folders[report.value].append(folder);
+            m_descriptors.insert(folder, report.value);
+            // What changed between the listing and the watch would be missed otherwise.
+            if (folder->state() == Folder::State::Listed)
+                folder->scheduleRefresh();
+        } else if (!m_folders.contains(report.value)) {
+            m_unused.insert(report.value);
+        }
+    } else if (wanted && report.value == ENOSPC) {
+        overLimit(folder);
+    } else if (wanted && (report.value == ENOENT || report.value == ENOTDIR)) {
+        // The directory went before its watch could be placed: the folder learns it as it
+        // would have through the watch, by listing again. A folder fails then; the desktop
+        // finds its directory missing and watches the one it would be made in.
+        folder->scheduleRefresh();
+    } else if (wanted) {
+        unavailable(folder, ShellError::reasonOf(report.value));
+    }
+    dropUnused();
+    return true;
+}
+
+void FolderWatch::dropUnused()
+{
+    if (!m_pending.isEmpty())
+        return;
+    for (const int wd : std::as_const(m_unused)) {
+        if (!m_folders.contains(wd))
+            inotify_rm_watch(m_descriptor->fd, wd);
+    }
+    m_unused.clear();
+}
+
+void FolderWatch::remove(Folder* folder)
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (*it == folder)
+            *it = nullptr;
+    }
+    if (m_waiting.removeAll(folder) > 0 && m_waiting.isEmpty())
+        m_overLimitSaid = false;
+    const auto found = m_descriptors.find(folder);
+    if (found == m_descriptors.end())
+        return;
+    const int wd = *found;
+    m_descriptors.erase(found);
+    QList<Folder*>& folders = m_folders[wd];
+    folders.removeAll(folder);
+    if (folders.isEmpty()) {
+        m_folders.remove(wd);
+        m_unused.insert(wd);
+        dropUnused();
+        watchWaiting();
+    }
+}
+
+void FolderWatch::refreshAll()
+{
+    for (auto it = m_descriptors.cbegin(); it != m_descriptors.cend(); ++it)
+        it.key()->scheduleRefresh();
+}
+
+void FolderWatch::readEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(m_descriptor->fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                refreshAll();
+                continue;
+            }
+            const QList<Folder*> folders = m_folders.value(event->wd);
+            for (Folder* folder : folders)
+                folder->scheduleRefresh();
+            if (event->mask & IN_IGNORED) {
+                // The directory is gone (or unmounted): the watch is over.
+                m_folders.remove(event->wd);
+                m_unused.remove(event->wd);
+                for (Folder* folder : folders)
+                    m_descriptors.remove(folder);
+                watchWaiting();
+            }
+        }
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,210 @@
+#include <verbs/ShellVerbs.h>
+
+#include <names/HostNames.h>
+#include <verbs/HostTrash.h>
+#include <shell/ShellError.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace shell {
+
+namespace ShellVerbs {
+
+namespace {
+
+// Why the folder that holds an item cannot be opened.
+QString missingParent(int error)
+{
+    return error == ENOENT ? QStringLiteral("the folder that held it no longer exists")
+                           : ShellError::reasonOf(error);
+}
+
+// Opens each folder below the root without following a link: used when the listing that
+// showed the item is not at hand, so that a folder swapped for a link never leads the verb
+// out of the drive.
+QString openWithoutLinks(const Target& target, HostDirectory* parent)
+{
+    HostDirectory directory = HostDirectory::open(target.root, {});
+    for (qsizetype i = 0; directory.isOpen() && i + 1 < target.segments.size(); ++i) {
+        const QByteArray& segment = target.segments.at(i);
+        HostDirectory next = HostDirectory::openChild(directory.fd(), segment.constData(), false);
+        if (!next.isOpen()) {
+            struct stat st;
+            if (fstatat(directory.fd(), segment.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode))
+                return QStringLiteral("the folder \"%1\" on its path is a symbolic link, which is "
+                                      "not followed to change an item")
+                    .arg(nameFromHost(segment));
+        }
+        directory = std::move(next);
+    }
+    if (!directory.isOpen())
+        return missingParent(directory.error());
+    *parent = std::move(directory);
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> checkNewName(const QString& newName)
+{
+    if (newName.isEmpty())
+        return QStringLiteral("a name cannot be empty");
+    if (newName.contains(u'/') || newName.contains(QChar(0)))
+        return QStringLiteral("a name cannot contain \"/\"");
+    // The backslash separates a path name's segments, so a name shows a host backslash
+    // (and a control character) escaped: taken as typed, the item would be named otherwise.
+    if (newName.contains(u'\\'))
+        return QStringLiteral("a name cannot contain \"\\\"");
+    if (std::any_of(newName.cbegin(), newName.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+        return QStringLiteral("a name cannot contain control characters");
+    if (newName == u"." || newName == u"..")
+        return QStringLiteral("\"%1\" is not a valid name").arg(newName);
+    if (nameToHost(newName).size() > NAME_MAX)
+        return QStringLiteral("the name is longer than %1 bytes").arg(NAME_MAX);
+    return std::nullopt;
+}
+
+int statItem(const QByteArray& root, const QList<QByteArray>& segments, EntryKind* kind)
+{
+    if (segments.isEmpty()) {
+        struct stat st;
+        if (::stat(root.constData(), &st) != 0)
+            return errno;
+        *kind = {S_ISDIR(st.st_mode) ? FileType::Directory : FileType::Regular,
+                 S_ISDIR(st.st_mode)};
+        return 0;
+    }
+    const HostDirectory parent = HostDirectory::open(root, segments.first(segments.size() - 1));
+    if (!parent.isOpen())
+        return parent.error();
+    return statEntry(parent.fd(), segments.last().constData(), kind);
+}
+
+int enterDirectory(const QByteArray& root, const QList<QByteArray>& segments)
+{
+    const HostDirectory directory = HostDirectory::open(root, segments);
+    return directory.isOpen() ? 0 : directory.error();
+}
+
+QString openParent(const Target& target, HostDirectory* parent)
+{
+    if (!target.listedParent)
+        return openWithoutLinks(target, parent);
+    // The way the listing went, following the links the user browsed through; but the verb
+    // acts there only if that is still the directory the listing read.
+    HostDirectory directory =
+        HostDirectory::open(target.root, target.segments.first(target.segments.size() - 1));
+    if (!directory.isOpen())
+        return missingParent(directory.error());
+    if (directory.identity() != target.listedParent)
+        return QStringLiteral("the folder that held it has been moved or replaced since it was "
+                              "shown; refresh the folder and try again");
+    *parent = std::move(directory);
+    return {};
+}
+
+int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName)
+{
+    if (::renameat2(fromDir, name, toDir, newName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot rename without replacing (FUSE file systems of the older
+    // protocol, some network file systems): ways that still never replace an item.
+    struct stat st;
+    if (fstatat(fromDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // rename(2) replaces an existing directory only when it is empty, and never a
+        // non-directory (ENOTDIR): with the new name seen free just before, the narrow race
+        // left can at worst replace an empty folder made in between, losing nothing.
+        struct stat existing;
+        if (fstatat(toDir, newName, &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+        if (::renameat(fromDir, name, toDir, newName) != 0)
+            return errno == ENOTDIR ? EEXIST : errno;
+        return 0;
+    }
+    // Anything else: a hard link never replaces; the old name goes once the new one stands.
+    if (::linkat(fromDir, name, toDir, newName, 0) != 0) {
+        switch (errno) {
+        case EPERM:
+        case EOPNOTSUPP:
+        case ENOSYS:
+        case EROFS: // what FUSE file systems that leave link out answer
+        case EMLINK:
+            return cannotMoveSafely;
+        default:
+            return errno;
+        }
+    }
+    // Link and unlink are two steps: another program may put a different file under either
+    // name in between. Each name is removed only while it still holds the file linked, so
+    // the race left is the instant between that look and the unlink, never a whole call
+    // to a slow drive.
+    const auto holdsFile = [&st](int dir, const char* entry) {
+        struct stat now;
+        return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+               now.st_ino == st.st_ino;
+    };
+    if (!holdsFile(fromDir, name)) {
+        if (holdsFile(toDir, newName))
+            ::unlinkat(toDir, newName, 0);
+        return itemSwapped;
+    }
+    if (::unlinkat(fromDir, name, 0) != 0) {
+        const int error = errno;
+        if (holdsFile(toDir, newName))
+            ::unlinkat(toDir, newName, 0); // the name just made, still the same file
+        return error;
+    }
+    return 0;
+}
+
+QString reasonOfMove(int error)
+{
+    switch (error) {
+    case 0:
+        return {};
+    case ENOENT:
+        return QStringLiteral("the item no longer exists");
+    case itemSwapped:
+        return QStringLiteral("another program put a different item under its name meanwhile, "
+                              "so it is left as it is");
+    case cannotMoveSafely:
+        return QStringLiteral("the drive's file system can only rename by replacing whatever "
+                              "has the new name, and cannot give the item a second name (a hard "
+                              "link) either, so it is left as it is");
+    default:
+        return ShellError::reasonOf(error);
+    }
+}
+
+QString rename(const Target& target, const QByteArray& newName)
+{
+    HostDirectory parent;
+    if (QString why = openParent(target, &parent); !why.isEmpty())
+        return why;
+    return reasonOfMove(moveWithoutReplacing(parent.fd(), target.segments.last().constData(),
+                                             parent.fd(), newName.constData()));
+}
+
+QString moveToTrash(const Target& target)
+{
+    HostDirectory parent;
+    if (QString why = openParent(target, &parent); !why.isEmpty())
+        return why;
+    return HostTrash::moveToTrash(parent, target.segments.last(), target.homeTrash);
+}
+
+} // namespace ShellVerbs
+
+} // namespace shell
