@@ -1,6 +1,6 @@
 #include <models/FolderListModel.h>
 #include <models/NameOrder.h>
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 
 #include <shell/Folder.h>
 #include <shell/Namespace.h>

@@ -1,4 +1,4 @@
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 #include <controls/TFileListBox.h>
 #include <controls/TShellListView.h>
 #include <controls/TShellTreeView.h>

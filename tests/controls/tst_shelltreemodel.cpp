@@ -1,5 +1,5 @@
 #include "RevealPath.h"
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 #include <models/ShellTreeModel.h>
 
 #include <shell/Namespace.h>

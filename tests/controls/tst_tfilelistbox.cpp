@@ -2,7 +2,7 @@
 #include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "PermissionsEnforced.h"
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 #include <controls/TFileListBox.h>
 
 #include <FaultMount.h>

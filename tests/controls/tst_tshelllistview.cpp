@@ -1,7 +1,7 @@
 #include "FaultMount.h"
 #include <models/FolderListModel.h>
 #include <views/ItemListView.h>
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 #include <controls/TShellListView.h>
 
 #include <forms/TApplication.h>

@@ -3,7 +3,7 @@
 #include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "RevealPath.h"
-#include "ShellFixture.h"
+#include "ViewHelpers.h"
 #include <models/ShellTreeModel.h>
 #include <views/ShellTreeWidget.h>
 #include <controls/TFileListBox.h>

@@ -61,7 +61,7 @@ void tst_Namespace::init()
     m_space = std::make_unique<Namespace>(fixture::description(m_root));
     for (const char* name :
          {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/", "samples/inside/",
-          "desktop/note.txt", "alice/music/", "d/disc/", "photos/2024/"})
+          "desktop/note.txt", "home/music/", "d/disc/", "photos/2024/"})
         fixture::make(path(name));
     fixture::make(path("c/caf\xe9"));      // not UTF-8
     fixture::make(path("c/back\\slash/")); // a backslash in a host name

@@ -1,13 +1,10 @@
 #pragma once
 
-// A namespace built in a temporary directory for the controls' tests: a desktop, a home,
-// drive C: (fixed), D: (a CD writer with a disc), E: (a CD drive without one), a share and
-// a class-identifier folder on the desktop. Installed as the process's namespace.
-
-#include <shell/Namespace.h>
-#include <names/DescriptionReader.h>
+// What the controls' tests do with views: type a new name, hold a tab chain, stand in for
+// the opener and the trash, read painted colours and tool tips.
 
 #include "ModalAnswerer.h"
+#include "ShellFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,55 +18,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <memory>
-
-class ShellFixture {
-public:
-    ShellFixture()
-    {
-        for (const char* sub : {"desktop", "home", "c", "d", "share", "samples"})
-            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
-        const QString json = QStringLiteral(R"({
-            "desktop": "%1/desktop", "home": "%1/home",
-            "drives": [
-                {"letter": "C", "kind": "fixed", "path": "%1/c"},
-                {"letter": "D", "kind": "cdwriter", "path": "%1/d", "label": "Backup disc"},
-                {"letter": "E", "kind": "cdrom", "medium": false}
-            ],
-            "shares": [{"name": "\\\\server\\share", "path": "%1/share"}],
-            "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}", "name": "Samples",
-                         "parent": "desktop", "path": "%1/samples"}]
-        })")
-                                 .arg(m_dir.path());
-        m_description =
-            shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("fixture.json"));
-        renewNamespace();
-    }
-    ~ShellFixture() { shell::Namespace::setInstance(nullptr); }
-
-    // Installs a fresh namespace over the same directories: one that has started no worker
-    // thread yet, as a PermissionsEnforced needs.
-    void renewNamespace()
-    {
-        shell::Namespace::setInstance(std::make_unique<shell::Namespace>(m_description));
-    }
-
-    // The host path below the fixture ("c/a/b").
-    QString host(const QString& relative = {}) const
-    {
-        return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
-    }
-    void makeDir(const QString& relative) const { QVERIFY(QDir().mkpath(host(relative))); }
-    void makeFile(const QString& relative) const
-    {
-        QFile file(host(relative));
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    shell::NamespaceDescription m_description;
-};
 
 // Renames the view's current item in place as a user does: F2, the new name, Enter.
 inline void typeNewName(QAbstractItemView* view, const QString& newName)
