@@ -20,7 +20,15 @@ TApplication::TApplication(forms::Component* owner) : Component(owner)
     // The main form's closing ends the loop (see Terminate), not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QCoreApplication::arguments();
-    m_title = defaultTitle(arguments.isEmpty() ? QString() : arguments.first());
+    SetTitle(defaultTitle(arguments.isEmpty() ? QString() : arguments.first()));
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    m_title = title;
+    // The window system names the program's windows by this (the class of WM_CLASS, which
+    // task bars group and label by), read when the first window is made.
+    QCoreApplication::setApplicationName(title);
 }
 
 TApplication::~TApplication()

@@ -140,6 +140,10 @@ class StartUp(BenchTest):
                 bench = self.start(link)
                 self.assertEqual(bench.note.name, title)
                 self.assertEqual(list(bench.windows().values()), [title])
+                # The class a task bar groups and labels windows by is the title too.
+                for window in bench.windows():
+                    self.assertRegex(bench.session.x("xprop", "-id", str(window), "WM_CLASS"),
+                                     r'WM_CLASS\(STRING\) = "[^"]*", "%s"' % title)
                 bench.stop()
 
     def test_main_window_at_start(self):

@@ -43,7 +43,9 @@ public:
     void formDestroyed(TForm* form);
 
     QString Title() const { return m_title; }
-    void SetTitle(const QString& title) { m_title = title; }
+    // Also the application's name, which the window system's class of its windows follows
+    // (set it before the first window is shown).
+    void SetTitle(const QString& title);
     // The program file's name without directory, cut at its first "." (dots leading the
     // name do not cut it), all but the first character in lower case: FOO.BAR.EXE is Foo.
     static QString defaultTitle(const QString& programPath);
