@@ -1,0 +1,77 @@
+#include "FileOperation.h"
+
+#include "FileOperationState.h"
+#include "FileOperationWorker.h"
+#include "HostTrash.h"
+
+namespace shell {
+
+FileOperation::FileOperation(Request request, QObject* parent)
+    : QObject(parent), m_request(std::move(request)), m_shared(std::make_shared<FileOperationState>())
+{
+    qRegisterMetaType<FileOperationProgress>();
+    qRegisterMetaType<FileConflict>();
+    qRegisterMetaType<FileItemError>();
+    qRegisterMetaType<FileOperationSummary>();
+    m_shared->relay = std::make_shared<FileOperationRelay>();
+    FileOperationRelay* relay = m_shared->relay.get();
+    connect(relay, &FileOperationRelay::progressed, this, &FileOperation::progressed,
+            Qt::QueuedConnection);
+    connect(relay, &FileOperationRelay::conflictAsked, this, &FileOperation::conflictAsked,
+            Qt::QueuedConnection);
+    connect(relay, &FileOperationRelay::errorAsked, this, &FileOperation::errorAsked,
+            Qt::QueuedConnection);
+    connect(
+        relay, &FileOperationRelay::finished, this,
+        [this](const FileOperationSummary& summary) {
+            m_running = false;
+            emit finished(summary); // last: a slot may destroy this object
+        },
+        Qt::QueuedConnection);
+}
+
+FileOperation::~FileOperation()
+{
+    m_shared->cancel();
+    if (!m_thread.joinable())
+        return;
+    if (m_shared->ended)
+        m_thread.join();
+    else
+        m_thread.detach(); // in a call on the host; it owns only the shared state
+}
+
+void FileOperation::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_running = true;
+    Request request = m_request;
+    if (request.homeTrash.isEmpty())
+        request.homeTrash = HostTrash::homeTrashPath();
+    m_thread = std::thread([request = std::move(request), shared = m_shared] {
+        {
+            FileOperationWorker worker(request, shared);
+            worker.run();
+        }
+        shared->ended = true;
+    });
+}
+
+void FileOperation::cancel()
+{
+    m_shared->cancel();
+}
+
+void FileOperation::answerConflict(ConflictAnswer answer, bool forAll)
+{
+    m_shared->give(FileOperationState::Question::Conflict, int(answer), forAll);
+}
+
+void FileOperation::answerError(ErrorAnswer answer, bool forAll)
+{
+    m_shared->give(FileOperationState::Question::Error, int(answer), forAll);
+}
+
+} // namespace shell
