@@ -1,8 +1,8 @@
-#include "FileOperation.h"
+#include <shell/FileOperation.h>
 
-#include "FileOperationState.h"
-#include "FileOperationWorker.h"
-#include "HostTrash.h"
+#include <verbs/FileOperationState.h>
+#include <verbs/FileOperationWorker.h>
+#include <verbs/HostTrash.h>
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "FileOperation.h"
+#include <shell/FileOperation.h>
 #include "ShellFixture.h"
 
 #include "FaultMount.h"

@@ -1,4 +1,4 @@
-#include "HostFileCopy.h"
+#include <verbs/HostFileCopy.h>
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -112,6 +112,25 @@ int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone,
     }
 }
 
+int entryNames(int dirFd, QList<QByteArray>* names)
+{
+    return readEntries(dirFd, [names](const char* entry, size_t length, unsigned char) {
+        names->append(QByteArray(entry, qsizetype(length)));
+        return true;
+    });
+}
+
+int keepAttributes(int fd, const struct stat& st)
+{
+    // The owner first: changing it clears the set-user-ID and set-group-ID bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+        return errno;
+    if (::fchmod(fd, st.st_mode & 07777) != 0)
+        return errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
 int removeTree(int dirFd, const char* name)
 {
     struct stat st;
@@ -124,11 +143,7 @@ int removeTree(int dirFd, const char* name)
         if (!directory.isOpen())
             return directory.error();
         QList<QByteArray> names;
-        if (const int error = readEntries(directory.fd(), [&names](const char* entry, size_t length,
-                                                                   unsigned char) {
-                names.append(QByteArray(entry, qsizetype(length)));
-                return true;
-            }))
+        if (const int error = entryNames(directory.fd(), &names))
             return error;
         for (const QByteArray& entry : std::as_const(names)) {
             if (const int error = removeTree(directory.fd(), entry.constData()); error && error != ENOENT)

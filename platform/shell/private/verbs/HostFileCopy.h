@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostDirectory.h"
+#include <host/HostDirectory.h>
 
 #include <QByteArray>
 #include <functional>
@@ -26,6 +26,13 @@ QByteArray numberedName(const QByteArray& name, int number, bool isFolder);
 // sendfile, else read and write. chunkDone(bytes) is called after each step and returns
 // false to stop (then the result is ECANCELED). copied gets the bytes copied.
 int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone, qint64* copied);
+
+// The names in an open directory, but "." and "..".
+int entryNames(int dirFd, QList<QByteArray>* names);
+
+// Gives an open file or folder the owner (where allowed), mode and times of st, as a move
+// keeps them.
+int keepAttributes(int fd, const struct stat& st);
 
 // Removes dirFd/name and, for a directory, everything below it, never following a link.
 int removeTree(int dirFd, const char* name);

@@ -1,10 +1,10 @@
-#include "FileOperationWorker.h"
+#include <verbs/FileOperationWorker.h>
 
-#include "FileOperationState.h"
-#include "HostFileCopy.h"
-#include "HostTrash.h"
-#include "ShellError.h"
-#include "ShellVerbs.h"
+#include <verbs/FileOperationState.h>
+#include <verbs/HostFileCopy.h>
+#include <verbs/HostTrash.h>
+#include <shell/ShellError.h>
+#include <verbs/ShellVerbs.h>
 
 #include <QFile>
 
@@ -170,10 +170,7 @@ FileOperationWorker::Size FileOperationWorker::measure(int dirFd, const char* na
     if (!directory.isOpen())
         return size;
     QList<QByteArray> names;
-    readEntries(directory.fd(), [&names](const char* entry, size_t length, unsigned char) {
-        names.append(QByteArray(entry, qsizetype(length)));
-        return true;
-    });
+    HostFileCopy::entryNames(directory.fd(), &names); // what cannot be read is not counted
     for (const QByteArray& entry : std::as_const(names)) {
         struct stat child;
         if (cancelled())
@@ -334,11 +331,7 @@ FileOperationWorker::merge(int srcDir, const QByteArray& name, const QByteArray&
                     QStringLiteral("the folder \"%1\" cannot be opened: %2")
                         .arg(shown(outPath), ShellError::reasonOf(out.error())));
     QList<QByteArray> names;
-    if (const int error = readEntries(in.fd(), [&names](const char* entry, size_t length,
-                                                        unsigned char) {
-            names.append(QByteArray(entry, qsizetype(length)));
-            return true;
-        }))
+    if (const int error = HostFileCopy::entryNames(in.fd(), &names))
         return fail(srcPath, error);
     ++m_progress.itemsDone;
     for (const QByteArray& entry : std::as_const(names)) {
@@ -453,6 +446,12 @@ FileOperationWorker::Result FileOperationWorker::makeEntry(int srcDir, const QBy
                         ? QStringLiteral("it is a socket, which is never copied")
                         : QStringLiteral("it is a device, which is never opened or copied"));
     }
+    return entryDone(name, st, record);
+}
+
+FileOperationWorker::Result FileOperationWorker::entryDone(const QByteArray& name,
+                                                           const struct stat& st, Copied* record)
+{
     if (record)
         *record = {name, st.st_dev, st.st_ino, false, {}};
     ++m_progress.itemsDone;
@@ -512,15 +511,8 @@ FileOperationWorker::Result FileOperationWorker::copyFile(int srcDir, const QByt
                  after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
             reason = QStringLiteral("it changed while it was being copied, so it is left where "
                                     "it was");
-        else {
-            if (::fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
-                error = errno;
-            if (!error && ::fchmod(out.fd, st.st_mode & 07777) != 0)
-                error = errno;
-            const struct timespec times[2] = {st.st_atim, st.st_mtim};
-            if (!error && ::futimens(out.fd, times) != 0)
-                error = errno;
-        }
+        else
+            error = HostFileCopy::keepAttributes(out.fd, st);
     }
     if (::close(out.take()) != 0 && !error && reason.isEmpty())
         error = errno;
@@ -533,11 +525,7 @@ FileOperationWorker::Result FileOperationWorker::copyFile(int srcDir, const QByt
     }
     if (copied < st.st_size)
         addBytes(st.st_size - copied);
-    if (record)
-        *record = {name, st.st_dev, st.st_ino, false, {}};
-    ++m_progress.itemsDone;
-    report(false);
-    return Result::Done;
+    return entryDone(name, st, record);
 }
 
 FileOperationWorker::Result FileOperationWorker::copyFolder(int srcDir, const QByteArray& name,
@@ -553,11 +541,7 @@ FileOperationWorker::Result FileOperationWorker::copyFolder(int srcDir, const QB
     if (in.identity() != DirectoryIdentity{quint64(st.st_dev), quint64(st.st_ino)})
         return fail(srcPath, 0, QStringLiteral("another item came to stand under its name"));
     QList<QByteArray> names;
-    if (const int error = readEntries(in.fd(), [&names](const char* entry, size_t length,
-                                                        unsigned char) {
-            names.append(QByteArray(entry, qsizetype(length)));
-            return true;
-        }))
+    if (const int error = HostFileCopy::entryNames(in.fd(), &names))
         return fail(srcPath, error);
     // Made open to its owner while it is filled; its own mode is given at the end.
     if (::mkdirat(dstDir, dstName.constData(), 0700) != 0)
@@ -594,18 +578,8 @@ FileOperationWorker::Result FileOperationWorker::copyFolder(int srcDir, const QB
         if (record && result == Result::Done)
             record->children.push_back(std::move(childRecord));
     }
-    int error = 0;
-    if (moving) {
-        if (::fchown(out.fd(), st.st_uid, st.st_gid) != 0 && errno != EPERM)
-            error = errno;
-        if (!error && ::fchmod(out.fd(), st.st_mode & 07777) != 0)
-            error = errno;
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (!error && ::futimens(out.fd(), times) != 0)
-            error = errno;
-    }
-    else if (::fchmod(out.fd(), st.st_mode & 0777 & ~m_umask) != 0)
-        error = errno;
+    const int error = moving ? HostFileCopy::keepAttributes(out.fd(), st)
+                             : (::fchmod(out.fd(), st.st_mode & 0777 & ~m_umask) == 0 ? 0 : errno);
     if (error)
         return giveUp(fail(srcPath, error));
     return Result::Done;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileOperation.h"
-#include "HostDirectory.h"
+#include <shell/FileOperation.h>
+#include <host/HostDirectory.h>
 
 #include <chrono>
 #include <deque>
@@ -62,6 +62,8 @@ private:
                     const struct stat& st, int dstDir, const QByteArray& dstName, Copied* record);
     Result copyFolder(int srcDir, const QByteArray& name, const QByteArray& srcPath,
                       const struct stat& st, int dstDir, const QByteArray& dstName, Copied* record);
+    // A file, link or FIFO made: counted, and recorded when moving.
+    Result entryDone(const QByteArray& name, const struct stat& st, Copied* record);
     int removeCopied(int dirFd, const Copied& copied);
     // A name free now in dstDir: name's numbered forms from *number + 1 on.
     QByteArray freeName(int dstDir, const QByteArray& name, bool isFolder, int* number);

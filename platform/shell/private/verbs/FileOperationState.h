@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOperationRelay.h"
+#include <verbs/FileOperationRelay.h>
 
 #include <atomic>
 #include <condition_variable>

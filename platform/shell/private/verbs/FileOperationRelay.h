@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOperation.h"
+#include <shell/FileOperation.h>
 
 #include <QObject>
 
