@@ -16,6 +16,12 @@ ShellError ShellError::fromErrno(const QString& what, const QString& pathName, i
                       errnoValue == ENOTDIR ? Reason::NotFolder : Reason::Other);
 }
 
+ShellError ShellError::noMemoryToList(const QString& pathName)
+{
+    return ShellError(
+        QStringLiteral("Cannot read \"%1\": there is not enough memory to list it").arg(pathName));
+}
+
 QString ShellError::reasonOf(int errnoValue)
 {
     switch (errnoValue) {

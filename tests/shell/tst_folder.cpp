@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QtTest>
 #include <climits>
+#include <sys/resource.h>
 
 using namespace shell;
 
@@ -40,6 +41,7 @@ private slots:
     void linksIntoAHungMount();
     void hungMountDelaysNothingElse();
     void hungListingSaysSoAndIsPickedUp();
+    void listingWithoutMemoryFails();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -866,6 +868,74 @@ void tst_Folder::hungMountDelaysNothingElse()
              qPrintable(messages.at(0)));
     QVERIFY2(messages.at(1).startsWith("Cannot rename \"H:\\x\" to \"y\": "),
              qPrintable(messages.at(1)));
+}
+
+// The address space this process maps now, from /proc/self/status.
+static rlim_t mappedNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+    }
+    return 0;
+}
+
+// A listing that runs out of address space (the listing's chunks cannot be mapped) fails
+// with its message and the process goes on listing. Under a real limit, in a child process
+// of this test (the same case, run again with SHELLBENCH_MEMORY_CHILD set): the parent sees
+// the child end normally, or its crash.
+void tst_Folder::listingWithoutMemoryFails()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit allows");
+#endif
+    if (qEnvironmentVariableIsEmpty("SHELLBENCH_MEMORY_CHILD")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SHELLBENCH_MEMORY_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("listingWithoutMemoryFails")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, output.constData());
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(!output.contains("SKIP"), output.constData());
+        return;
+    }
+    // Names near the host's longest, so that the children need many of the arena's chunks.
+    const QByteArray longName(200, 'n');
+    fixture::make(path("c/big/"));
+    for (int i = 0; i < 40000; ++i)
+        fixture::make(path("c/big/") + longName + QByteArray::number(i));
+    const auto small = folderAt("C:\\kinds");
+    QVERIFY(fixture::list(*small)); // the worker and its heap are there before the limit
+    const auto big = folderAt("C:\\big");
+    QSignalSpy failed(big.get(), &Folder::listingFailed);
+    rlimit was{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &was), 0);
+    const rlim_t mapped = mappedNow();
+    QVERIFY(mapped > 0);
+    rlimit limit = was;
+    limit.rlim_cur = mapped + 4 * 1024 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_AS, &limit), 0);
+    big->populate();
+    const bool ended = failed.wait(60000);
+    QCOMPARE(::setrlimit(RLIMIT_AS, &was), 0);
+    QVERIFY(ended);
+    QCOMPARE(failed.first().first().toString(),
+             "Cannot read \"C:\\big\": there is not enough memory to list it");
+    QCOMPARE(big->state(), Folder::State::Failed);
+    QVERIFY(big->children().isEmpty());
+    // With memory again, the same folder lists, and so does another.
+    QVERIFY(fixture::list(*big));
+    QCOMPARE(big->children().size(), 40000);
+    small->refresh();
+    QTRY_COMPARE(small->state(), Folder::State::Listed);
 }
 
 QTEST_GUILESS_MAIN(tst_Folder)

@@ -3,7 +3,10 @@
 #include <views/IconCache.h>
 #include <models/NameOrder.h>
 
+#include <shell/ShellError.h>
+
 #include <QSet>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
@@ -310,7 +313,13 @@ void FolderListModel::startMerge(QList<shell::ChildItems> batches)
 void FolderListModel::mergeFinished()
 {
     m_merging = false;
-    Merge merge = m_mergeWatcher.future().takeResult();
+    Merge merge;
+    try {
+        merge = m_mergeWatcher.future().takeResult();
+    } catch (...) {
+        failMerge(std::current_exception());
+        return;
+    }
     if (auto* merged = std::get_if<MergedRows>(&merge)) {
         takeMerged(std::move(*merged));
     } else if (m_mergeGeneration == m_generation) {
@@ -322,8 +331,54 @@ void FolderListModel::mergeFinished()
 void FolderListModel::heldMergeFinished()
 {
     m_merging = false;
-    takeMerged(m_heldWatcher.future().takeResult());
+    MergedRows merged;
+    try {
+        merged = m_heldWatcher.future().takeResult();
+    } catch (...) {
+        failMerge(std::current_exception());
+        return;
+    }
+    takeMerged(std::move(merged));
     processQueue();
+}
+
+void FolderListModel::failMerge(std::exception_ptr failure)
+{
+    // A task's exception comes wrapped (Qt Concurrent keeps what is not a QException so),
+    // a held run's twice.
+    QString why;
+    for (;;) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const QUnhandledException& wrapped) {
+            if (!wrapped.exception())
+                break;
+            failure = wrapped.exception();
+            continue;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& error) {
+            why = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+        }
+        break;
+    }
+    // The rows shown no longer follow the folder: the model fails as the listing would.
+    m_pending.clear();
+    m_fresh.clear();
+    m_freshCount = 0;
+    m_held.clear();
+    ++m_generation;
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+        shell::releaseChildren(std::move(m_rows));
+        endRemoveRows();
+    }
+    m_filling = false;
+    const QString name = m_folder ? m_folder->parsingName() : QString();
+    m_errorMessage = why.isEmpty()
+                         ? shell::ShellError::noMemoryToList(name).message()
+                         : QStringLiteral("Cannot show \"%1\": %2").arg(name, why);
+    emit listingFailed(m_errorMessage);
 }
 
 void FolderListModel::takeMerged(MergedRows merged)

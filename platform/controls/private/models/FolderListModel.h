@@ -11,6 +11,7 @@
 #include <QFutureWatcher>
 #include <QStringList>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -97,6 +98,8 @@ private:
     void startHeldMerge();
     void mergeFinished();
     void heldMergeFinished();
+    // A merge on a worker threw (no memory for the rows): shows the folder as failed.
+    void failMerge(std::exception_ptr failure);
     void applyBatch(SortedBatch batch);
     // Applies a merge's whole list, or drops it when it is for a folder left since.
     void takeMerged(MergedRows merged);

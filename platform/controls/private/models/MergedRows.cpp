@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -116,12 +117,28 @@ void inParallel(qsizetype count, const Work& work, qsizetype threads = QThread::
         for (qsizetype i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
             work(i);
     };
+    // The helpers use this frame: whatever is thrown here or on them (no memory) is passed
+    // on only once every one has ended.
     QList<QFuture<void>> helpers;
-    for (qsizetype i = 1; i < std::min(count, threads); ++i)
-        helpers.append(QtConcurrent::run(take));
-    take();
-    for (auto& helper : helpers)
-        helper.waitForFinished();
+    std::exception_ptr failure;
+    try {
+        for (qsizetype i = 1; i < std::min(count, threads); ++i)
+            helpers.append(QtConcurrent::run(take));
+        take();
+    } catch (...) {
+        next = count;
+        failure = std::current_exception();
+    }
+    for (auto& helper : helpers) {
+        try {
+            helper.waitForFinished();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 struct Part {

@@ -21,6 +21,8 @@ public:
     // Why a call on an item failed, in the words the user reads ("it does not exist"): the
     // one mapping from errno to text, so that one failure reads the same by every path to it.
     static QString reasonOf(int errnoValue);
+    // A listing of pathName that could not get the memory it needed: it fails with this.
+    static ShellError noMemoryToList(const QString& pathName);
 
 private:
     QString m_message;

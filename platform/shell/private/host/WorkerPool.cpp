@@ -21,6 +21,20 @@ qint64 nowTicks()
     return Clock::now().time_since_epoch().count();
 }
 
+// A task reports its own failures; what still escapes one (memory running out while it
+// reports) is written to the log, and the thread takes the next task: nothing thrown on a
+// worker ends the process.
+void runGuarded(const WorkerPool::Task& task) noexcept
+{
+    try {
+        task();
+    } catch (const std::exception& error) {
+        qCritical("a worker's task failed: %s", error.what());
+    } catch (...) {
+        qCritical("a worker's task failed");
+    }
+}
+
 } // namespace
 
 struct WorkerPool::Slot {
@@ -127,7 +141,7 @@ void WorkerPool::work(std::shared_ptr<State> state, std::shared_ptr<Slot> slot)
         state->queue.pop_front();
         slot->busySince = nowTicks();
         lock.unlock();
-        task();
+        runGuarded(task);
         task = nullptr;
         lock.lock();
         slot->busySince = 0;

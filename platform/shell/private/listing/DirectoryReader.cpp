@@ -7,6 +7,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -205,7 +206,15 @@ void DirectoryReader::readAhead(std::shared_ptr<Shared> shared)
                 buffer = std::move(shared->spare.back());
                 shared->spare.pop_back();
             } else {
-                buffer = std::make_unique<Buffer>();
+                // No memory for the next buffer ends the reading as a failed read would.
+                buffer.reset(new (std::nothrow) Buffer);
+                if (!buffer) {
+                    shared->ended = true;
+                    shared->error = ENOMEM;
+                    lock.unlock();
+                    shared->changed.notify_all();
+                    return;
+                }
                 ++shared->made;
             }
             shared->reading = true;

@@ -63,6 +63,24 @@ FolderLister::FolderLister(ListRequest& request, ReportRelay& relay)
 
 void FolderLister::run()
 {
+    // Nothing thrown here may end the process: a listing that cannot get memory (a chunk of
+    // the arena, a batch, a thread's stack) fails like one the host refused.
+    try {
+        runJob();
+    } catch (const std::bad_alloc&) {
+        failForMemory();
+    } catch (const ShellError& error) {
+        fail(error.message(), 0);
+    }
+}
+
+void FolderLister::failForMemory()
+{
+    fail(ShellError::noMemoryToList(m_request.pathName).message(), 0);
+}
+
+void FolderLister::runJob()
+{
     if (!m_request.failure.isEmpty()) {
         fail(m_request.failure, 0);
         return;
@@ -220,6 +238,10 @@ bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* 
                                 "read")
                      .arg(m_request.pathName),
                  0);
+            return false;
+        }
+        if (error == ENOMEM) {
+            failForMemory();
             return false;
         }
         if (error) {

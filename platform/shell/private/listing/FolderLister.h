@@ -44,9 +44,12 @@ struct ListRequest {
 class FolderLister {
 public:
     FolderLister(ListRequest& request, ReportRelay& relay);
+    // Reports every failure, also running out of memory, as the job's Failed report.
     void run();
 
 private:
+    void runJob();
+    void failForMemory();
     bool cancelled() const { return m_request.cancelled && *m_request.cancelled; }
     void send(JobReport report);
     void noteAnswer() const;

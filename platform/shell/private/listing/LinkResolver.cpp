@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -225,10 +226,14 @@ void LinkResolver::help(std::shared_ptr<Call> call)
         const Question question = call->question;
         call->busy = true;
         lock.unlock();
-        const Answer answer =
-            question == Question::LeadsToDirectory ? linkTarget(directory->fd(), name.constData())
-            : holdsSubfolderThrough(directory->fd(), name.constData()) ? Answer::Yes
-                                                                       : Answer::No;
+        Answer answer = Answer::Unanswered; // when there is no memory to find it out
+        try {
+            answer = question == Question::LeadsToDirectory
+                         ? linkTarget(directory->fd(), name.constData())
+                     : holdsSubfolderThrough(directory->fd(), name.constData()) ? Answer::Yes
+                                                                                : Answer::No;
+        } catch (const std::bad_alloc&) {
+        }
         lock.lock();
         call->busy = false;
         if (call->stop)

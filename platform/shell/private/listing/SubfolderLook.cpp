@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,13 +57,19 @@ struct SubfolderLook::State {
             }
             Answer answer = Answer::None;
             QList<QByteArray> found;
-            const HostDirectory child =
-                HostDirectory::openChild(state->directory.fd(), name.constData(), false);
-            if (child.isOpen()) {
-                if (holdsDirectory(child.fd(), &found))
-                    answer = Answer::Found;
-                else if (!found.isEmpty())
-                    answer = Answer::LinksOnly;
+            try {
+                const HostDirectory child =
+                    HostDirectory::openChild(state->directory.fd(), name.constData(), false);
+                if (child.isOpen()) {
+                    if (holdsDirectory(child.fd(), &found))
+                        answer = Answer::Found;
+                    else if (!found.isEmpty())
+                        answer = Answer::LinksOnly;
+                }
+            } catch (const std::bad_alloc&) {
+                // Not known: the folder keeps its expand arrow, as one not looked into yet.
+                answer = Answer::Found;
+                found = {};
             }
             std::lock_guard lock(state->mutex);
             state->answers[size_t(i)] = answer;
@@ -108,6 +115,7 @@ void SubfolderLook::add(QList<QByteArray> names)
         const size_t count = size_t(size() + names.size());
         state.answers.resize(count, Answer::Pending);
         state.links.resize(count);
+        state.fresh.reserve(qsizetype(count)); // a helper answering never allocates
     }
     int start = 0;
     {
