@@ -142,140 +142,174 @@ bool FolderLister::openDirectory()
     return false;
 }
 
+// What the steps of one collect() share: where children go, and the batch being filled.
+struct FolderLister::Collection {
+    bool batches = false;
+    ChildItems* folders = nullptr;
+    QList<qsizetype>* folderIndexes = nullptr;
+    QList<qsizetype>* unanswered = nullptr;
+    ChildItems batch;
+    qsizetype count = 0; // children placed
+    bool firstSent = false;
+    Clock::time_point lastSend = Clock::now();
+    // A listing can return a name twice (a FUSE file system, an entry renamed while the
+    // directory is read): each name is listed once, as the first time it came.
+    PlacedNames seen;
+    quint32 hash = 0; // of the name being placed
+    QList<QByteArray> links; // not followed while reading: a link into a hung mount blocks
+    QSet<QByteArray> linkNames;
+};
+
 bool FolderLister::collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes,
                            QList<qsizetype>* unanswered)
 {
     if (!openDirectory())
         return false;
-    ChildItems batch;
+    Collection collection;
+    collection.batches = batches;
+    collection.folders = folders;
+    collection.folderIndexes = folderIndexes;
+    collection.unanswered = unanswered;
     if (batches)
-        batch.reserve(firstBatchSize);
-    qsizetype count = 0;
-    bool firstSent = false;
-    auto lastSend = Clock::now();
-    auto flush = [&] {
-        if (batch.isEmpty())
-            return;
-        JobReport report;
-        report.kind = JobReport::Kind::Added;
-        report.items = std::move(batch);
-        batch = ChildItems();
-        batch.reserve(maxBatchSize);
-        send(std::move(report));
-        lastSend = Clock::now();
-        if (!firstSent) {
-            firstSent = true;
-            if (m_request.afterFirstBatch)
-                m_request.afterFirstBatch();
-        }
-    };
-    // Children are made where they stay: in the batch, or without batches in folders.
-    auto place = [&]() -> ChildItem& {
-        return batches ? batch.emplaceBack() : folders->emplaceBack();
-    };
-    // A listing can return a name twice (a FUSE file system, an entry renamed while the
-    // directory is read): each name is listed once, as the first time it came.
-    PlacedNames seen;
-    quint32 hash = 0; // of the name being placed
-    auto placed = [&](const ChildItem& item, bool fromHost = true) {
-        if (fromHost)
-            seen.insert(item, hash);
-        if (!batches)
-            return;
-        if (item.attributes().testFlag(Attribute::Folder)) {
-            folders->append(item);
-            folderIndexes->append(count);
-            lookEarly(item);
-        }
-        ++count;
-        const bool due = (count & 15) == 0 && Clock::now() - lastSend >= batchInterval;
-        if (due || batch.size() >= (firstSent ? maxBatchSize : firstBatchSize))
-            flush();
-    };
+        collection.batch.reserve(firstBatchSize);
     // A virtual child's id starts with a NUL byte, which no host name holds: the host
     // cannot list one of them again, and they are not in the table.
     for (const ChildItem& item : m_request.virtualItems) {
-        ChildItem& child = place();
+        ChildItem& child = place(collection);
         child = item;
-        placed(child, false);
+        placed(collection, child, false);
     }
-    if (m_directory.isOpen()) {
-        const int fd = m_directory.fd();
-        QList<QByteArray> links; // not followed here: a link into a hung mount blocks
-        QSet<QByteArray> linkNames;
-        const auto visit = [&](const char* name, size_t length, unsigned char d) {
-            if (cancelled())
-                return false;
-            hash = PlacedNames::hashOf(QByteArrayView(name, qsizetype(length)));
-            if (seen.contains(QByteArrayView(name, qsizetype(length)), hash))
-                return true;
-            const EntryKind kind = classifyEntry(fd, name, d);
-            if (kind.type == FileType::Symlink) {
-                QByteArray link(name, qsizetype(length));
-                if (!linkNames.contains(link)) {
-                    linkNames.insert(link);
-                    links.append(std::move(link));
-                }
-                return true;
-            }
-            ChildItem& item = place();
-            fillItem(m_arena, item, name, length, kind);
-            placed(item);
-            return true;
-        };
-        // Each buffer read is an answer of the host: the reader notes it.
-        DirectoryReader reader(m_directory, m_request.cancelled, m_request.answered);
-        for (auto entries = reader.next(); !entries.empty(); entries = reader.next()) {
-            if (!visitEntries(entries.data(), long(entries.size()), visit))
-                break;
-        }
-        const int error = reader.error();
+    if (m_directory.isOpen() && !(readDirectory(collection) && placeLinks(collection)))
+        return false;
+    if (batches)
+        flush(collection);
+    return !cancelled();
+}
+
+void FolderLister::flush(Collection& collection)
+{
+    if (collection.batch.isEmpty())
+        return;
+    JobReport report;
+    report.kind = JobReport::Kind::Added;
+    report.items = std::move(collection.batch);
+    collection.batch = ChildItems();
+    collection.batch.reserve(maxBatchSize);
+    send(std::move(report));
+    collection.lastSend = Clock::now();
+    if (!collection.firstSent) {
+        collection.firstSent = true;
+        if (m_request.afterFirstBatch)
+            m_request.afterFirstBatch();
+    }
+}
+
+ChildItem& FolderLister::place(Collection& collection)
+{
+    // Children are made where they stay: in the batch, or without batches in folders.
+    return collection.batches ? collection.batch.emplaceBack()
+                              : collection.folders->emplaceBack();
+}
+
+void FolderLister::placed(Collection& collection, const ChildItem& item, bool fromHost)
+{
+    if (fromHost)
+        collection.seen.insert(item, collection.hash);
+    if (!collection.batches)
+        return;
+    if (item.attributes().testFlag(Attribute::Folder)) {
+        collection.folders->append(item);
+        collection.folderIndexes->append(collection.count);
+        lookEarly(item);
+    }
+    ++collection.count;
+    const bool due =
+        (collection.count & 15) == 0 && Clock::now() - collection.lastSend >= batchInterval;
+    if (due ||
+        collection.batch.size() >= (collection.firstSent ? maxBatchSize : firstBatchSize))
+        flush(collection);
+}
+
+bool FolderLister::readDirectory(Collection& collection)
+{
+    const int fd = m_directory.fd();
+    const auto visit = [&](const char* name, size_t length, unsigned char d) {
         if (cancelled())
             return false;
-        // A directory removed under the reader reads as empty, or fails with ENOENT.
-        if ((!error || error == ENOENT) && m_directory.isDeleted()) {
-            fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "
-                                "read")
-                     .arg(m_request.pathName),
-                 0);
-            return false;
-        }
-        if (error == ENOMEM) {
-            failForMemory();
-            return false;
-        }
-        if (error) {
-            fail(QStringLiteral("Cannot read"), error);
-            return false;
-        }
-        if (!links.isEmpty()) {
-            QList<LinkResolver::Answer> answers;
-            const int failed = m_links.ask(m_directory, LinkResolver::Question::LeadsToDirectory,
-                                           links, m_request.cancelled.get(), &answers);
-            if (cancelled())
-                return false;
-            noteAnswer(); // the links' own bound has passed, or they answered
-            if (failed) {
-                fail(QStringLiteral("Cannot read"), failed);
-                return false;
+        const QByteArrayView id(name, qsizetype(length));
+        collection.hash = PlacedNames::hashOf(id);
+        if (collection.seen.contains(id, collection.hash))
+            return true;
+        const EntryKind kind = classifyEntry(fd, name, d);
+        if (kind.type == FileType::Symlink) {
+            QByteArray link = id.toByteArray();
+            if (!collection.linkNames.contains(link)) {
+                collection.linkNames.insert(link);
+                collection.links.append(std::move(link));
             }
-            for (qsizetype i = 0; i < links.size(); ++i) {
-                const QByteArray& name = links.at(i);
-                hash = PlacedNames::hashOf(name);
-                ChildItem& item = place();
-                fillItem(m_arena, item, name.constData(), size_t(name.size()),
-                         {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});
-                if (answers.at(i) == LinkResolver::Answer::Missing)
-                    item.setAttribute(Attribute::Dangling);
-                if (unanswered && answers.at(i) == LinkResolver::Answer::Unanswered)
-                    unanswered->append(folders->size() - 1);
-                placed(item);
-            }
+            return true;
         }
+        ChildItem& item = place(collection);
+        fillItem(m_arena, item, name, length, kind);
+        placed(collection, item);
+        return true;
+    };
+    // Each buffer read is an answer of the host: the reader notes it.
+    DirectoryReader reader(m_directory, m_request.cancelled, m_request.answered);
+    for (auto entries = reader.next(); !entries.empty(); entries = reader.next()) {
+        if (!visitEntries(entries.data(), long(entries.size()), visit))
+            break;
     }
-    if (batches)
-        flush();
-    return !cancelled();
+    const int error = reader.error();
+    if (cancelled())
+        return false;
+    // A directory removed under the reader reads as empty, or fails with ENOENT.
+    if ((!error || error == ENOENT) && m_directory.isDeleted()) {
+        fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "
+                            "read")
+                 .arg(m_request.pathName),
+             0);
+        return false;
+    }
+    if (error == ENOMEM) {
+        failForMemory();
+        return false;
+    }
+    if (error) {
+        fail(QStringLiteral("Cannot read"), error);
+        return false;
+    }
+    return true;
+}
+
+bool FolderLister::placeLinks(Collection& collection)
+{
+    const QList<QByteArray>& links = collection.links;
+    if (links.isEmpty())
+        return true;
+    QList<LinkResolver::Answer> answers;
+    const int failed = m_links.ask(m_directory, LinkResolver::Question::LeadsToDirectory, links,
+                                   m_request.cancelled.get(), &answers);
+    if (cancelled())
+        return false;
+    noteAnswer(); // the links' own bound has passed, or they answered
+    if (failed) {
+        fail(QStringLiteral("Cannot read"), failed);
+        return false;
+    }
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QByteArray& name = links.at(i);
+        collection.hash = PlacedNames::hashOf(name);
+        ChildItem& item = place(collection);
+        fillItem(m_arena, item, name.constData(), size_t(name.size()),
+                 {FileType::Symlink, answers.at(i) == LinkResolver::Answer::Yes});
+        if (answers.at(i) == LinkResolver::Answer::Missing)
+            item.setAttribute(Attribute::Dangling);
+        if (collection.unanswered && answers.at(i) == LinkResolver::Answer::Unanswered)
+            collection.unanswered->append(collection.folders->size() - 1);
+        placed(collection, item);
+    }
+    return true;
 }
 
 bool FolderLister::looksTogether(const ChildItem& item) const
@@ -327,44 +361,73 @@ bool FolderLister::anyLeadsToDirectory(const HostDirectory& directory,
     return answers.contains(LinkResolver::Answer::Yes);
 }
 
+// What the steps of one settle() share: the children and the batch of updates being filled.
+struct FolderLister::Settling {
+    ChildItems* items = nullptr;
+    const QList<qsizetype>* indexes = nullptr; // each item's index in the folder's listing
+    JobReport batch;
+    Clock::time_point lastSend = Clock::now();
+    // Child folders that are links, and what was answered about them.
+    QList<qsizetype> linkIndexes; // in items, ascending
+    QList<LinkResolver::Answer> linkAnswers;
+    // The other child folders on the host, when they are looked into together.
+    std::unique_ptr<SubfolderLook> look;
+    QList<qsizetype> plainItems; // the look's place -> the item's
+};
+
 void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
 {
-    JobReport batch;
-    batch.kind = JobReport::Kind::Updated;
-    auto lastSend = Clock::now();
-    auto flush = [&] {
-        if (batch.items.isEmpty())
-            return;
-        send(std::move(batch));
-        batch = JobReport();
-        batch.kind = JobReport::Kind::Updated;
-        lastSend = Clock::now();
-    };
+    Settling settling;
+    settling.items = items;
+    settling.indexes = &indexes;
+    settling.batch.kind = JobReport::Kind::Updated;
+    askAboutLinks(settling);
+    startLook(settling);
+    settleInOrder(settling);
+    takeLookAnswers(settling);
+    flush(settling);
+}
+
+void FolderLister::flush(Settling& settling)
+{
+    if (settling.batch.items.isEmpty())
+        return;
+    send(std::move(settling.batch));
+    settling.batch = JobReport();
+    settling.batch.kind = JobReport::Kind::Updated;
+    settling.lastSend = Clock::now();
+}
+
+void FolderLister::askAboutLinks(Settling& settling)
+{
     // Child folders that are links are opened through the link: all of them are checked in
     // one question, off this thread.
+    const ChildItems& items = *settling.items;
     QList<QByteArray> links;
-    QList<qsizetype> linkIndexes; // in items, ascending
-    for (qsizetype i = 0; i < items->size() && m_directory.isOpen(); ++i) {
-        const ChildItem& item = items->at(i);
+    for (qsizetype i = 0; i < items.size() && m_directory.isOpen(); ++i) {
+        const ChildItem& item = items.at(i);
         if (needsSettling(item) && item.attributes().testFlag(Attribute::Link) &&
             !m_request.virtualPaths.contains(item.id().toByteArray())) {
             links.append(item.id().toByteArray());
-            linkIndexes.append(i);
+            settling.linkIndexes.append(i);
         }
     }
-    QList<LinkResolver::Answer> answers;
     if (!links.isEmpty())
         m_links.ask(m_directory, LinkResolver::Question::HoldsSubfolder, links,
-                    m_request.cancelled.get(), &answers);
+                    m_request.cancelled.get(), &settling.linkAnswers);
+}
+
+void FolderLister::startLook(Settling& settling)
+{
     // The other child folders on the host are looked into on several threads at once when
     // there are many (the look started while listing holds them already, in this order);
     // their answers are taken as they come, after the others.
+    const ChildItems& items = *settling.items;
     QList<QByteArray> plain;
-    QList<qsizetype> plainItems; // plain's place -> the item's
-    for (qsizetype i = 0; i < items->size(); ++i) {
-        if (looksTogether(items->at(i))) {
-            plain.append(items->at(i).id().toByteArray());
-            plainItems.append(i);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (looksTogether(items.at(i))) {
+            plain.append(items.at(i).id().toByteArray());
+            settling.plainItems.append(i);
         }
     }
     std::unique_ptr<SubfolderLook> look = std::move(m_look);
@@ -377,39 +440,55 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
         look = std::make_unique<SubfolderLook>(m_directory, std::move(plain), m_request.cancelled);
     if (look)
         look->close();
-    const auto settled = [&](qsizetype i, bool hasSubfolders, bool mayFlush = true) {
-        ChildItem& item = (*items)[i];
-        // The settled child is made anew in this job's arena: changing the shared one
-        // would copy it to the heap.
-        Attributes attributes = item.attributes() | Attribute::SubfoldersSettled;
-        attributes.setFlag(Attribute::HasSubfolders, hasSubfolders);
-        item = ChildItem(m_arena, item.id(), item.name(), attributes, item.type());
-        batch.items.append(item);
-        batch.indexes.append(indexes.at(i));
-        if (mayFlush && batch.items.size() % 16 == 0 && Clock::now() - lastSend >= batchInterval)
-            flush();
-    };
+    settling.look = std::move(look);
+}
+
+void FolderLister::settled(Settling& settling, qsizetype i, bool hasSubfolders, bool mayFlush)
+{
+    ChildItem& item = (*settling.items)[i];
+    // The settled child is made anew in this job's arena: changing the shared one would copy
+    // it to the heap.
+    Attributes attributes = item.attributes() | Attribute::SubfoldersSettled;
+    attributes.setFlag(Attribute::HasSubfolders, hasSubfolders);
+    item = ChildItem(m_arena, item.id(), item.name(), attributes, item.type());
+    settling.batch.items.append(item);
+    settling.batch.indexes.append(settling.indexes->at(i));
+    if (mayFlush && settling.batch.items.size() % 16 == 0 &&
+        Clock::now() - settling.lastSend >= batchInterval)
+        flush(settling);
+}
+
+void FolderLister::settleInOrder(Settling& settling)
+{
+    const ChildItems& items = *settling.items;
     qsizetype nextLink = 0;
     qsizetype nextPlain = 0;
-    for (qsizetype i = 0; i < items->size() && !cancelled(); ++i) {
-        const ChildItem& item = items->at(i);
+    for (qsizetype i = 0; i < items.size() && !cancelled(); ++i) {
+        const ChildItem& item = items.at(i);
         if (!needsSettling(item))
             continue;
-        if (look && nextPlain < plainItems.size() && plainItems.at(nextPlain) == i) {
+        if (settling.look && nextPlain < settling.plainItems.size() &&
+            settling.plainItems.at(nextPlain) == i) {
             ++nextPlain;
             continue;
         }
-        const bool isLink = nextLink < linkIndexes.size() && linkIndexes.at(nextLink) == i;
+        const bool isLink =
+            nextLink < settling.linkIndexes.size() && settling.linkIndexes.at(nextLink) == i;
         const bool hasSubfolders =
-            isLink ? answers.at(nextLink++) == LinkResolver::Answer::Yes : settleOne(item);
-        settled(i, hasSubfolders);
+            isLink ? settling.linkAnswers.at(nextLink++) == LinkResolver::Answer::Yes
+                   : settleOne(item);
+        settled(settling, i, hasSubfolders);
     }
-    while (look && !cancelled()) {
-        const auto answered = look->takeAnswered(lastSend + batchInterval);
+}
+
+void FolderLister::takeLookAnswers(Settling& settling)
+{
+    while (settling.look && !cancelled()) {
+        const auto answered = settling.look->takeAnswered(settling.lastSend + batchInterval);
         if (!answered)
             break;
         for (const SubfolderLook::Answered& answer : *answered) {
-            const qsizetype i = plainItems.at(answer.index);
+            const qsizetype i = settling.plainItems.at(answer.index);
             bool hasSubfolders = false;
             switch (answer.answer) {
             case SubfolderLook::Answer::Found:
@@ -417,21 +496,20 @@ void FolderLister::settle(ChildItems* items, const QList<qsizetype>& indexes)
                 break;
             case SubfolderLook::Answer::LinksOnly: {
                 const HostDirectory child = HostDirectory::openChild(
-                    m_directory.fd(), items->at(i).id().constData(), false);
+                    m_directory.fd(), settling.items->at(i).id().constData(), false);
                 hasSubfolders = child.isOpen() && anyLeadsToDirectory(child, answer.links);
                 break;
             }
             default:
                 break;
             }
-            settled(i, hasSubfolders, false);
+            settled(settling, i, hasSubfolders, false);
         }
         // What has come is sent at least every interval, also while a hung child holds
         // back its answer.
-        if (Clock::now() - lastSend >= batchInterval)
-            flush();
+        if (Clock::now() - settling.lastSend >= batchInterval)
+            flush(settling);
     }
-    flush();
 }
 
 void FolderLister::runList()

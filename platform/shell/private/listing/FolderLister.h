@@ -62,11 +62,38 @@ private:
     // held back until it is known (within a bound) whether they lead to directories.
     bool collect(bool batches, ChildItems* folders, QList<qsizetype>* folderIndexes,
                  QList<qsizetype>* unanswered = nullptr);
+    // The steps of collect(), over what they share.
+    struct Collection;
+    // Sends the batch filled so far as an Added report.
+    void flush(Collection& collection);
+    // Where the next child is made: in the batch, or without batches in the folders.
+    ChildItem& place(Collection& collection);
+    // Counts a child just made, keeps a folder for settling, sends the batch when it is due.
+    void placed(Collection& collection, const ChildItem& item, bool fromHost = true);
+    // Reads the directory, placing every entry but the links, which are only kept; false
+    // when the job was cancelled or failed (and reported).
+    bool readDirectory(Collection& collection);
+    // Places the links kept, once it is known (within the bound) where each leads.
+    bool placeLinks(Collection& collection);
     bool openDirectory();
     // Checks HasSubfolders of each folder item and sends Updated reports, each item with
     // its index in the folder's listing. Items that are links are checked first, together,
     // under the link bound.
     void settle(ChildItems* items, const QList<qsizetype>& indexes);
+    // The steps of settle(), over what they share.
+    struct Settling;
+    // Sends the updates made so far as an Updated report.
+    void flush(Settling& settling);
+    // Asks in one question which of the child folders that are links hold a folder.
+    void askAboutLinks(Settling& settling);
+    // Takes over the look started while listing, or starts one when there are many folders.
+    void startLook(Settling& settling);
+    // Settles item i: made anew with its answer and put in the batch, sent when due.
+    void settled(Settling& settling, qsizetype i, bool hasSubfolders, bool mayFlush = true);
+    // Settles the folders that the look does not hold, in their order.
+    void settleInOrder(Settling& settling);
+    // Settles the look's folders as their answers come, sending them at least every interval.
+    void takeLookAnswers(Settling& settling);
     // Hands a folder the listing has just placed to the subfolder look, started once enough
     // are found, so that looking into them runs beside the rest of the listing. Only the
     // folders settle() looks into together, in the order it takes them.
