@@ -5,27 +5,44 @@
 # by answering the note), and keeps the bench running until Ctrl-C.
 #   --screenshot-only   run under Xvfb even where a display exists, and exit once the
 #                       note and the main window have been captured
+#   --example NAME ...  start the example program NAME (examples/README.md) instead of
+#                       the bench, with the arguments that follow it
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The bench lists the current directory at start: the one this script was started from.
 start_directory=$PWD
 cd "$shellbench_root"
 
+usage="usage: scripts/run.sh [--screenshot-only] [--example NAME [ARGUMENT...]]"
 screenshot_only=0
-for argument in "$@"; do
-  case "$argument" in
+example=
+arguments=()
+while [ $# -gt 0 ]; do
+  case "$1" in
     --screenshot-only) screenshot_only=1 ;;
-    *) echo "usage: scripts/run.sh [--screenshot-only]" >&2; exit 2 ;;
+    --example)
+      [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+      example=$2
+      shift 2
+      arguments=("$@")
+      break ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
+  shift
 done
 
-shellbench_ensure_packages
-shellbench_build build shellbench
-program=$shellbench_root/build/bin/shellbench
-if [ ! -x "$program" ]; then
-  echo "The bench ($program) is not built yet: its form is still to come." >&2
-  exit 1
+target=shellbench
+if [ -n "$example" ]; then
+  if [ ! -d "examples/$example" ] || [[ $example == */* || $example == .* ]]; then
+    echo "No example named \"$example\"; the examples are: $(cd examples && ls -d */ | tr -d / | xargs)" >&2
+    exit 2
+  fi
+  target=example_$example
 fi
+
+shellbench_ensure_packages
+shellbench_build build "$target"
+program=$shellbench_root/build/bin/$target
 
 children=()
 shots=build/screenshots
@@ -52,7 +69,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 if [ "$screenshot_only" -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  (cd "$start_directory" && exec "$program") &
+  (cd "$start_directory" && exec "$program" "${arguments[@]}") &
   children+=($!)
   wait "${children[0]}"
   exit $?
@@ -95,7 +112,7 @@ echo "Screenshots go to build/screenshot.png (latest) and $shots/ (each change, 
 import -window root "$shots/empty.png"
 previous="$shots/empty.png"
 
-(cd "$start_directory" && exec "$program") &
+(cd "$start_directory" && exec "$program" "${arguments[@]}") &
 program_pid=$!
 children+=("$program_pid")
 
@@ -118,28 +135,40 @@ capture() {
   echo "Screen changed: saved build/screenshot.png ($saved)"
 }
 
-# Waits until a window of that name is mapped, gives it a moment to paint, and captures;
-# sets `window` to its id.
+# Waits until a window of that name (any of the program's, with no name) is mapped, gives
+# it a moment to paint, and captures; sets `window` to its id.
 wait_for_window() {
-  local name=$1
+  local name=${1:-}
   window=""
   while [ -z "$window" ]; do
-    kill -0 "$program_pid" 2>/dev/null || { echo "The bench ended early." >&2; exit 1; }
+    kill -0 "$program_pid" 2>/dev/null || { echo "The program ended early." >&2; exit 1; }
     capture
-    window=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$name" ]; then
+      window=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1 || true)
+    else
+      window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1 || true)
+    fi
     sleep 0.3
   done
   capture
   return 0
 }
 
-# The application's title captions the note: the program file's name, all but its first
-# character in lower case.
-wait_for_window shellbench
-echo "The start-up note is up; answering it with Enter to reach the main window."
-xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
-wait_for_window Form1
-echo "The main window is up."
+if [ -n "$example" ]; then
+  # An example shows its one form at once: no note comes first.
+  wait_for_window
+  sleep 1
+  capture
+  echo "The example's window is up."
+else
+  # The application's title captions the note: the program file's name, all but its first
+  # character in lower case.
+  wait_for_window shellbench
+  echo "The start-up note is up; answering it with Enter to reach the main window."
+  xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+  wait_for_window Form1
+  echo "The main window is up."
+fi
 [ "$screenshot_only" -eq 1 ] && exit 0
 
 echo "The bench keeps running under Xvfb; press Ctrl-C to end it."
