@@ -44,7 +44,11 @@ TShellListView::TShellListView(forms::Component* owner)
     });
     QObject::connect(m_view, &controls::ItemListView::copyRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
-            menuFor(index).copyPathName();
+            menuFor(index).copy();
+    });
+    QObject::connect(m_view, &controls::ItemListView::cutRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).cut();
     });
     QObject::connect(m_view, &controls::ItemListView::parentRequested, m_view,
                      [this] { showParent(); });
@@ -143,7 +147,7 @@ void TShellListView::SetViewStyle(TViewStyle style)
 {
     m_viewStyle = style;
     const bool icons = style == vsIcon;
-    m_view->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    m_view->setListMode(icons ? QListView::IconMode : QListView::ListMode);
     m_view->setFlow(style == vsList ? QListView::TopToBottom : QListView::LeftToRight);
     m_view->setWrapping(style != vsReport);
     m_view->setResizeMode(QListView::Adjust);

@@ -45,7 +45,11 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     });
     QObject::connect(m_view, &controls::ShellTreeWidget::copyRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
-            menuFor(index).copyPathName();
+            menuFor(index).copy();
+    });
+    QObject::connect(m_view, &controls::ShellTreeWidget::cutRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).cut();
     });
     m_view->setModel(m_model);
     // A node's icon place is kept while its icon loads, so its text does not move.

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -424,7 +425,10 @@ void tst_TShellListView::keys_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("effect");
     QTest::newRow("Delete: the selected file to the trash") << int(Qt::Key_Delete) << 0 << "trash";
-    QTest::newRow("Ctrl+C: its path name") << int(Qt::Key_C) << int(Qt::ControlModifier) << "copy";
+    QTest::newRow("Ctrl+C: the file, with its path name as text")
+        << int(Qt::Key_C) << int(Qt::ControlModifier) << "copy";
+    QTest::newRow("Ctrl+X: the file to be moved")
+        << int(Qt::Key_X) << int(Qt::ControlModifier) << "cut";
     QTest::newRow("Backspace: the parent folder") << int(Qt::Key_Backspace) << 0 << "parent";
     QTest::newRow("Alt+Up: the parent folder")
         << int(Qt::Key_Up) << int(Qt::AltModifier) << "parent";
@@ -452,8 +456,12 @@ void tst_TShellListView::keys()
         return;
     }
     QVERIFY(QFile::exists(file));
-    if (effect == QLatin1String("copy")) {
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir\\b 9.txt"));
+    if (effect == QLatin1String("copy") || effect == QLatin1String("cut")) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(data->text(), QStringLiteral("C:\\dir\\b 9.txt"));
+        QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
+                 effect.toLatin1() + "\nfile://" +
+                     QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b"))) + "%209.txt");
     } else if (effect == QLatin1String("parent")) {
         QCOMPARE(m_list->folder(),
                  shell::Namespace::instance().waitForItem(QStringLiteral("C:\\")));
@@ -477,9 +485,11 @@ void tst_TShellListView::menuEntriesShowTheirKeys()
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
     const QList<std::pair<const char*, QKeySequence>> entries{
         {"actionOpen", QKeySequence(Qt::Key_Enter)},
+        {"actionCut", QKeySequence(QKeySequence::Cut)},
+        {"actionCopy", QKeySequence(QKeySequence::Copy)},
         {"actionRename", QKeySequence(Qt::Key_F2)},
         {"actionMoveToTrash", QKeySequence(Qt::Key_Delete)},
-        {"actionCopyPathName", QKeySequence(QKeySequence::Copy)},
+        {"actionCopyPathName", QKeySequence()},
         {"actionRefresh", QKeySequence(Qt::Key_F5)},
     };
     QStringList mnemonics;

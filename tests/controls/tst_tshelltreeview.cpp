@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -600,8 +601,10 @@ void tst_TShellTreeView::keys_data()
     QTest::addColumn<QString>("effect");
     QTest::newRow("Delete: the selected folder to the trash")
         << false << int(Qt::Key_Delete) << 0 << "trash";
-    QTest::newRow("Ctrl+C: its path name")
+    QTest::newRow("Ctrl+C: the folder, with its path name as text")
         << false << int(Qt::Key_C) << int(Qt::ControlModifier) << "copy";
+    QTest::newRow("Ctrl+X: the folder to be moved")
+        << false << int(Qt::Key_X) << int(Qt::ControlModifier) << "cut";
     QTest::newRow("Backspace in the list: the tree's parent")
         << true << int(Qt::Key_Backspace) << 0 << "parent";
     QTest::newRow("Alt+Up in the list: the tree's parent")
@@ -629,8 +632,12 @@ void tst_TShellTreeView::keys()
         return;
     }
     QVERIFY(QFileInfo::exists(folder));
-    if (effect == QLatin1String("copy")) {
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\alpha\\inner"));
+    if (effect == QLatin1String("copy") || effect == QLatin1String("cut")) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QCOMPARE(data->text(), QStringLiteral("C:\\alpha\\inner"));
+        QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
+                 effect.toLatin1() + "\nfile://" +
+                     QFile::encodeName(m_fixture->host(QStringLiteral("c/alpha/inner"))));
         QVERIFY(m_changes.isEmpty());
     } else {
         QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));

@@ -218,6 +218,14 @@ class DesktopSession:
         with XClient(self.env["DISPLAY"]) as client:
             client.close_window(window)
 
+    def clipboard(self, target):
+        """What the clipboard's owner hands over for target (bytes), read with xclip as a
+        pasting program reads it; None when the target is not offered or no one owns the
+        clipboard."""
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"],
+                                env=self.env, capture_output=True, timeout=DEADLINE)
+        return result.stdout if result.returncode == 0 else None
+
     def clipboard_text(self):
         """The clipboard's text, or None when no one owns the clipboard."""
         with XClient(self.env["DISPLAY"]) as client:

@@ -9,6 +9,7 @@ import signal
 import sys
 import tempfile
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
@@ -24,7 +25,7 @@ SESSION = None
 
 START_FILES = ["one.txt", "two.log"]
 DESKTOP_FOLDERS = ["Computer", "Network", "Samples", "Q:uestions", "Projects"]
-MENU = ["Open", "Rename", "Move to Trash", "Copy Path Name", "Refresh"]
+MENU = ["Open", "Cut", "Copy", "Rename", "Move to Trash", "Copy Path Name", "Refresh"]
 # What a platform library may keep in the home directory on its own account: not the
 # program's writing.
 PLATFORM_CACHES = (".cache/fontconfig",)
@@ -540,6 +541,48 @@ class FolderChoice(BenchTest):
                            ["sample.txt"])
                 self.assertEqual(bench.items("FileListBox1"), ["root.txt"])
                 self.assertEqual(bench.close(), 0, bench.output())
+
+
+class Clipboard(BenchTest):
+    def test_copy_and_cut_as_file_managers_read_them(self):
+        bench = self.open_main_window()
+        bench.expand("Computer", "System (C:)")
+        bench.expand("System (C:)", "Work")
+        self.choose(bench, "Work", "C:\\Work")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md"])
+        work = os.path.join(self.fixture.root, "c", "Work")
+        session = bench.session
+
+        def uri(path):
+            return ("file://" + urllib.parse.quote(path, safe="/")).encode()
+
+        with self.subTest("Ctrl+C on a file of the shell list"):
+            bench.click(next(item for item in bench.component("ShellListView1").items()
+                             if item.name == "beta.md"))
+            session.xdotool("key", "ctrl+c")
+            file = uri(os.path.join(work, "beta.md"))
+            wait_equal("the URI list", lambda: session.clipboard("text/uri-list"), file + b"\r\n")
+            self.assertEqual(session.clipboard("x-special/gnome-copied-files"), b"copy\n" + file)
+            self.assertEqual(session.clipboard("UTF8_STRING"), b"C:\\Work\\beta.md")
+        with self.subTest("Ctrl+X on the tree's folder"):
+            bench.click(bench.tree_item("Work"))
+            session.xdotool("key", "ctrl+x")
+            wait_equal("the GNOME list", lambda: session.clipboard("x-special/gnome-copied-files"),
+                       b"cut\n" + uri(work))
+            self.assertEqual(session.clipboard("text/uri-list"), uri(work) + b"\r\n")
+        with self.subTest("Copy in the menu of Network: its name alone"):
+            watch = bench.reader.FocusWatch()
+            self.addCleanup(watch.close)
+            bench.click(bench.tree_item("Network"), button=3)
+            session.xdotool("key", "Down")
+            entry = wait_for("a menu item focused", lambda: watch.latest("menu item"))
+            bench.click(next(node for node in entry.parent().items() if node.name == "Copy"))
+            wait_equal("the clipboard", lambda: session.clipboard("UTF8_STRING"), b"Network")
+            targets = session.clipboard("TARGETS").decode().split()
+            self.assertNotIn("text/uri-list", targets)
+            self.assertNotIn("x-special/gnome-copied-files", targets)
+        self.assertEqual(bench.close(), 0, bench.output())
 
 
 class ScreenReader(BenchTest):

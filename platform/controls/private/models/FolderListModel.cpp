@@ -1,7 +1,8 @@
 #include <models/FolderListModel.h>
 
-#include <views/IconCache.h>
+#include <models/ItemMimeData.h>
 #include <models/NameOrder.h>
+#include <views/IconCache.h>
 
 #include <shell/ShellError.h>
 
@@ -596,7 +597,26 @@ Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = SortedRowsModel::flags(index);
     if (index.isValid() && m_editable)
         flags |= Qt::ItemIsEditable;
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList FolderListModel::mimeTypes() const
+{
+    return itemDragTypes();
+}
+
+QMimeData* FolderListModel::mimeData(const QModelIndexList& indexes) const
+{
+    return dragMimeData(indexes, [this](const QModelIndex& index) {
+        return m_folder->idList().child(m_rows.at(index.row()).id().toByteArray());
+    });
+}
+
+Qt::DropActions FolderListModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 bool FolderListModel::setData(const QModelIndex& index, const QVariant& value, int role)

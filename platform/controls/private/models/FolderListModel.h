@@ -70,6 +70,11 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A drag carries the items as the desktop reads them (ItemMimeData.h); what the drop
+    // target does with them is its own: this model changes nothing when a drag ends.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     // Editing never changes the model: it asks for the rename (renameRequested); the
     // rename comes back through applyRename once the shell has done it.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;

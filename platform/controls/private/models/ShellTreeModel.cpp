@@ -1,5 +1,6 @@
 #include <models/ShellTreeModel.h>
 
+#include <models/ItemMimeData.h>
 #include <views/IconCache.h>
 
 #include <shell/Namespace.h>
@@ -365,7 +366,24 @@ Qt::ItemFlags ShellTreeModel::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = SortedRowsModel::flags(index);
     if (index.isValid() && nodeOf(index)->item.attributes().testFlag(shell::Attribute::FileSystem))
         flags |= Qt::ItemIsEditable;
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList ShellTreeModel::mimeTypes() const
+{
+    return itemDragTypes();
+}
+
+QMimeData* ShellTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    return dragMimeData(indexes, [this](const QModelIndex& index) { return idList(index); });
+}
+
+Qt::DropActions ShellTreeModel::supportedDragActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
 bool ShellTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -486,8 +504,8 @@ void ShellTreeModel::updateChildren(Node* node, const shell::ChildItems& items)
         const shell::ChildItem& was = child->item;
         arrowsChanged |= (was.attributes() & arrowBits) != (item->attributes() & arrowBits);
         const bool nameChanged = was.name() != item->name();
-        const bool shownChanged = nameChanged || was.type() != item->type() ||
-                                  was.attributes() != item->attributes();
+        const bool shownChanged =
+            nameChanged || was.type() != item->type() || was.attributes() != item->attributes();
         child->item = *item;
         if (nameChanged)
             renamed.append(child);

@@ -60,6 +60,11 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A drag carries the items as the desktop reads them (ItemMimeData.h); what the drop
+    // target does with them is its own: this model changes nothing when a drag ends.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     // Never changes the model: asks for the rename (renameRequested).
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 

@@ -70,9 +70,19 @@ ItemListView::ItemListView(QWidget* parent) : QListView(parent)
     // step would scroll a lone wide column out of sight and show an empty page.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new ItemHeightDelegate(this));
+    setListMode(viewMode());
     setSelectionWithoutFocus(this, false);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
+}
+
+void ItemListView::setListMode(ViewMode mode)
+{
+    const bool drops = acceptDrops();
+    setMovement(QListView::Static);
+    setViewMode(mode);
+    setDragEnabled(true);
+    setAcceptDrops(drops);
 }
 
 void ItemListView::setItemHeight(int height)
@@ -154,8 +164,8 @@ void ItemListView::doItemsLayout()
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     if (m_placedRows >= releaseFrom && rows < m_placedRows / 4) {
         const ViewMode mode = viewMode();
-        setViewMode(mode == ListMode ? IconMode : ListMode);
-        setViewMode(mode);
+        setListMode(mode == ListMode ? IconMode : ListMode);
+        setListMode(mode);
         m_placedRows = 0;
     }
     m_placedRows = std::max(m_placedRows, rows);

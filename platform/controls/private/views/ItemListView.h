@@ -24,6 +24,10 @@ public:
     void setEmptyNote(const QString& note);
     QString emptyNote() const { return m_emptyNote; }
 
+    // QListView::setViewMode, keeping the drags out of the list: Qt's own lets an icon view
+    // move its items about (the shell's list keeps its order) and a list none drag.
+    void setListMode(ViewMode mode);
+
     using QListView::edit;
     // Whether an item may be renamed in place; without it, every editable one may.
     void setRenameAllowed(std::function<bool(const QModelIndex&)> allowed)
@@ -34,9 +38,11 @@ public:
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
     void refreshRequested();
-    // Delete, Ctrl+C, and (Backspace, Alt+Up) the parent folder: for the selected items.
+    // Delete, Ctrl+C, Ctrl+X, and (Backspace, Alt+Up) the parent folder: for the selected
+    // items.
     void trashRequested();
     void copyRequested();
+    void cutRequested();
     void parentRequested();
 
 protected:

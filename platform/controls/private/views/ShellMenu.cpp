@@ -1,7 +1,8 @@
 #include <views/ShellMenu.h>
 
-#include <views/IconCache.h>
 #include <controls/TShellFolder.h>
+#include <models/ItemMimeData.h>
+#include <views/IconCache.h>
 
 #include <forms/Guard.h>
 #include <shell/Namespace.h>
@@ -51,6 +52,22 @@ void ShellMenu::moveToTrash() const
     });
 }
 
+void ShellMenu::copy() const
+{
+    forms::guarded([this] {
+        QGuiApplication::clipboard()->setMimeData(itemMimeData({item}, ItemTransfer::Copy));
+    });
+}
+
+void ShellMenu::cut() const
+{
+    if (!changeable())
+        return;
+    forms::guarded([this] {
+        QGuiApplication::clipboard()->setMimeData(itemMimeData({item}, ItemTransfer::Cut));
+    });
+}
+
 void ShellMenu::copyPathName() const
 {
     QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(item));
@@ -82,6 +99,15 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
     add(QStringLiteral("actionOpen"), QStringLiteral("&Open"),
         QStringList{QStringLiteral("document-open")}, QKeySequence(Qt::Key_Enter),
         &ShellMenu::runOpen);
+    if (offerTrash) {
+        menu->addSeparator();
+        add(QStringLiteral("actionCut"), QStringLiteral("C&ut"),
+            QStringList{QStringLiteral("edit-cut")}, QKeySequence::Cut, &ShellMenu::cut)
+            ->setEnabled(canChange);
+        add(QStringLiteral("actionCopy"), QStringLiteral("&Copy"),
+            QStringList{QStringLiteral("edit-copy")}, QKeySequence::Copy, &ShellMenu::copy);
+        menu->addSeparator();
+    }
     if (rename)
         add(QStringLiteral("actionRename"), QStringLiteral("&Rename"),
             QStringList{QStringLiteral("edit-rename"), QStringLiteral("insert-text")},
@@ -92,8 +118,8 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
             QStringList{QStringLiteral("user-trash")}, QKeySequence(Qt::Key_Delete),
             &ShellMenu::moveToTrash)
             ->setEnabled(canChange);
-    add(QStringLiteral("actionCopyPathName"), QStringLiteral("&Copy Path Name"),
-        QStringList{QStringLiteral("edit-copy")}, QKeySequence::Copy, &ShellMenu::copyPathName);
+    add(QStringLiteral("actionCopyPathName"), QStringLiteral("Copy Path &Name"),
+        QStringList{QStringLiteral("edit-copy")}, QKeySequence(), &ShellMenu::copyPathName);
     if (refresh) {
         menu->addSeparator();
         add(QStringLiteral("actionRefresh"), QStringLiteral("Re&fresh"),

@@ -11,9 +11,10 @@ class QWidget;
 
 namespace controls {
 
-// The shell's context menu for one item: Open, Rename, Move to Trash, Copy Path Name and
-// Refresh (Rename and Refresh where the view gives them, Move to Trash where offered; both
-// disabled for an item the shell cannot change, such as a drive), with mnemonics, theme icons
+// The shell's context menu for one item: Open, Cut, Copy, Rename, Move to Trash, Copy Path
+// Name and Refresh (Rename and Refresh where the view gives them, Cut, Copy and Move to Trash
+// where offered; Cut, Rename and Move to Trash disabled for an item the shell cannot change,
+// such as a drive), with mnemonics, theme icons
 // and the views' keys for them shown. Each verb runs through the framework's guard, so a
 // failure reaches the application's report; the views' keys run the same verbs. The menu pops
 // up without a nested event loop and deletes itself when it closes; it and its actions carry
@@ -37,6 +38,11 @@ struct ShellMenu {
     bool changeable() const;
     void runOpen() const;
     void moveToTrash() const;
+    // The item on the clipboard as the desktop's file managers read it (ItemMimeData.h);
+    // Cut marks it to be moved by the paste. Cut does nothing for an item the shell cannot
+    // change.
+    void copy() const;
+    void cut() const;
     void copyPathName() const;
 
 private:

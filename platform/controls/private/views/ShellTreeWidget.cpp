@@ -23,6 +23,7 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionWithoutFocus(this, false);
+    setDragEnabled(true);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
 }

@@ -31,9 +31,11 @@ public:
 signals:
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
     void refreshRequested();
-    // Delete, Ctrl+C, and (Backspace, Alt+Up) the parent folder: for the selected items.
+    // Delete, Ctrl+C, Ctrl+X, and (Backspace, Alt+Up) the parent folder: for the selected
+    // items.
     void trashRequested();
     void copyRequested();
+    void cutRequested();
     void parentRequested();
 
 protected:

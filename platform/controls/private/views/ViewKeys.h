@@ -6,13 +6,15 @@
 namespace controls {
 
 // The keys the shell views give a meaning of their own (the controls' README names them).
-enum class ViewKey { None, Refresh, Trash, ContextMenu, CopyPathNames, Parent };
+enum class ViewKey { None, Refresh, Trash, ContextMenu, Copy, Cut, Parent };
 
 inline ViewKey viewKeyOf(const QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->matches(QKeySequence::Copy))
-        return ViewKey::CopyPathNames;
+        return ViewKey::Copy;
+    if (event->matches(QKeySequence::Cut))
+        return ViewKey::Cut;
     switch (event->key()) {
     case Qt::Key_F5:
         return modifiers == Qt::NoModifier ? ViewKey::Refresh : ViewKey::None;
@@ -33,7 +35,8 @@ inline ViewKey viewKeyOf(const QKeyEvent* event)
 
 // Emits the view's signal for one of the keys above and accepts the event; false for any
 // other key, which the view's base class then handles. View: a shell view with the signals
-// refreshRequested, trashRequested, contextMenuRequested, copyRequested, parentRequested.
+// refreshRequested, trashRequested, contextMenuRequested, copyRequested, cutRequested,
+// parentRequested.
 template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
 {
     switch (viewKeyOf(event)) {
@@ -53,8 +56,11 @@ template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
             index, view->viewport()->mapToGlobal(place.isValid() ? place.center() : QPoint()));
         break;
     }
-    case ViewKey::CopyPathNames:
+    case ViewKey::Copy:
         emit view->copyRequested();
+        break;
+    case ViewKey::Cut:
+        emit view->cutRequested();
         break;
     case ViewKey::Parent:
         emit view->parentRequested();
