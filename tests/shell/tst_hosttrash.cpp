@@ -35,7 +35,8 @@ private:
     QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
     // Mounts a small tmpfs on root/usb as drive D:; false (after QSKIP) where it cannot.
     bool mountSecondDrive();
-    // Runs a trash-cli command with the test's home, in directory; its standard output.
+    // Runs trash-cli's list or restore command with the test's home, in directory; its
+    // standard output. It reads only the test's own trash directories (see trashCli()).
     QByteArray trashCli(const QString& command, const QByteArray& directory,
                         const QByteArray& input = {});
     static QByteArray contents(const QByteArray& file);
@@ -88,20 +89,38 @@ bool tst_HostTrash::mountSecondDrive()
     return true;
 }
 
+// trash-list and trash-restore look for a trash at the top of every mount of the machine;
+// beside a hung FUSE mount (anyone's) they would wait in the kernel, where no kill reaches.
+// trash-cli 0.17 has no option naming the trash directories, so its own commands are run
+// with the list of mounts replaced by the test's drive: the home trash and that drive's.
 QByteArray tst_HostTrash::trashCli(const QString& command, const QByteArray& directory,
                                    const QByteArray& input)
 {
+    static const char script[] = "import sys\n"
+                                 "import trashcli.list_mount_points as mounts\n"
+                                 "volumes = sys.argv[2:]\n"
+                                 "mounts.mount_points = lambda: list(volumes)\n"
+                                 "from trashcli import cmds\n"
+                                 "command = sys.argv[1]\n"
+                                 "sys.argv = ['trash-' + command]\n"
+                                 "sys.exit(getattr(cmds, command)())\n";
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), QFile::decodeName(m_home));
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFile::decodeName(directory));
-    process.start(command, {});
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), command};
+    if (m_mounted)
+        arguments.append(QFile::decodeName(path("usb")));
+    process.start(QStringLiteral("/usr/bin/python3"), arguments);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(20000))
         process.kill();
+    const QByteArray errors = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qWarning("trash-cli's %s failed: %s", qPrintable(command), errors.constData());
     return process.readAllStandardOutput();
 }
 
@@ -176,11 +195,11 @@ void tst_HostTrash::homeTrash()
     QCOMPARE(QByteArray::fromPercentEncoding(match.captured(1).toLatin1()), original);
 
     // trash-cli decodes Path= as UTF-8 (with U+FFFD for what is not), and shows it so.
-    const QByteArray listed = trashCli(QStringLiteral("trash-list"), path("c/sub"));
+    const QByteArray listed = trashCli(QStringLiteral("list"), path("c/sub"));
     QVERIFY2(QString::fromUtf8(listed).contains(QString::fromUtf8(original)), listed.constData());
     if (QString::fromUtf8(name).toUtf8() != name)
         return; // trash-cli 0.17 cannot restore a name that is not UTF-8: it decodes it lossily
-    trashCli(QStringLiteral("trash-restore"), path("c/sub"), "0\n");
+    trashCli(QStringLiteral("restore"), path("c/sub"), "0\n");
     QCOMPARE(contents(file), "the same bytes " + name);
     QCOMPARE(onlyTrashInfo(trash), "(0 files)");
 }
@@ -204,7 +223,7 @@ void tst_HostTrash::namesThatCollide()
     QCOMPARE(contents(trash + "/files/same.2.txt"), "stray");
     QVERIFY(contents(trash + "/info/same.3.txt.trashinfo").contains("Path=" + path("c/sub/same.txt")));
     QCOMPARE(::access((trash + "/info/same.2.txt.trashinfo").constData(), F_OK), -1);
-    const QByteArray listed = trashCli(QStringLiteral("trash-list"), m_root);
+    const QByteArray listed = trashCli(QStringLiteral("list"), m_root);
     QVERIFY2(listed.contains(path("c/same.txt")) && listed.contains(path("c/sub/same.txt")),
              listed.constData());
 }
@@ -265,9 +284,9 @@ void tst_HostTrash::driveTrash()
     QCOMPARE(::access((m_home + "/.local").constData(), F_OK), -1); // never the home trash
     QCOMPARE(::access(path("elsewhere/0").constData(), F_OK), -1);
 
-    const QByteArray listed = trashCli(QStringLiteral("trash-list"), top);
+    const QByteArray listed = trashCli(QStringLiteral("list"), top);
     QVERIFY2(listed.contains(top + "/deep/on usb.txt"), listed.constData());
-    trashCli(QStringLiteral("trash-restore"), top + "/deep", "0\n");
+    trashCli(QStringLiteral("restore"), top + "/deep", "0\n");
     QCOMPARE(contents(top + "/deep/on usb.txt"), "on the second drive");
 }
 
