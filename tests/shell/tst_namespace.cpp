@@ -488,7 +488,9 @@ void tst_Namespace::verbsWithoutNoReplace()
     } catch (const ShellError& failure) {
         QCOMPARE(failure.message().section(": ", 1), reason);
     }
-    const QByteArray moved = newName.isEmpty() ? ".Trash-0/files/" + item : nameToHost(newName);
+    // The drive's own trash, named after the user who runs the test.
+    const QByteArray trash = ".Trash-" + QByteArray::number(::getuid());
+    const QByteArray moved = newName.isEmpty() ? trash + "/files/" + item : nameToHost(newName);
     QCOMPARE(::access((backing + '/' + item).constData(), F_OK) == 0, !reason.isEmpty());
     if (reason.isEmpty())
         QCOMPARE(::access((backing + '/' + moved).constData(), F_OK), 0);
@@ -496,7 +498,8 @@ void tst_Namespace::verbsWithoutNoReplace()
     QCOMPARE(other.readAll(), "keep me");
     QCOMPARE(::access((backing + "/empty").constData(), F_OK), 0);
     if (newName.isEmpty())
-        QCOMPARE(::access((backing + "/.Trash-0/info/" + item + ".trashinfo").constData(), F_OK) == 0,
+        QCOMPARE(::access((backing + '/' + trash + "/info/" + item + ".trashinfo").constData(),
+                          F_OK) == 0,
                  reason.isEmpty());
 }
 
