@@ -27,6 +27,10 @@ TFileListBox::TFileListBox(forms::Component* owner)
     m_model->setSorted(true);
     m_view->setModel(m_model);
     m_view->setItemHeight(13);
+    m_failureReport.setSingleShot(true);
+    m_failureReport.setInterval(failureReportAfter);
+    QObject::connect(&m_failureReport, &QTimer::timeout, m_view,
+                     [this] { forms::reportMessage(std::exchange(m_failure, {})); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, m_view,
                      [this] { selectPending(); });
     QObject::connect(m_model, &QAbstractItemModel::layoutChanged, m_view,
@@ -144,6 +148,8 @@ void TFileListBox::ApplyFilePath(const QString& path)
 {
     if (path.isEmpty() || (m_check && path == m_check->pathName()))
         return;
+    // The user has moved on: what went wrong with the path asked for before is not shown.
+    m_failureReport.stop();
     if (m_shown && path == m_directory) {
         dropCheck();
         return;
@@ -160,7 +166,8 @@ void TFileListBox::ApplyFilePath(const QString& path)
                      });
     QObject::connect(m_check, &shell::DirectoryCheck::failed, m_view, [this](const QString& why) {
         dropCheck();
-        forms::reportMessage(why);
+        m_failure = why;
+        m_failureReport.start();
     });
     QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view,
                      [](const QString& why) { forms::reportMessage(why); });

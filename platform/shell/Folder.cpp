@@ -377,6 +377,7 @@ void Folder::apply(const JobReport& report)
         m_settleClock.start();
         m_state = State::Listed;
         emit listed();
+        sayWatchNotice();
         break;
     case JobReport::Kind::Finished:
         if (report.directory) // a refresh's
@@ -401,6 +402,7 @@ void Folder::finishJob()
     if (finished == Job::List) {
         m_state = State::Listed;
         emit listed();
+        sayWatchNotice();
     }
     if (m_state != State::Listed)
         return;
@@ -419,8 +421,25 @@ void Folder::fail(const QString& message)
     m_directory.reset();
     m_errorMessage = message;
     m_refreshPending = false;
+    // A watch refused while the folder cannot be listed is tried again once it can be.
+    if (!m_watchNotice.isEmpty()) {
+        m_watchNotice.clear();
+        m_rewatchAfterFailure = true;
+    }
     removeChildren();
     emit listingFailed(message);
+}
+
+void Folder::sayWatchNotice()
+{
+    if (std::exchange(m_rewatchAfterFailure, false)) {
+        rewatch();
+        return;
+    }
+    if (m_watchNotice.isEmpty() || m_watchUnavailableSaid)
+        return;
+    m_watchUnavailableSaid = true;
+    emit watchUnavailable(std::exchange(m_watchNotice, {}));
 }
 
 void Folder::removeChildren()

@@ -7,6 +7,7 @@
 
 #include <FaultMount.h>
 #include <names/DescriptionReader.h>
+#include <shell/DirectoryCheck.h>
 #include <shell/ShellError.h>
 #include <forms/TApplication.h>
 
@@ -30,6 +31,7 @@ private slots:
     void listsOrdinaryFilesInOrder();
     void applyFilePath_data();
     void applyFilePath();
+    void passingOverFoldersThatCannotBeEntered();
     void followsChangesOnDisk();
     void nameCutShortShowsAsToolTip();
     void drivesThatDoNotAnswerAtOnce_data();
@@ -217,6 +219,36 @@ void tst_TFileListBox::applyFilePath()
         QCOMPARE(removed.count(), 0); // unchanged, not refilled
     QTRY_COMPARE(m_box->view()->currentIndex().data().toString(), selected);
     QCOMPARE(answer.texts().size(), reported ? 1 : 0);
+}
+
+// The user passes over a folder that cannot be entered (a tree's key moves on): no box
+// stands in the way for it; the one where the user stays says why, once.
+void tst_TFileListBox::passingOverFoldersThatCannotBeEntered()
+{
+    for (const char* locked : {"c/locked", "c/locked2"}) {
+        m_fixture->makeDir(QLatin1String(locked));
+        QVERIFY(QFile::setPermissions(m_fixture->host(QLatin1String(locked)), {}));
+    }
+    fixture::PermissionsEnforced enforced;
+    QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
+    m_fixture->renewNamespace();
+    QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/one"))));
+    create();
+    ModalAnswerer answer;
+    m_box->ApplyFilePath(QStringLiteral("C:\\locked"));
+    // The drive has answered: the check is over; the user moves on before the box.
+    QTRY_VERIFY(!m_box->view()->findChild<shell::DirectoryCheck*>());
+    m_box->ApplyFilePath(QStringLiteral("C:\\two"));
+    QTRY_COMPARE(shown(), (QStringList{"x.txt", "y.doc"}));
+    // A box for the folder left would come within the report's delay.
+    QVERIFY2(!QTest::qWaitFor([&] { return !answer.texts().isEmpty(); },
+                              2 * TFileListBox::failureReportAfter.count()),
+             qPrintable(answer.texts().value(0)));
+    m_box->ApplyFilePath(QStringLiteral("C:\\locked2"));
+    QTRY_COMPARE(answer.texts().size(), 1);
+    QVERIFY2(answer.texts().first().contains(QStringLiteral("\"C:\\locked2\"")),
+             qPrintable(answer.texts().first()));
+    QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));
 }
 
 void tst_TFileListBox::followsChangesOnDisk()

@@ -1,4 +1,5 @@
 #include <shell/ShellError.h>
+#include "PermissionsEnforced.h"
 #include "ShellFixture.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ private slots:
     void watchedAgainAtOnce();
     void watchLimit();
     void goneBeforeItsWatch();
+    void unreadableSaysItThroughItsListing();
     void drivesChanged();
     void foldersOnAChangedDriveFollowIt_data();
     void foldersOnAChangedDriveFollowIt();
@@ -156,6 +158,37 @@ void tst_FolderWatch::goneBeforeItsWatch()
     QVERIFY(failed.wait());
     QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
     QCOMPARE(folder->state(), Folder::State::Failed);
+}
+
+// A folder that can be neither listed nor watched (access denied to both) is told through
+// its listing alone: a watch notice would ask the user to refresh by hand a folder that
+// shows nothing. Once it can be read, it is listed and watched as any other.
+void tst_FolderWatch::unreadableSaysItThroughItsListing()
+{
+    fixture::make(path("c/locked/"));
+    QCOMPARE(::chmod(path("c/locked").constData(), 0), 0);
+    // Root reads any directory: without that power, in a namespace whose workers start
+    // without it.
+    fixture::PermissionsEnforced enforced;
+    QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    const auto folder = folderAt("C:\\locked");
+    QSignalSpy unavailable(folder.get(), &Folder::watchUnavailable);
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    const Folder::WatchToken token = folder->watch();
+    folder->populate();
+    QVERIFY(failed.wait());
+    QVERIFY(failed.first().first().toString().contains(QStringLiteral("access is denied")));
+
+    QCOMPARE(::chmod(path("c/locked").constData(), 0755), 0);
+    QSignalSpy listed(folder.get(), &Folder::listed);
+    folder->refresh();
+    QVERIFY(listed.wait());
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    fixture::make(path("c/locked/new.txt"));
+    QVERIFY(added.wait()); // seen by the watch placed now
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
 }
 
 // Past the limit, the folders left unwatched are named in one notice, are right on a manual

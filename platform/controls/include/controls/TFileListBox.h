@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <chrono>
 
 namespace shell {
@@ -42,7 +43,8 @@ public:
     // selects the file. Never waits on the host: what the namespace can tell at once (the
     // path names nothing, no medium) throws shell::ShellError; the list stays as it is until
     // the drive has answered, and a failure known then (not found, access denied) goes to the
-    // application's report, as does a drive whose call goes unanswered past the bound (its
+    // application's report failureReportAfter later, unless another path was asked for
+    // meanwhile; so does a drive whose call goes unanswered past the bound (its
     // answer, should it come, is still shown unless another path was asked for since); a
     // slow drive whose calls each answer is waited for without a word.
     void ApplyFilePath(const QString& path);
@@ -57,6 +59,10 @@ public:
     // when the current directory is not shown.
     static constexpr std::chrono::milliseconds startBound{3000};
     static constexpr std::chrono::milliseconds fallbackBound{500};
+    // A directory that cannot be entered is reported once the user has rested this long on
+    // it: a key that moves on meanwhile (down a tree, past a folder that is locked) goes
+    // where it was pressed, not to a message box about a folder already left.
+    static constexpr std::chrono::milliseconds failureReportAfter{400};
 
 protected:
     void applyColor(const QColor& color) override;
@@ -86,4 +92,6 @@ private:
     QString m_pendingSelection;           // the file to select once the listing holds it
     // The check of the directory asked for last, while its drive has not answered.
     QPointer<shell::DirectoryCheck> m_check;
+    QString m_failure; // why the directory asked for last cannot be entered, until reported
+    QTimer m_failureReport;
 };

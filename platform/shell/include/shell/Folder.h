@@ -115,6 +115,8 @@ private:
     // A change was seen on the host: refresh soon, at most once per coalescing interval.
     void scheduleRefresh();
     bool needsSettling() const;
+    // Says the watch notice kept for the folder once it is listed (see FolderWatch).
+    void sayWatchNotice();
     void checkDelay();
     void setDelay(Delay delay);
 
@@ -142,6 +144,8 @@ private:
     bool m_refreshPending = false;
     int m_watchCount = 0;
     bool m_watchUnavailableSaid = false;
+    QString m_watchNotice;       // why it cannot be watched, until it is listed
+    bool m_rewatchAfterFailure = false; // its watch was refused while it could not be listed
     QTimer m_refreshTimer;
     struct IconEntry {
         Attributes attributes; // the icon stands for the child with these

@@ -52,10 +52,17 @@ void FolderWatch::unavailable(Folder* folder, const QString& reason)
 {
     if (folder->m_watchUnavailableSaid)
         return;
-    folder->m_watchUnavailableSaid = true;
-    emit folder->watchUnavailable(
+    // The notice is for a folder that is shown but not kept up to date: one that cannot be
+    // listed either (access denied to both) says so through its listing alone.
+    if (folder->state() == Folder::State::Failed) {
+        folder->m_rewatchAfterFailure = true;
+        return;
+    }
+    folder->m_watchNotice =
         QStringLiteral("\"%1\" is not refreshed automatically: %2. Refresh it by hand.")
-            .arg(folder->parsingName(), reason));
+            .arg(folder->parsingName(), reason);
+    if (folder->state() == Folder::State::Listed)
+        folder->sayWatchNotice();
 }
 
 void FolderWatch::overLimit(Folder* folder)
