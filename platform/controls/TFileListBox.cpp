@@ -88,7 +88,8 @@ void TFileListBox::showStartDirectory()
         }
         const bool fallback = !current || candidate != candidates.first();
         try {
-            waitToEnter(candidate, std::min(fallback ? fallbackBound : startBound, left));
+            waitToEnter(candidate,
+                        std::min(fallback ? fallbackBound : startBound - fallbackReserve, left));
             return;
         } catch (const shell::ShellError& error) {
             // Not enterable now: the next candidate is tried.

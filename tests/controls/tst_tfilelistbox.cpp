@@ -37,6 +37,7 @@ private slots:
     void drivesThatDoNotAnswerAtOnce_data();
     void drivesThatDoNotAnswerAtOnce();
     void startWaitsOneBoundInAll();
+    void startInAFolderThatDoesNotAnswer();
 
 private:
     QStringList shown() const
@@ -374,6 +375,35 @@ void tst_TFileListBox::startWaitsOneBoundInAll()
              qPrintable(QStringLiteral("start-up waited %1 ms").arg(waited)));
     QCOMPARE(m_box->Directory(), QString());
     QVERIFY(!m_box->view()->emptyNote().isEmpty());
+}
+
+// Start-up in a folder of a drive that does not answer: the list starts in the first drive
+// root that can be entered, within the one bound.
+void tst_TFileListBox::startInAFolderThatDoesNotAnswer()
+{
+    m_fixture->makeDir(QStringLiteral("c/mount"));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QStringLiteral("/here")));
+    // Entered before the rule holds: this thread must never wait on the mount.
+    QVERIFY(QDir::setCurrent(QFile::decodeName(mount.path()) + QStringLiteral("/here")));
+    const auto leave = qScopeGuard([&] {
+        QDir::setCurrent(m_startDirectory);
+        mount.releaseAll();
+    });
+    QVERIFY(!mount.hang("getattr", "/?*").isEmpty());
+    m_fixture->makeFile(QStringLiteral("c/root.txt"));
+
+    QElapsedTimer start;
+    start.start();
+    m_box = new TFileListBox(m_owner.get());
+    m_box->loaded();
+    const qint64 waited = start.elapsed();
+    QVERIFY2(waited < TFileListBox::startBound.count() + 1000,
+             qPrintable(QStringLiteral("start-up waited %1 ms").arg(waited)));
+    QCOMPARE(m_box->Directory(), QStringLiteral("C:\\"));
+    QTRY_COMPARE(shown(), QStringList{"root.txt"});
 }
 
 QTEST_MAIN(tst_TFileListBox)

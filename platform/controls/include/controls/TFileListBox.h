@@ -59,6 +59,9 @@ public:
     // when the current directory is not shown.
     static constexpr std::chrono::milliseconds startBound{3000};
     static constexpr std::chrono::milliseconds fallbackBound{500};
+    // The part of startBound the current directory never takes: a drive that does not
+    // answer there still leaves time for the drive roots.
+    static constexpr std::chrono::milliseconds fallbackReserve{1000};
     // A directory that cannot be entered is reported once the user has rested this long on
     // it: a key that moves on meanwhile (down a tree, past a folder that is locked) goes
     // where it was pressed, not to a message box about a folder already left.
@@ -70,8 +73,9 @@ protected:
 private:
     // Where the list starts: the process's current directory; when it lies on no drive or
     // cannot be entered, the first drive root that can be; when there is none, nothing, and
-    // the list says why. Waits at most startBound in all, a drive root at most fallbackBound
-    // of it, so that drives that do not answer are passed over.
+    // the list says why. Waits at most startBound in all, the current directory at most
+    // startBound - fallbackReserve of it, a drive root at most fallbackBound, so that drives
+    // that do not answer are passed over.
     void showStartDirectory();
     // Start-up only, before the event loop runs: enters a directory, waiting up to bound;
     // throws shell::ShellError when it cannot.
