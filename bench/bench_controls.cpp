@@ -20,6 +20,7 @@
 #include <views/ItemListView.h>
 #include <controls/LargeFolderMemory.h>
 #include "PeakMemory.h"
+#include "Timing.h"
 #include <models/ShellTreeModel.h>
 #include <views/ShellTreeWidget.h>
 #include <controls/TFileListBox.h>
@@ -59,26 +60,9 @@
 
 namespace {
 
-// One frame at 60 Hz: the longest the event loop may be held.
-constexpr double frameMs = 16.0;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double longest(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 // ---- The limits (child processes) ----
@@ -338,34 +322,6 @@ void waitFor(const std::function<bool()>& done)
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
-
-// The longest time the event loop did not turn while it lives: a timer that should fire
-// every millisecond tells how long the loop was held up.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_sinceTick.start();
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-        m_ticker.start();
-    }
-    double longest()
-    {
-        tick();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        m_longest = std::max(m_longest, msSince(m_sinceTick));
-        m_sinceTick.restart();
-    }
-    QElapsedTimer m_sinceTick;
-    double m_longest = 0;
-    QTimer m_ticker;
-};
 
 // Waits until the model is filled, the view has laid out its last row and the icons of its
 // visible rows are loaded, then paints the view.

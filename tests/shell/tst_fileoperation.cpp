@@ -13,6 +13,8 @@
 
 using namespace shell;
 
+Q_DECLARE_METATYPE(fixture::FaultRule)
+
 // File operations on real trees made in a temporary directory, a tmpfs mounted beside it
 // for a second file system (as root), and the fault file system for a hung, failing or
 // filling destination.
@@ -40,7 +42,8 @@ private slots:
     void moves();
     void links();
     void hungDestinationCancelled();
-    void diskFullPartWay();
+    void driveFaults_data();
+    void driveFaults();
 
 private:
     using Answers = FileAnswers;
@@ -491,23 +494,56 @@ void tst_FileOperation::hungDestinationCancelled()
     QVERIFY(summary.message.startsWith(u"Cancelled"));
 }
 
-void tst_FileOperation::diskFullPartWay()
+void tst_FileOperation::driveFaults_data()
 {
-    write(path("from/big"), QByteArray(1 << 20, 'z'));
-    write(path("from/small"), "s");
-    fixture::FaultMount mount(path("full"));
+    QTest::addColumn<bool>("sourceOnMount");
+    QTest::addColumn<fixture::FaultRule>("rule");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the destination full part way")
+        << false << fixture::FaultRule{"full", "write", "/*", "100000"} << ENOSPC
+        << QStringLiteral("the drive is full");
+    QTest::newRow("the destination failing to write")
+        << false << fixture::FaultRule{"fail", "write", "/*big", "EIO"} << EIO
+        << QStringLiteral("input/output error");
+    QTest::newRow("the source failing to read")
+        << true << fixture::FaultRule{"fail", "read", "/big", "EIO"} << EIO
+        << QStringLiteral("input/output error");
+    QTest::newRow("a slow destination: slower, no fault")
+        << false << fixture::FaultRule{"delay", "write", "/*", "20"} << 0 << QString();
+}
+
+void tst_FileOperation::driveFaults()
+{
+    QFETCH(bool, sourceOnMount);
+    QFETCH(fixture::FaultRule, rule);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    fixture::FaultMount mount(path("faulty"));
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
-    QVERIFY(!mount.fillUp("/*", 100000).isEmpty());
+    const QByteArray from = sourceOnMount ? mount.backing() : path("from");
+    const QByteArray to = sourceOnMount ? path("to") : mount.path();
+    const QByteArray shownFrom = sourceOnMount ? mount.path() : path("from");
+    write(from + "/big", QByteArray(1 << 20, 'z'));
+    write(from + "/small", "s");
+    QVERIFY(!mount.add(rule).isEmpty());
     const Outcome outcome =
-        run(FileOperationKind::Copy, {path("from/big"), path("from/small")}, mount.path());
+        run(FileOperationKind::Copy, {shownFrom + "/big", shownFrom + "/small"}, to);
     QVERIFY(outcome.finished);
+    const QByteArray written = sourceOnMount ? to : mount.backing();
+    if (!error) {
+        QVERIFY(outcome.errors.isEmpty());
+        QCOMPARE(names(written), (QList<QByteArray>{"big", "small"}));
+        QCOMPARE(contents(written + "/big"), QByteArray(1 << 20, 'z'));
+        return;
+    }
     QCOMPARE(outcome.errors.size(), 1);
-    QCOMPARE(outcome.errors.first().error, ENOSPC);
-    QVERIFY2(outcome.errors.first().message.contains(u"the drive is full"),
+    QCOMPARE(outcome.errors.first().error, error);
+    QVERIFY2(outcome.errors.first().message.contains(reason),
              qPrintable(outcome.errors.first().message));
-    QCOMPARE(outcome.summary.made, QList<QByteArray>{mount.path() + "/small"});
-    QCOMPARE(names(mount.backing()), QList<QByteArray>{"small"});
+    QCOMPARE(outcome.summary.made, QList<QByteArray>{to + "/small"});
+    QCOMPARE(names(written), QList<QByteArray>{"small"});
 }
 
 QTEST_GUILESS_MAIN(tst_FileOperation)

@@ -493,7 +493,7 @@ FileOperationWorker::Result FileOperationWorker::copyFile(int srcDir, const QByt
     }
     qint64 copied = 0;
     int error = HostFileCopy::copyContents(
-        in.fd, out.fd,
+        in.fd, out.fd, st.st_size,
         [this](qint64 bytes) {
             addBytes(bytes);
             report(false);

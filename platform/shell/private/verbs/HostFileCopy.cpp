@@ -58,7 +58,8 @@ QByteArray numberedName(const QByteArray& name, int number, bool isFolder)
     return name.left(std::min(dot, NAME_MAX - suffix.size())) + suffix;
 }
 
-int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone, qint64* copied)
+int copyContents(int from, int to, qint64 size, const std::function<bool(qint64)>& chunkDone,
+                 qint64* copied)
 {
     enum class Way { CopyRange, SendFile, ReadWrite } way = Way::CopyRange;
     std::unique_ptr<char[]> buffer;
@@ -75,7 +76,7 @@ int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone,
                 continue;
             }
             // Some file systems answer 0 before the end; a read tells the end for sure.
-            if (n == 0) {
+            if (n == 0 && *copied < size) {
                 way = Way::ReadWrite;
                 continue;
             }
@@ -86,7 +87,7 @@ int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone,
                 way = Way::ReadWrite;
                 continue;
             }
-            if (n == 0) {
+            if (n == 0 && *copied < size) {
                 way = Way::ReadWrite;
                 continue;
             }

@@ -23,9 +23,11 @@ QByteArray temporaryName(const QByteArray& name);
 QByteArray numberedName(const QByteArray& name, int number, bool isFolder);
 
 // Copies what remains of from into to, by copy_file_range where the kernel can, else
-// sendfile, else read and write. chunkDone(bytes) is called after each step and returns
-// false to stop (then the result is ECANCELED). copied gets the bytes copied.
-int copyContents(int from, int to, const std::function<bool(qint64)>& chunkDone, qint64* copied);
+// sendfile, else read and write; size is what from is expected to hold (an end seen before
+// it is checked by a read). chunkDone(bytes) is called after each step and returns false to
+// stop (then the result is ECANCELED). copied gets the bytes copied.
+int copyContents(int from, int to, qint64 size, const std::function<bool(qint64)>& chunkDone,
+                 qint64* copied);
 
 // The names in an open directory, but "." and "..".
 int entryNames(int dirFd, QList<QByteArray>* names);
