@@ -2,7 +2,11 @@
 
 #include <shell/ShellError.h>
 
+#include <QHash>
+#include <QMutex>
 #include <QThreadPool>
+#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -27,6 +31,54 @@ constexpr size_t blockAlignment = 4;
 size_t alignedSize(size_t size)
 {
     return (size + blockAlignment - 1) & ~(blockAlignment - 1);
+}
+
+// The details of the blocks that have them (Block::HasDetails), in shards that each lock
+// on their own, so that workers reading many children's details rarely wait on each other.
+class DetailsTable {
+public:
+    using Details = ChildItem::Details;
+
+    bool insert(const void* block, Details details, bool replace)
+    {
+        Shard& shard = shardOf(block);
+        QMutexLocker lock(&shard.mutex);
+        if (!replace && shard.details.contains(block))
+            return false;
+        shard.details.insert(block, details);
+        return true;
+    }
+    Details find(const void* block)
+    {
+        Shard& shard = shardOf(block);
+        QMutexLocker lock(&shard.mutex);
+        return shard.details.value(block);
+    }
+    void erase(const void* block)
+    {
+        Shard& shard = shardOf(block);
+        QMutexLocker lock(&shard.mutex);
+        shard.details.remove(block);
+    }
+
+private:
+    struct Shard {
+        QMutex mutex;
+        QHash<const void*, Details> details;
+    };
+    Shard& shardOf(const void* block)
+    {
+        const auto bits = quint64(reinterpret_cast<std::uintptr_t>(block)) >> 3;
+        return m_shards[size_t((bits * 0x9E3779B97F4A7C15ull) >> 58)];
+    }
+    std::array<Shard, 64> m_shards;
+};
+
+// Never destroyed: children may be let go on any thread until the process ends.
+DetailsTable& detailsTable()
+{
+    static auto* table = new DetailsTable;
+    return *table;
 }
 
 } // namespace
@@ -173,6 +225,8 @@ ChildItem::Block* ChildItem::Block::make(QByteArrayView id, QAnyStringView name,
 
 void ChildItem::Block::destroy(Block* block)
 {
+    if (block->references.load(std::memory_order_acquire) & HasDetails)
+        detailsTable().erase(block);
     const bool inArena = block->inArena();
     block->~Block();
     if (inArena)
@@ -207,8 +261,9 @@ ChildItem::Block& ChildItem::writable()
 {
     if (!m_block) {
         m_block = Block::make({}, {}, {}, FileType::Unknown);
-    } else if (m_block->references.load(std::memory_order_acquire) != 1) {
+    } else if ((m_block->references.load(std::memory_order_acquire) & ~Block::HasDetails) != 1) {
         Block* own = Block::make(id(), name(), attributes(), type());
+        own->copyDetails(*m_block);
         release();
         m_block = own;
     }
@@ -220,13 +275,50 @@ void ChildItem::setId(QByteArrayView id)
     // The sizes change, so the values go into a new block (made before the old one goes:
     // `id` may point into it).
     ChildItem changed(id, name(), attributes(), type());
+    if (m_block)
+        changed.m_block->copyDetails(*m_block);
     *this = std::move(changed);
 }
 
 void ChildItem::setName(QAnyStringView name)
 {
     ChildItem changed(id(), name, attributes(), type());
+    if (m_block)
+        changed.m_block->copyDetails(*m_block);
     *this = std::move(changed);
+}
+
+void ChildItem::Block::copyDetails(const Block& other)
+{
+    if (!(other.references.load(std::memory_order_acquire) & HasDetails))
+        return;
+    detailsTable().insert(this, detailsTable().find(&other), true);
+    references.fetch_or(HasDetails, std::memory_order_release);
+}
+
+ChildItem::Details ChildItem::details() const
+{
+    if (!hasDetails())
+        return {};
+    return detailsTable().find(m_block);
+}
+
+bool ChildItem::fillDetails(qint64 size, qint64 modified) const
+{
+    if (!m_block || hasDetails())
+        return false;
+    if (!detailsTable().insert(m_block, {std::max<qint64>(size, 0), modified}, false))
+        return false;
+    // Set once the table holds them: whoever sees the flag finds the details.
+    m_block->references.fetch_or(Block::HasDetails, std::memory_order_release);
+    return true;
+}
+
+void ChildItem::setDetails(qint64 size, qint64 modified)
+{
+    writable();
+    detailsTable().insert(m_block, {std::max<qint64>(size, 0), modified}, true);
+    m_block->references.fetch_or(Block::HasDetails, std::memory_order_release);
 }
 
 void ChildItem::Block::setAttributes(Attributes attributes)

@@ -6,9 +6,12 @@
 #include <shell/Namespace.h>
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using controls::FolderListModel;
 
@@ -26,6 +29,10 @@ private slots:
     void staleFillIsDropped();
     void renameMovesRow();
     void unwatchableFolderIsSignalled();
+    void sortsByColumn_data();
+    void sortsByColumn();
+    void resortKeepsSelection();
+    void sortedBySizeFollowsRefresh();
 
 private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
@@ -268,6 +275,145 @@ void tst_FolderListModel::unwatchableFolderIsSignalled()
     m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
     QTRY_COMPARE(unwatchable.count(), 1);
     QVERIFY(!unwatchable.first().first().toString().isEmpty());
+}
+
+namespace {
+
+void setTime(const ShellFixture& fixture, const QString& relative, int seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(fixture.host(relative)).constData(), times, 0),
+             0);
+}
+
+// A file of `size` bytes last changed `seconds` after the epoch.
+void makeFileOf(const ShellFixture& fixture, const QString& relative, int size, int seconds)
+{
+    fixture.makeFile(relative);
+    QFile file(fixture.host(relative));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+    file.close();
+    setTime(fixture, relative, seconds);
+}
+
+
+} // namespace
+
+void tst_FolderListModel::sortsByColumn_data()
+{
+    using controls::RowOrder;
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("expected");
+    // Folders come first in either direction; names differ in case and digits only; two
+    // files have one size, two one time: ties go by name, backwards when descending.
+    QTest::newRow("name") << int(RowOrder::Name) << false
+                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+    QTest::newRow("name descending")
+        << int(RowOrder::Name) << true
+        << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
+    QTest::newRow("size") << int(RowOrder::Size) << false
+                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+    QTest::newRow("size descending")
+        << int(RowOrder::Size) << true
+        << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
+    QTest::newRow("date") << int(RowOrder::Date) << false
+                          << QStringList{"Zeta", "alpha dir", "B2.txt", "b10.txt", "c.png", "a.txt"};
+    QTest::newRow("date descending")
+        << int(RowOrder::Date) << true
+        << QStringList{"alpha dir", "Zeta", "a.txt", "c.png", "b10.txt", "B2.txt"};
+    // "plain text document" before "PNG image".
+    QTest::newRow("type") << int(RowOrder::Type) << false
+                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+    QTest::newRow("type descending")
+        << int(RowOrder::Type) << true
+        << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
+}
+
+// The same order whether the rows are sorted again once filled or filled in it.
+void tst_FolderListModel::sortsByColumn()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    m_fixture->makeDir(QStringLiteral("c/dir/Zeta"));
+    m_fixture->makeDir(QStringLiteral("c/dir/alpha dir"));
+    setTime(*m_fixture, QStringLiteral("c/dir/Zeta"), 4000);
+    setTime(*m_fixture, QStringLiteral("c/dir/alpha dir"), 5000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/b10.txt"), 30, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/B2.txt"), 30, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/a.txt"), 5, 3000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/c.png"), 100, 2000);
+    const controls::RowOrder order(controls::RowOrder::Column(column),
+                                   descending ? Qt::DescendingOrder : Qt::AscendingOrder, true);
+
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.wait(10000));
+    m_model->setOrder(order);
+    QTRY_COMPARE(names(), expected);
+
+    FolderListModel inOrder;
+    QAbstractItemModelTester tester(&inOrder, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    inOrder.setOrder(order);
+    QSignalSpy inOrderFilled(&inOrder, &FolderListModel::filled);
+    inOrder.setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(inOrderFilled.count() == 1 || inOrderFilled.wait(10000));
+    QStringList shown;
+    for (int row = 0; row < inOrder.rowCount(); ++row)
+        shown << inOrder.item(row).name().toString();
+    QCOMPARE(shown, expected);
+}
+
+// A new order over a long list is one layout change, the selection on the same item.
+void tst_FolderListModel::resortKeepsSelection()
+{
+    constexpr int files = 30000;
+    for (int i = 0; i < files; ++i)
+        m_fixture->makeFile(QStringLiteral("c/dir/f%1").arg(i));
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.wait(20000));
+    QItemSelectionModel selection(m_model.get());
+    const QString chosen = QStringLiteral("f12345");
+    selection.setCurrentIndex(m_model->index(m_model->rowOf(QFile::encodeName(chosen))),
+                              QItemSelectionModel::ClearAndSelect);
+    QSignalSpy layouts(m_model.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
+    m_model->setOrder({controls::RowOrder::Name, Qt::DescendingOrder, true});
+    QVERIFY(layouts.wait(20000));
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(m_model->item(0).name().toString(), QStringLiteral("f29999"));
+    QCOMPARE(selection.currentIndex().data().toString(), chosen);
+    QCOMPARE(selection.selectedIndexes().size(), 1);
+    QCOMPARE(selection.selectedIndexes().first().data().toString(), chosen);
+    QCOMPARE(selection.currentIndex().row(), m_model->rowOf(QFile::encodeName(chosen)));
+}
+
+// Sorted by size, a file added, one removed and one grown go where their sizes say.
+void tst_FolderListModel::sortedBySizeFollowsRefresh()
+{
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/small"), 1, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/middle"), 10, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/large"), 100, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/gone"), 50, 1000);
+    m_model->setOrder({controls::RowOrder::Size, Qt::AscendingOrder, true});
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.count() == 1 || filled.wait(10000));
+    QCOMPARE(names(), (QStringList{"small", "middle", "gone", "large"}));
+
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/new"), 20, 1000);
+    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/gone"))));
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/small"), 1000, 1000);
+    m_model->folder()->refresh();
+    m_model->refreshDetails();
+    QTRY_COMPARE(names(), (QStringList{"middle", "new", "large", "small"}));
+    QCOMPARE(m_model->item(3).size(), 1000);
 }
 
 QTEST_MAIN(tst_FolderListModel)

@@ -98,7 +98,9 @@ void tst_SortedBatch::mergesIntoList()
     QFETCH(QStringList, merged);
 
     const shell::ChildItems old = items(existing);
-    controls::SortedBatch prepared = controls::SortedBatch::prepare(old, items(batch), sorted);
+    const controls::RowOrder byName;
+    controls::SortedBatch prepared =
+        controls::SortedBatch::prepare(old, items(batch), sorted ? &byName : nullptr);
     const qsizetype added = prepared.items.size();
     QCOMPARE(old.size() + added, merged.size());
     if (!sorted) {
@@ -121,11 +123,11 @@ void tst_SortedBatch::mergesIntoList()
     for (int third = 0; third < 3; ++third) {
         shell::ChildItems run = items(batch.mid(
             batch.size() * third / 3, batch.size() * (third + 1) / 3 - batch.size() * third / 3));
-        controls::sortByName(run);
+        controls::sortRows(run, byName);
         runs.append(run);
     }
     for (const qsizetype parts : {1, 3, 0}) {
-        const controls::MergedRows whole = controls::MergedRows::merge(old, runs, parts);
+        const controls::MergedRows whole = controls::MergedRows::merge(old, runs, byName, parts);
         QCOMPARE(names(whole.rows), merged);
         QCOMPARE(whole.oldRows.size(), old.size());
         for (qsizetype row = 0; row < old.size(); ++row)

@@ -4,6 +4,8 @@
 #include <models/NameOrder.h>
 #include <views/IconCache.h>
 
+#include <shell/DetailsReader.h>
+#include <shell/Namespace.h>
 #include <shell/ShellError.h>
 
 #include <QSet>
@@ -32,12 +34,40 @@ constexpr qsizetype WholeMergeFrom = HoldFrom;
 
 } // namespace
 
+// What every worker step of the fill path is given: the order (none: the order of arrival)
+// and where to read the details an order by size or date needs before it can place a row.
+struct FolderListModel::FillOrder {
+    std::optional<RowOrder> order;
+    QByteArray hostPath; // empty for a virtual folder
+
+    const RowOrder* sorted() const { return order ? &*order : nullptr; }
+    void readDetails(const shell::ChildItems& items) const
+    {
+        if (order && order->needsDetails() && !hostPath.isEmpty())
+            shell::DetailsReader(hostPath).fill(items);
+    }
+};
+
+FolderListModel::FillOrder FolderListModel::fillOrder() const
+{
+    return {m_sorted ? std::optional<RowOrder>(m_order) : std::nullopt, m_hostPath};
+}
+
 FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
 {
     connect(&m_mergeWatcher, &QFutureWatcher<Merge>::finished, this,
             &FolderListModel::mergeFinished);
     connect(&m_heldWatcher, &QFutureWatcher<MergedRows>::finished, this,
             &FolderListModel::heldMergeFinished);
+    connect(&m_refreshWatcher, &QFutureWatcher<shell::ChildItems>::finished, this, [this] {
+        m_merging = false;
+        shell::ChildItems changed = m_refreshWatcher.future().takeResult();
+        if (m_mergeGeneration == m_generation && !changed.isEmpty())
+            applyUpdate(changed);
+        processQueue();
+    });
+    connect(&m_detailsWatcher, &QFutureWatcher<void>::finished, this,
+            &FolderListModel::detailsRead);
 }
 
 FolderListModel::~FolderListModel()
@@ -46,7 +76,9 @@ FolderListModel::~FolderListModel()
     if (m_merging) {
         m_mergeWatcher.waitForFinished();
         m_heldWatcher.waitForFinished();
+        m_refreshWatcher.waitForFinished();
     }
+    m_detailsWatcher.waitForFinished();
 }
 
 void FolderListModel::setShowIcons(bool show)
@@ -79,8 +111,11 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
     }
     m_folder = std::move(folder);
     m_filling = bool(m_folder);
+    m_hostPath.clear();
     if (!m_folder)
         return;
+    if (auto path = shell::Namespace::instance().hostPath(m_folder->idList()))
+        m_hostPath = *path;
 
     shell::Folder* source = m_folder.get();
     m_connections << connect(source, &shell::Folder::childrenAdded, this,
@@ -197,6 +232,12 @@ void FolderListModel::processQueue()
             m_filling = false;
             emit filled();
             break;
+        case Operation::Resort:
+            startResort(operation.order);
+            break;
+        case Operation::RefreshDetails:
+            startDetailsRefresh();
+            break;
         }
     }
 }
@@ -235,10 +276,11 @@ void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
     // The tasks see their own copies only; a model gone before they end drops their results.
     for (const auto& batch : std::as_const(batches))
         m_freshCount += batch.size();
-    m_fresh.append(QtConcurrent::run([batches = std::move(batches), sorted = m_sorted]() mutable {
+    m_fresh.append(QtConcurrent::run([batches = std::move(batches), fill = fillOrder()]() mutable {
         shell::ChildItems run = joined(std::move(batches));
-        if (sorted)
-            sortByName(run);
+        fill.readDetails(run);
+        if (fill.order)
+            sortRows(run, *fill.order);
         return run;
     }));
     if (m_freshCount >= HeldRunMinimum)
@@ -249,12 +291,12 @@ void FolderListModel::joinHeldRuns()
 {
     m_freshCount = 0;
     m_held.append(
-        QtConcurrent::run([fresh = std::exchange(m_fresh, {}), sorted = m_sorted]() mutable {
+        QtConcurrent::run([fresh = std::exchange(m_fresh, {}), fill = fillOrder()]() mutable {
             QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
-            if (!sorted)
+            if (!fill.order)
                 return joined(std::move(runs));
             // In parts, as the end's merge: the end may be waiting for it.
-            return MergedRows::merge({}, std::move(runs)).rows;
+            return MergedRows::merge({}, std::move(runs), *fill.order).rows;
         }));
 }
 
@@ -266,15 +308,15 @@ void FolderListModel::startHeldMerge()
     held.append(std::exchange(m_fresh, {}));
     m_freshCount = 0;
     m_heldWatcher.setFuture(
-        QtConcurrent::run([existing = m_rows, held = std::move(held), sorted = m_sorted]() mutable {
+        QtConcurrent::run([existing = m_rows, held = std::move(held), fill = fillOrder()]() mutable {
             QList<shell::ChildItems> runs = takeRuns(std::move(held));
-            if (sorted) {
-                MergedRows merged = MergedRows::merge(existing, std::move(runs));
+            if (fill.order) {
+                MergedRows merged = MergedRows::merge(existing, std::move(runs), *fill.order);
                 existing = {};
                 return merged;
             }
             // In arrival order: the old rows stay where they are, the new ones follow.
-            SortedBatch batch = SortedBatch::prepare(existing, joined(std::move(runs)), false);
+            SortedBatch batch = SortedBatch::prepare(existing, joined(std::move(runs)), nullptr);
             MergedRows merged;
             merged.oldRows.resize(existing.size());
             std::iota(merged.oldRows.begin(), merged.oldRows.end(), qsizetype(0));
@@ -285,6 +327,86 @@ void FolderListModel::startHeldMerge()
         }));
 }
 
+void FolderListModel::setOrder(const RowOrder& order)
+{
+    if (order == m_wantedOrder)
+        return;
+    m_wantedOrder = order;
+    Operation resort{Operation::Resort, {}, {}};
+    resort.order = order;
+    m_pending.push_back(std::move(resort));
+    processQueue();
+}
+
+void FolderListModel::startResort(const RowOrder& order)
+{
+    m_order = order;
+    if (!m_sorted || m_rows.isEmpty())
+        return;
+    m_merging = true;
+    m_mergeGeneration = m_generation;
+    m_heldWatcher.setFuture(QtConcurrent::run([rows = m_rows, fill = fillOrder()]() mutable {
+        fill.readDetails(rows);
+        MergedRows merged = MergedRows::resorted(rows, *fill.order);
+        rows = {};
+        return merged;
+    }));
+}
+
+void FolderListModel::refreshDetails()
+{
+    if (m_hostPath.isEmpty())
+        return;
+    m_pending.push_back({Operation::RefreshDetails, {}, {}});
+    processQueue();
+}
+
+void FolderListModel::startDetailsRefresh()
+{
+    if (m_rows.isEmpty())
+        return;
+    m_merging = true;
+    m_mergeGeneration = m_generation;
+    m_refreshWatcher.setFuture(QtConcurrent::run(
+        [rows = m_rows, path = m_hostPath] { return shell::DetailsReader(path).changed(rows); }));
+}
+
+void FolderListModel::readDetails(int first, int last)
+{
+    if (m_hostPath.isEmpty() || first < 0 || last < first || last >= m_rows.size())
+        return;
+    bool lacking = false;
+    for (int row = first; row <= last && !lacking; ++row)
+        lacking = !m_rows[row].hasDetails();
+    if (!lacking)
+        return;
+    if (m_detailsWatcher.isRunning()) {
+        // The latest rows asked for are read once the read under way is done.
+        m_detailsFirst = first;
+        m_detailsLast = last;
+        return;
+    }
+    m_detailsFirst = m_detailsLast = -1;
+    m_detailsGeneration = m_generation;
+    // The details are filled into the children's shared blocks, which the rows hold too.
+    m_detailsWatcher.setFuture(QtConcurrent::run(
+        [rows = m_rows.mid(first, last - first + 1), path = m_hostPath] {
+            shell::DetailsReader(path).fill(rows);
+        }));
+    m_detailsAsked = {first, last};
+}
+
+void FolderListModel::detailsRead()
+{
+    if (m_detailsGeneration == m_generation && !m_rows.isEmpty()) {
+        const int last = int(m_rows.size()) - 1;
+        const int first = std::min(m_detailsAsked.first, last);
+        emit dataChanged(index(first), index(std::min(m_detailsAsked.second, last)));
+    }
+    if (m_detailsFirst >= 0)
+        readDetails(m_detailsFirst, m_detailsLast);
+}
+
 void FolderListModel::startMerge(QList<shell::ChildItems> batches)
 {
     m_merging = true;
@@ -292,16 +414,18 @@ void FolderListModel::startMerge(QList<shell::ChildItems> batches)
     // The worker gets its own copies (implicitly shared) and never this model. It lets go of
     // the list before it reports, so that the GUI thread's next change does not copy it.
     m_mergeWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, batches = std::move(batches), sorted = m_sorted]() mutable {
+        [existing = m_rows, batches = std::move(batches), fill = fillOrder()]() mutable {
             shell::ChildItems batch = joined(std::move(batches));
             batches = {};
-            SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), sorted);
-            if (sorted && existing.size() >= WholeMergeFrom) {
+            fill.readDetails(batch);
+            SortedBatch prepared = SortedBatch::prepare(existing, std::move(batch), fill.sorted());
+            if (fill.order && existing.size() >= WholeMergeFrom) {
                 QList<qsizetype> places(prepared.items.size());
                 for (qsizetype i = 0; i < places.size(); ++i)
                     places[i] = prepared.newRowOfNew(i);
                 if (!insertsAsRuns(places, existing.size())) {
-                    MergedRows merged = MergedRows::merge(existing, {std::move(prepared.items)});
+                    MergedRows merged =
+                        MergedRows::merge(existing, {std::move(prepared.items)}, *fill.order);
                     existing = {};
                     return Merge(std::move(merged));
                 }
@@ -445,18 +569,18 @@ void FolderListModel::applyMerged(MergedRows merged)
 {
     const qsizetype oldCount = m_rows.size();
     const qsizetype added = merged.rows.size() - oldCount;
-    if (added > 0) {
-        noteLongestNames(merged.longest);
-        // The old rows keep their places when each is still at its row (they only grow).
-        if (oldCount == 0 || merged.oldRows.last() == oldCount - 1) {
-            beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
-            std::swap(m_rows, merged.rows);
-            endInsertRows();
-        } else {
-            changeLayout(
-                {}, [&](qsizetype row) { return merged.oldRows[row]; },
-                [&] { std::swap(m_rows, merged.rows); });
-        }
+    noteLongestNames(merged.longest);
+    // The old rows keep their places when each is still at its row (they only grow).
+    const bool kept = oldCount == 0 || merged.oldRows.last() == oldCount - 1;
+    if (added > 0 && kept) {
+        beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
+        std::swap(m_rows, merged.rows);
+        endInsertRows();
+    } else if (!kept) {
+        // New rows, a new order or both: one layout change.
+        changeLayout(
+            {}, [&](qsizetype row) { return merged.oldRows[row]; },
+            [&] { std::swap(m_rows, merged.rows); });
     }
     // The old list, or the new one that brought nothing: their items live on in m_rows.
     shell::releaseChildren(std::move(merged.rows));
@@ -491,9 +615,12 @@ void FolderListModel::applyUpdate(const shell::ChildItems& items)
             continue;
         const shell::ChildItem& update = **found;
         seen.insert(update.id());
+        // The same file: what is known of it stays known.
+        if (m_rows[row].hasDetails() && !update.hasDetails())
+            update.fillDetails(m_rows[row].size(), m_rows[row].modified());
         if (m_filter && !m_filter(update)) {
             dropped.append(update.id().toByteArray());
-        } else if (update.name() != m_rows[row].name()) {
+        } else if (update.name() != m_rows[row].name() || !fitsAt(row, update)) {
             moved.append(update);
         } else {
             m_rows[row] = update;
@@ -517,6 +644,12 @@ void FolderListModel::applyUpdate(const shell::ChildItems& items)
     }
 }
 
+bool FolderListModel::fitsAt(qsizetype row, const shell::ChildItem& item) const
+{
+    return !m_sorted || ((row == 0 || !m_order(item, m_rows[row - 1])) &&
+                         (row + 1 == m_rows.size() || !m_order(m_rows[row + 1], item)));
+}
+
 void FolderListModel::moveRow(int from, shell::ChildItem item)
 {
     if (from < 0)
@@ -527,16 +660,11 @@ void FolderListModel::moveRow(int from, shell::ChildItem item)
         // The place among the other rows, as if the row were not there.
         auto begin = m_rows.cbegin();
         auto end = m_rows.cend();
-        auto lower = std::lower_bound(begin, begin + from, item, [](const auto& a, const auto& b) {
-            return nameLess(a.name(), b.name());
-        });
+        auto lower = std::lower_bound(begin, begin + from, item, m_order);
         if (lower != begin + from) {
             to = lower - begin;
         } else {
-            auto upper =
-                std::lower_bound(begin + from + 1, end, item, [](const auto& a, const auto& b) {
-                    return nameLess(a.name(), b.name());
-                });
+            auto upper = std::lower_bound(begin + from + 1, end, item, m_order);
             to = (upper - begin) - 1;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <models/MergedRows.h>
+#include <models/RowOrder.h>
 #include <models/SortedBatch.h>
 #include <models/SortedRowsModel.h>
 
@@ -14,15 +15,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace controls {
 
 class IconCache;
 
-// The items of one shell folder as a flat list: filtered, kept in name order, filled
-// asynchronously. Batches from the folder are sorted and merged on a worker; the model then
-// swaps the merged list in on the GUI thread, so a million items never make the view wait.
+// The items of one shell folder as a flat list: filtered, kept in an order (RowOrder; by
+// name unless told), filled asynchronously by one path whatever the order: batches from the
+// folder are sorted and merged on a worker, the model then swaps the merged list in on the
+// GUI thread, so a million items never make the view wait. A new order is that path again
+// over the rows held: sorted on workers, told as one layout change.
 // Changes are applied strictly in the order the folder reported them; results for a folder
 // the model has left are dropped. GUI thread only.
 class FolderListModel : public SortedRowsModel<QAbstractListModel> {
@@ -37,6 +41,18 @@ public:
     // These take effect on the next setFolder.
     void setFilter(Filter filter) { m_filter = std::move(filter); }
     void setSorted(bool sorted) { m_sorted = sorted; }
+    // Takes effect at once, after the changes already under way: the rows are sorted again
+    // on workers (their details read first when the order needs them) and told as one
+    // layout change, the persistent indexes (the selection) following their rows.
+    void setOrder(const RowOrder& order);
+    // The order set last (applied or about to be).
+    const RowOrder& order() const { return m_wantedOrder; }
+    // The details (size, time) of the rows first..last, read on a worker where they lack
+    // them and told by dataChanged: for the rows a view shows.
+    void readDetails(int first, int last);
+    // Reads the details of every row again, on workers: a row whose size or time changed is
+    // updated, and moves where the order goes by them. For a refresh the user asks for.
+    void refreshDetails();
     void setWatching(bool watching) { m_watching = watching; }
     // Takes effect at once. The icons come from IconCache; its iconsLoaded() asks the view
     // to repaint.
@@ -90,10 +106,13 @@ signals:
 
 private:
     struct Operation {
-        enum Kind { Add, Remove, Update, Rename, Listed } kind;
+        enum Kind { Add, Remove, Update, Rename, Listed, Resort, RefreshDetails } kind;
         shell::ChildItems items;
         QList<QByteArray> ids;
+        RowOrder order = {}; // Resort's
     };
+    struct FillOrder;
+    FillOrder fillOrder() const;
 
     void enqueue(Operation operation);
     void processQueue();
@@ -101,6 +120,10 @@ private:
     void holdBatches(QList<shell::ChildItems> batches);
     void joinHeldRuns();
     void startHeldMerge();
+    void startResort(const RowOrder& order);
+    void startDetailsRefresh();
+    void detailsRead();
+    bool fitsAt(qsizetype row, const shell::ChildItem& item) const;
     void mergeFinished();
     void heldMergeFinished();
     // A merge on a worker threw (no memory for the rows): shows the folder as failed.
@@ -116,6 +139,9 @@ private:
 
     Filter m_filter; // GUI thread only, as every member
     bool m_sorted = true;
+    RowOrder m_order;       // the order of m_rows
+    RowOrder m_wantedOrder; // the order of m_rows once the queue is done
+    QByteArray m_hostPath;  // of m_folder, empty for a virtual one
     bool m_watching = false;
     bool m_showIcons = false;
     bool m_editable = false;
@@ -139,7 +165,14 @@ private:
     using Merge = std::variant<SortedBatch, MergedRows>;
     QFutureWatcher<Merge> m_mergeWatcher;
     QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
-    bool m_merging = false;                   // either watcher's task is running
+    QFutureWatcher<shell::ChildItems> m_refreshWatcher; // rows whose details changed
+    bool m_merging = false; // a watcher's task is running
+    // Rows whose details are asked for, and the read under way (told when it ends).
+    int m_detailsFirst = -1;
+    int m_detailsLast = -1;
+    std::pair<int, int> m_detailsAsked; // the rows of the read under way
+    QFutureWatcher<void> m_detailsWatcher;
+    quint64 m_detailsGeneration = 0;
     quint64 m_generation = 0;      // bumped by setFolder; results of older ones are dropped
     quint64 m_mergeGeneration = 0; // the generation the running merge belongs to
 };

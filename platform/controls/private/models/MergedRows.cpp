@@ -1,6 +1,6 @@
 #include <models/MergedRows.h>
 
-#include <models/NameOrder.h>
+#include <models/ParallelSort.h>
 #include <models/SortedBatch.h>
 
 #include <QThread>
@@ -30,7 +30,8 @@ struct Span {
 // an old row comes before a new item of the same name.
 class Tournament {
 public:
-    explicit Tournament(std::vector<Span> spans) : m_spans(std::move(spans))
+    Tournament(std::vector<Span> spans, const RowOrder& order)
+        : m_spans(std::move(spans)), m_order(order)
     {
         while (m_leaves < qsizetype(m_spans.size()))
             m_leaves *= 2;
@@ -69,8 +70,7 @@ private:
             return false;
         if (done(b))
             return true;
-        const int order =
-            compareNames(m_spans[size_t(a)].at->name(), m_spans[size_t(b)].at->name());
+        const int order = m_order.compare(*m_spans[size_t(a)].at, *m_spans[size_t(b)].at);
         return order < 0 || (order == 0 && a < b);
     }
     // The winner of the subtree at `node`; its losers are kept in the tree.
@@ -87,20 +87,17 @@ private:
     }
 
     std::vector<Span> m_spans;
+    const RowOrder& m_order;
     std::vector<qsizetype> m_tree; // [0]: the winner; [node]: the loser at an inner node
     qsizetype m_leaves = 1;
 };
 
-bool itemLess(const shell::ChildItem& a, const shell::ChildItem& b)
-{
-    return nameLess(a.name(), b.name());
-}
-
 // Whether the `count` items merged before `out[count]` end with one of the same id among
-// those of the same name (which all sort together, and so fall into one part).
-bool repeats(const shell::ChildItem* out, qsizetype count, const shell::ChildItem& item)
+// those that tie with it (which all sort together, and so fall into one part).
+bool repeats(const shell::ChildItem* out, qsizetype count, const shell::ChildItem& item,
+             const RowOrder& order)
 {
-    for (qsizetype k = count - 1; k >= 0 && out[k].name() == item.name(); --k) {
+    for (qsizetype k = count - 1; k >= 0 && order.compare(out[k], item) == 0; --k) {
         if (out[k].id() == item.id())
             return true;
     }
@@ -152,8 +149,9 @@ struct Part {
 } // namespace
 
 MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::ChildItems> runs,
-                             qsizetype parts)
+                             const RowOrder& order, qsizetype parts)
 {
+    const RowOrder& itemLess = order;
     std::vector<Span> inputs;
     // Old rows are only copied from, never moved: the list is shared with the model.
     auto* old = const_cast<shell::ChildItem*>(existing.constData());
@@ -181,7 +179,7 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
                 samples.push_back(at);
         }
         std::sort(samples.begin(), samples.end(),
-                  [](const auto* a, const auto* b) { return itemLess(*a, *b); });
+                  [&](const auto* a, const auto* b) { return itemLess(*a, *b); });
         for (qsizetype p = 1; p < parts && !samples.empty(); ++p)
             splitters.push_back(samples[size_t(p) * samples.size() / size_t(parts)]);
     }
@@ -224,13 +222,13 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
         part.oldCount = spans.front().end - spans.front().at;
         shell::ChildItem* to = out + part.offset;
         qsizetype* oldRow = oldRows + part.firstOld;
-        Tournament tournament(std::move(spans));
+        Tournament tournament(std::move(spans), order);
         for (qsizetype span; (span = tournament.winner()) >= 0; tournament.advance()) {
             shell::ChildItem& item = tournament.head(span);
             if (span == 0) {
                 *oldRow++ = part.offset + part.kept;
                 to[part.kept++] = item;
-            } else if (!repeats(to, part.kept, item)) {
+            } else if (!repeats(to, part.kept, item, order)) {
                 keepLongest(part.longest, item);
                 to[part.kept++] = std::move(item);
             }
@@ -253,6 +251,33 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
     result.rows.resize(rows);
     // The runs hold only what their items were moved from: let go of beside the caller.
     QThreadPool::globalInstance()->start([runs = std::move(runs)] {});
+    return result;
+}
+
+MergedRows MergedRows::resorted(const shell::ChildItems& existing, const RowOrder& order)
+{
+    // The rows' keys are taken once, so that most comparisons read no child's block.
+    struct Keyed {
+        RowOrder::Key key;
+        qsizetype row;
+    };
+    const qsizetype count = existing.size();
+    auto keyed = std::vector<Keyed>(size_t(count));
+    for (qsizetype row = 0; row < count; ++row)
+        keyed[size_t(row)] = {order.keyOf(existing[row]), row};
+    parallelSort(keyed.data(), count, [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return order.compare(existing[a.row], existing[b.row]) < 0;
+    });
+    MergedRows result;
+    result.rows.resize(count);
+    result.oldRows.resize(count);
+    for (qsizetype row = 0; row < count; ++row) {
+        const qsizetype old = keyed[size_t(row)].row;
+        result.rows[row] = existing[old];
+        result.oldRows[old] = row;
+    }
     return result;
 }
 

@@ -1,20 +1,13 @@
 #include <models/SortedBatch.h>
 
-#include <models/NameOrder.h>
+#include <models/ParallelSort.h>
 
 #include <QSet>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace controls {
 namespace {
-
-bool itemLess(const shell::ChildItem& a, const shell::ChildItem& b)
-{
-    return nameLess(a.name(), b.name());
-}
 
 // Moves item `from` forward to `to` (to <= from) within the batch.
 void keep(shell::ChildItems& batch, qsizetype from, qsizetype to)
@@ -23,61 +16,44 @@ void keep(shell::ChildItems& batch, qsizetype from, qsizetype to)
         batch[to] = std::move(batch[from]);
 }
 
-// Below this many items a single thread sorts faster than splitting the work.
-constexpr qsizetype ParallelSortMinimum = 20000;
-
 } // namespace
 
-void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds)
+void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds, const RowOrder& order)
 {
-    // Neighbouring runs are merged in pairs, the pairs of one round on the pool, until one
-    // run is left.
-    auto* data = items.data();
-    while (bounds.size() > 2) {
-        QList<std::array<qsizetype, 3>> pairs; // first, middle, last
-        QList<qsizetype> merged;
-        for (qsizetype i = 0; i + 1 < bounds.size(); i += 2) {
-            merged.append(bounds[i]);
-            if (i + 2 < bounds.size())
-                pairs.append({bounds[i], bounds[i + 1], bounds[i + 2]});
-        }
-        merged.append(bounds.last());
-        QtConcurrent::blockingMap(pairs, [data](const std::array<qsizetype, 3>& pair) {
-            std::inplace_merge(data + pair[0], data + pair[1], data + pair[2], itemLess);
-        });
-        bounds = merged;
-    }
+    mergeSortedRuns(items.data(), std::move(bounds), order);
 }
 
-void sortByName(shell::ChildItems& items)
+void sortRows(shell::ChildItems& items, const RowOrder& order)
 {
-    const qsizetype count = items.size();
-    if (count < ParallelSortMinimum) {
-        std::sort(items.begin(), items.end(), itemLess);
+    if (!order.needsDetails()) {
+        parallelSort(items.data(), items.size(), order);
         return;
     }
-    // Sort chunks on the pool, then merge them.
-    const qsizetype chunks = std::clamp<qsizetype>(QThread::idealThreadCount(), 2, 16);
-    QList<qsizetype> bounds;
-    for (qsizetype i = 0; i <= chunks; ++i)
-        bounds.append(count * i / chunks);
-    QList<std::pair<qsizetype, qsizetype>> runs;
-    for (qsizetype i = 0; i < chunks; ++i)
-        runs.append({bounds[i], bounds[i + 1]});
-    auto* data = items.data();
-    QtConcurrent::blockingMap(runs, [data](const std::pair<qsizetype, qsizetype>& run) {
-        std::sort(data + run.first, data + run.second, itemLess);
+    // A size or a time is looked up, under a lock: once per item, not per comparison.
+    struct Keyed {
+        RowOrder::Key key;
+        shell::ChildItem item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (shell::ChildItem& item : items) {
+        const RowOrder::Key key = order.keyOf(item);
+        keyed.push_back({key, std::move(item)});
+    }
+    parallelSort(keyed.data(), items.size(), [&](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : order(a.item, b.item);
     });
-    mergeRuns(items, bounds);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[size_t(i)].item);
 }
 
 SortedBatch SortedBatch::prepare(const shell::ChildItems& existing, shell::ChildItems batch,
-                                 bool sorted)
+                                 const RowOrder* order)
 {
     SortedBatch result;
-    if (sorted) {
-        sortByName(batch);
-        result = placed(existing, std::move(batch));
+    if (order) {
+        sortRows(batch, *order);
+        result = placed(existing, std::move(batch), *order);
     } else {
         result = unsorted(existing, std::move(batch));
     }
@@ -126,7 +102,8 @@ SortedBatch SortedBatch::unsorted(const shell::ChildItems& existing, shell::Chil
     return result;
 }
 
-SortedBatch SortedBatch::placed(const shell::ChildItems& existing, shell::ChildItems batch)
+SortedBatch SortedBatch::placed(const shell::ChildItems& existing, shell::ChildItems batch,
+                                const RowOrder& itemLess)
 {
     SortedBatch result;
     qsizetype kept = 0;
@@ -137,8 +114,8 @@ SortedBatch SortedBatch::placed(const shell::ChildItems& existing, shell::ChildI
         while (old < existing.size() && itemLess(existing[old], item))
             ++old;
         // An item the list holds already sorts equal to it, as one the batch names twice
-        // does; children of one name may have other ids, so each of that name is looked at.
-        // A new item goes after the rows of its name, as in a merge of runs.
+        // does; children that sort equal may have other ids, so each of them is looked at.
+        // A new item goes after the rows it ties with, as in a merge of runs.
         qsizetype after = old;
         bool held = false;
         for (; after < existing.size() && !itemLess(item, existing[after]); ++after)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <models/RowOrder.h>
+
 #include <shell/ChildItem.h>
 
 #include <QList>
 
 namespace controls {
 
-// A batch of children made ready, on a worker, to be merged into a list kept in name order,
+// A batch of children made ready, on a worker, to be merged into a list kept in an order,
 // so that the GUI thread only moves items: the batch sorted, without the items the list
 // holds already, and for each of its items the number of the list's items that go before it.
 struct SortedBatch {
@@ -16,9 +18,9 @@ struct SortedBatch {
     // one size makes it fit them): found here so that the GUI thread never walks the batch.
     shell::ChildItems longest;
 
-    // `existing` is in name order (when `sorted`); it is only read.
+    // `existing` is in `order` (nullptr: unsorted, the batch goes last); it is only read.
     static SortedBatch prepare(const shell::ChildItems& existing, shell::ChildItems batch,
-                               bool sorted);
+                               const RowOrder* order);
     // Where an old row ends up once the batch is merged in.
     qsizetype newRowOfOld(qsizetype oldRow) const;
     // Where the batch's item `i` ends up.
@@ -32,16 +34,17 @@ private:
     void findLongest();
     // Without the items `existing` holds or the batch names twice; `before` for a sorted batch.
     static SortedBatch unsorted(const shell::ChildItems& existing, shell::ChildItems batch);
-    static SortedBatch placed(const shell::ChildItems& existing, shell::ChildItems batch);
+    static SortedBatch placed(const shell::ChildItems& existing, shell::ChildItems batch,
+                              const RowOrder& order);
 };
 
 // Keeps `item` among the up to eight longest names of `longest`, longest first.
 void keepLongest(shell::ChildItems& longest, const shell::ChildItem& item);
 
-// Sorts children by name, on several threads when there are many.
-void sortByName(shell::ChildItems& items);
-// Merges the neighbouring runs of items in name order (run i is [bounds[i], bounds[i + 1]))
+// Sorts children in `order`, on several threads when there are many.
+void sortRows(shell::ChildItems& items, const RowOrder& order);
+// Merges the neighbouring runs of items in `order` (run i is [bounds[i], bounds[i + 1]))
 // into one, on several threads.
-void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds);
+void mergeRuns(shell::ChildItems& items, QList<qsizetype> bounds, const RowOrder& order);
 
 } // namespace controls

@@ -10,6 +10,7 @@
 #include <QVector>
 #include <atomic>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace shell {
@@ -79,6 +80,32 @@ public:
     Attributes attributes() const { return m_block ? m_block->attributes() : Attributes(); }
     FileType type() const { return m_block ? m_block->type() : FileType::Unknown; }
     bool isNull() const { return !m_block; }
+
+    // What a details view shows beyond the listing, which does not read it: the size in
+    // bytes and the time of the last change (ms since the epoch, UTC; unknownTime where the
+    // host gave none) of a file-system child, once read (DetailsReader). Only children
+    // whose details were read hold them, in a table beside the blocks (a child without
+    // costs nothing more), looked up under a lock: for a row painted or a key taken once
+    // per sort, not for every comparison. Before they are read, hasDetails() is false,
+    // size() is -1 and modified() is unknownTime.
+    static constexpr qint64 unknownTime = std::numeric_limits<qint64>::min();
+    struct Details {
+        qint64 size = -1;
+        qint64 modified = unknownTime;
+    };
+    bool hasDetails() const
+    {
+        return m_block && (m_block->references.load(std::memory_order_acquire) & Block::HasDetails);
+    }
+    Details details() const;
+    qint64 size() const { return details().size; }
+    qint64 modified() const { return details().modified; }
+    // Gives a child without details its details, for every copy that shares its block (the
+    // one change made to a shared block: details are read once, on any thread, and do not
+    // change afterwards). Returns false, changing nothing, when the child has details.
+    bool fillDetails(qint64 size, qint64 modified) const;
+    // Gives this child other details; a shared block is copied first, as by every setter.
+    void setDetails(qint64 size, qint64 modified);
     // Asks the processor to bring the child's block into its cache ahead of reading it: a
     // merge of many children reads their blocks in an order far from their order in memory.
     void prefetch() const noexcept { __builtin_prefetch(m_block); }
@@ -102,6 +129,9 @@ private:
             InArena = 0x4000,  // the block lies in a ChildArena's chunk, not on the heap
             NameIsId = 0x8000, // the name is the id, plain ASCII, and is not held apart
         };
+        // In `references`, beside the count (which never comes near it): the block's
+        // details are in the table of details.
+        static constexpr int HasDetails = 1 << 30;
         static constexpr int attributeBits = 11; // Attribute's values, 0x1 to 0x400
         static constexpr quint16 attributeMask = (1u << attributeBits) - 1;
         static constexpr int typeShift = attributeBits; // FileType, 3 bits
@@ -135,6 +165,8 @@ private:
         static Block* make(QByteArrayView id, QAnyStringView name, Attributes attributes,
                            FileType type);
         static void destroy(Block* block);
+        // Gives this block (a new one, not shared yet) the details `other` has, if any.
+        void copyDetails(const Block& other);
     };
     static_assert(offsetof(Block, payload) == 10, "a child's header is ten bytes");
     void retain() const noexcept
@@ -144,7 +176,8 @@ private:
     }
     void release() noexcept
     {
-        if (m_block && m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_block && (m_block->references.fetch_sub(1, std::memory_order_acq_rel) &
+                        ~Block::HasDetails) == 1)
             Block::destroy(m_block);
         m_block = nullptr;
     }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <array>
+
+namespace controls {
+
+// Merges the neighbouring sorted runs of data (run i is [bounds[i], bounds[i + 1])) into
+// one: the pairs of one round on the pool, until one run is left.
+template <typename T, typename Less>
+void mergeSortedRuns(T* data, QList<qsizetype> bounds, const Less& less)
+{
+    while (bounds.size() > 2) {
+        QList<std::array<qsizetype, 3>> pairs; // first, middle, last
+        QList<qsizetype> merged;
+        for (qsizetype i = 0; i + 1 < bounds.size(); i += 2) {
+            merged.append(bounds[i]);
+            if (i + 2 < bounds.size())
+                pairs.append({bounds[i], bounds[i + 1], bounds[i + 2]});
+        }
+        merged.append(bounds.last());
+        QtConcurrent::blockingMap(pairs, [data, &less](const std::array<qsizetype, 3>& pair) {
+            std::inplace_merge(data + pair[0], data + pair[1], data + pair[2], less);
+        });
+        bounds = merged;
+    }
+}
+
+// Sorts data[0, count): chunks on the pool, then merged; one thread below a size where
+// splitting costs more than it gains.
+template <typename T, typename Less> void parallelSort(T* data, qsizetype count, const Less& less)
+{
+    constexpr qsizetype parallelMinimum = 20000;
+    if (count < parallelMinimum) {
+        std::sort(data, data + count, less);
+        return;
+    }
+    const qsizetype chunks = std::clamp<qsizetype>(QThread::idealThreadCount(), 2, 16);
+    QList<qsizetype> bounds;
+    for (qsizetype i = 0; i <= chunks; ++i)
+        bounds.append(count * i / chunks);
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype i = 0; i < chunks; ++i)
+        runs.append({bounds[i], bounds[i + 1]});
+    QtConcurrent::blockingMap(runs, [data, &less](const std::pair<qsizetype, qsizetype>& run) {
+        std::sort(data + run.first, data + run.second, less);
+    });
+    mergeSortedRuns(data, bounds, less);
+}
+
+} // namespace controls

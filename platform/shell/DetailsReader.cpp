@@ -1,0 +1,118 @@
+#include <shell/DetailsReader.h>
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace shell {
+namespace {
+
+struct Details {
+    qint64 size = 0;
+    qint64 modified = ChildItem::unknownTime;
+};
+
+Details statChild(int dirFd, const ChildItem& child)
+{
+    // A link shows what it leads to; a dangling one shows itself.
+    struct statx buffer {};
+    const QByteArray id = child.id().toByteArray();
+    constexpr unsigned mask = STATX_SIZE | STATX_MTIME | STATX_TYPE;
+    if (::statx(dirFd, id.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, mask, &buffer) != 0 &&
+        ::statx(dirFd, id.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
+                mask, &buffer) != 0)
+        return {};
+    Details details;
+    if (buffer.stx_mask & STATX_SIZE)
+        details.size = qint64(buffer.stx_size);
+    if (buffer.stx_mask & STATX_MTIME)
+        details.modified =
+            qint64(buffer.stx_mtime.tv_sec) * 1000 + qint64(buffer.stx_mtime.tv_nsec) / 1000000;
+    return details;
+}
+
+// Runs work(first, end) over [0, count) in pieces, on this thread and on those of the
+// global pool that are idle now: none is waited for to start, so a pool busy with callers
+// like this one cannot hold it.
+template <typename Work> void inPieces(qsizetype count, const Work& work)
+{
+    constexpr qsizetype piece = 512;
+    std::atomic<qsizetype> next{0};
+    const auto take = [&] {
+        for (qsizetype first; (first = next.fetch_add(piece, std::memory_order_relaxed)) < count;)
+            work(first, std::min(count, first + piece));
+    };
+    QSemaphore done;
+    int helpers = 0;
+    const qsizetype wanted = std::min<qsizetype>(QThread::idealThreadCount(), count / piece) - 1;
+    for (qsizetype i = 0; i < wanted; ++i) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                take();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    take();
+    done.acquire(helpers);
+}
+
+} // namespace
+
+DetailsReader::DetailsReader(const QByteArray& hostPath)
+    : m_fd(::open(hostPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+DetailsReader::~DetailsReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void DetailsReader::fill(const ChildItems& items) const
+{
+    if (!isOpen())
+        return;
+    const int fd = m_fd;
+    inPieces(items.size(), [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i) {
+            if (!items[i].hasDetails()) {
+                const Details details = statChild(fd, items[i]);
+                items[i].fillDetails(details.size, details.modified);
+            }
+        }
+    });
+}
+
+ChildItems DetailsReader::changed(const ChildItems& items) const
+{
+    ChildItems result;
+    if (!isOpen())
+        return result;
+    const int fd = m_fd;
+    std::vector<Details> read(size_t(items.size()));
+    inPieces(items.size(), [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            read[size_t(i)] = statChild(fd, items[i]);
+    });
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Details& details = read[size_t(i)];
+        const ChildItem& item = items[i];
+        if (item.hasDetails() && item.size() == details.size && item.modified() == details.modified)
+            continue;
+        ChildItem copy = item;
+        copy.setDetails(details.size, details.modified);
+        result.append(std::move(copy));
+    }
+    return result;
+}
+
+} // namespace shell
