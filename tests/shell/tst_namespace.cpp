@@ -58,10 +58,14 @@ void tst_Namespace::init()
     m_dir = std::make_unique<fixture::TemporaryTree>();
     QVERIFY(m_dir->isValid());
     m_root = m_dir->path();
-    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    // A share whose name is the start of the fixture's \\nas\export\photos.
+    NamespaceDescription description = fixture::description(m_root);
+    description.shares.append({QStringLiteral("\\\\nas\\export"), path("export")});
+    m_space = std::make_unique<Namespace>(description);
     for (const char* name :
          {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/", "samples/inside/",
-          "desktop/note.txt", "home/music/", "d/disc/", "photos/2024/"})
+          "desktop/note.txt", "home/music/", "d/disc/", "photos/2024/", "export/",
+          "export/photos2/", "export/photos2/x/"})
         fixture::make(path(name));
     fixture::make(path("c/caf\xe9"));      // not UTF-8
     fixture::make(path("c/back\\slash/")); // a backslash in a host name
@@ -101,6 +105,9 @@ void tst_Namespace::parsingNames_data()
                                       << "\\\\nas\\export\\photos";
     QTest::newRow("below a three-part share") << "\\\\nas\\export\\photos\\2024"
                                               << "2024";
+    QTest::newRow("below a share, past a longer share's name")
+        << "\\\\nas\\export\\photos2\\x"
+        << "x";
     QTest::newRow("class folder") << "::" + fixture::samplesClsid << "Samples";
     QTest::newRow("below a class folder") << "::" + fixture::samplesClsid + "\\inside"
                                           << "inside";
@@ -294,6 +301,7 @@ void tst_Namespace::rename_data()
                          << "\".\" is not a valid name";
     QTest::newRow("dot dot") << ".."
                              << "\"..\" is not a valid name";
+    QTest::newRow("as long as a host name may be") << QString(255, u'x') << "";
     QTest::newRow("too long") << QString(256, u'x') << "the name is longer than 255 bytes";
 }
 
