@@ -117,6 +117,8 @@ void tst_HostStorage::parsesUdevRecords_data()
                                                       "E:ID_FS_LABEL_ENC=My\\x20Disk\\x2fA\n"
                                                       "E:ID_FS_TYPE=vfat\nG:systemd\n")
                                         << QStringLiteral("My Disk/A") << QString() << false;
+    QTest::newRow("escape at the end") << QByteArray("E:ID_FS_LABEL_ENC=Backup\\x20\\x282\\x29\n")
+                                       << QStringLiteral("Backup (2)") << QString() << false;
     QTest::newRow("plain label only")
         << QByteArray("E:ID_FS_LABEL=STICK\n") << QStringLiteral("STICK") << QString() << false;
     QTest::newRow("udisks hints") << QByteArray("E:ID_FS_LABEL_ENC=ESP\nE:UDISKS_NAME=EFI System\n"
