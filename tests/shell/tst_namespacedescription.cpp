@@ -22,6 +22,8 @@ private slots:
     void appliesDefaults();
     void writesPathsAsHostBytes_data();
     void writesPathsAsHostBytes();
+    void namesAsLongAsAllowed_data();
+    void namesAsLongAsAllowed();
     void reportsFaults_data();
     void reportsFaults();
     void reportsBadJsonWithLineAndColumn_data();
@@ -163,6 +165,42 @@ void tst_NamespaceDescription::writesPathsAsHostBytes()
     const NamespaceDescription description = parseNamespaceDescription(
         withRoot(R"({"drives": [], "home": ")" + written + R"("})"), m_fileName);
     QCOMPARE(description.home, hostPath);
+}
+
+// A name as long as the bound allows is taken whole; the rows of reportsFaults try one more.
+void tst_NamespaceDescription::namesAsLongAsAllowed_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("name"); // the label, share name or display name read
+    const QByteArray longest(255, 'n');
+    QTest::newRow("label") << R"({"drives": [{"letter": "C", "path": "$T/c", "label": ")" +
+                                  longest + R"("}]})"
+                           << QString::fromLatin1(longest);
+    QTest::newRow("share name part")
+        << R"({"drives": [], "shares": [{"name": "\\\\server\\)" + longest +
+               R"(", "path": "$T/share"}]})"
+        << "\\\\server\\" + QString::fromLatin1(longest);
+    QTest::newRow("display name")
+        << R"({"drives": [], "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}", )"
+           R"("name": ")" +
+               longest + R"("}]})"
+        << QString::fromLatin1(longest);
+}
+
+void tst_NamespaceDescription::namesAsLongAsAllowed()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, name);
+    NamespaceDescription description;
+    try {
+        description = parseNamespaceDescription(withRoot(json), m_fileName);
+    } catch (const ShellError& error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    const QString read = !description.drives.isEmpty()   ? description.drives[0].label
+                         : !description.shares.isEmpty() ? description.shares[0].name
+                                                         : description.folders.value(0).name;
+    QCOMPARE(read, name);
 }
 
 void tst_NamespaceDescription::reportsFaults_data()
