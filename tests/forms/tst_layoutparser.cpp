@@ -111,6 +111,10 @@ private slots:
                                                 << "t.fm:2: expected a character code after '#'";
         QTest::newRow("hexadecimal code cut off") << "object A1: TA\n  S = #$"
                                                   << "t.fm:2: '$' is not a number";
+        // U+10FFFF is the last code point; one past it names no character.
+        QTest::newRow("character code past the last")
+            << "object A1: TA\n  S = 'a'#$110000\nend"
+            << "t.fm:2: character code 1114112 is out of range";
     }
     void errors()
     {
