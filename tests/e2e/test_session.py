@@ -4,6 +4,7 @@ account's home on the host's own namespace, Qt's command-line options, and a win
 manager placing the windows. Usage: test_session.py --program PATH [unittest options]."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -88,6 +89,7 @@ class Placement(test_bench.BenchTest):
     without a window manager (no frames); WindowManager runs the same under openbox."""
 
     framed = False
+    border = 0
     # A description whose fault is told in a box much wider than the note, with a path
     # name that must wrap.
     LONG_NAME = "a-folder-whose-name-goes-on-and-on-" * 8
@@ -101,6 +103,7 @@ class Placement(test_bench.BenchTest):
                 return "=" in text and [int(part) for part in text.partition("=")[2].split(",")]
             left, right, top, bottom = wait_for("the frame's extents", extents)
             self.assertGreater(top, 0, "the window manager gives a title bar")
+            self.assertEqual((left, right), (self.border, self.border), "the theme's borders")
         x, y, width, height = bench.session.geometry(window)
         return (x - left, y - top, width + left + right, height + top + bottom), (width, height)
 
@@ -145,15 +148,33 @@ class Placement(test_bench.BenchTest):
 
 
 class WindowManager(Placement):
-    """Under Debian's openbox, which frames each window with a title bar and borders."""
+    """Under Debian's openbox, which frames each window with a title bar and borders. Its
+    default theme's borders are 1 px: a window centred by its client's width instead of
+    its frame's would be half a pixel off, within the rounding. The theme here is openbox's
+    default with borders of 12 px, so that such a window is 12 px off."""
 
     framed = True
+    border = 12
+    THEMERC = "/usr/share/themes/Clearlooks/openbox-3/themerc"
+    RC = "/etc/xdg/openbox/rc.xml"
 
     @classmethod
     def setUpClass(cls):
         session = test_bench.SESSION
         cls.wm_home = tempfile.TemporaryDirectory(prefix="e2e-wm-home-")
-        cls.wm = session.spawn(["openbox", "--sm-disable"], env={"HOME": cls.wm_home.name},
+        theme = os.path.join(cls.wm_home.name, ".themes", "WideBorders", "openbox-3")
+        os.makedirs(theme)
+        with open(cls.THEMERC) as source, open(os.path.join(theme, "themerc"), "w") as rc:
+            rc.writelines(line for line in source if not line.startswith("border.width:"))
+            rc.write("border.width: %d\n" % cls.border)
+        with open(cls.RC) as source:
+            config = source.read()
+        config = re.sub(r"(<theme>\s*<name>)[^<]*(</name>)", r"\1WideBorders\2", config, count=1)
+        rc_file = os.path.join(cls.wm_home.name, "rc.xml")
+        with open(rc_file, "w") as rc:
+            rc.write(config)
+        cls.wm = session.spawn(["openbox", "--sm-disable", "--config-file", rc_file],
+                               env={"HOME": cls.wm_home.name},
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("openbox managing the screen", lambda: "window id" in session.x(
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
