@@ -339,7 +339,9 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
     auto* files = new TFileListBox(m_owner.get());
     files->loaded();
     QString caption;
+    QStringList changes; // the path at each change event
     m_tree->OnChange = [&](forms::Component*, TTreeNode*) {
+        changes << m_tree->Path();
         if (TShellFolder* folder = m_tree->SelectedFolder()) {
             caption = folder->PathName();
             files->ApplyFilePath(caption);
@@ -371,6 +373,7 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
             ok->click();
     });
     answerer.start();
+    changes.clear();
     QVERIFY(QDir(m_fixture->host(QStringLiteral("c/victim"))).removeRecursively());
     QTRY_VERIFY(!m_tree->model()->indexOf(victim).isValid());
     QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\"));
@@ -378,6 +381,8 @@ void tst_TShellTreeView::removedAncestorMovesSelectionToSurvivor()
     QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\"));
     QCOMPARE(m_list->folder(), space.waitForItem(QStringLiteral("C:\\")));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+    // One step, past the folder that failed with it: the form never shows the victim.
+    QCOMPARE(changes, QStringList{QStringLiteral("C:\\")});
 }
 
 void tst_TShellTreeView::rootThatIsGoneOrHungPaints_data()
