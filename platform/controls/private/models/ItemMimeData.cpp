@@ -2,19 +2,13 @@
 
 #include <controls/TShellFolder.h>
 
+#include <shell/FileTransfer.h>
 #include <shell/Namespace.h>
 
 #include <QMimeData>
 #include <QStringList>
 
 namespace controls {
-
-QByteArray fileUriOf(const QByteArray& hostPath)
-{
-    // The bytes themselves: QUrl's form takes a QString, which would replace the bytes that
-    // are not UTF-8.
-    return QByteArrayLiteral("file://") + hostPath.toPercentEncoding("/");
-}
 
 QStringList itemDragTypes()
 {
@@ -25,12 +19,12 @@ QMimeData* itemMimeData(const QList<shell::ItemIdList>& items, ItemTransfer tran
 {
     const auto& space = shell::Namespace::instance();
     QStringList names;
-    QList<QByteArray> uris;
+    QList<QByteArray> paths;
     bool allOnDisk = !items.isEmpty();
     for (const shell::ItemIdList& item : items) {
         names << TShellFolder::pathNameOf(item);
         if (const std::optional<QByteArray> path = space.hostPath(item))
-            uris << fileUriOf(*path);
+            paths << *path;
         else
             allOnDisk = false;
     }
@@ -38,21 +32,15 @@ QMimeData* itemMimeData(const QList<shell::ItemIdList>& items, ItemTransfer tran
     data->setText(names.join(QLatin1Char('\n')));
     if (!allOnDisk)
         return data;
-    // RFC 2483: lines end in CR LF.
-    QByteArray uriList;
-    for (const QByteArray& uri : uris)
-        uriList += uri + "\r\n";
-    data->setData(QStringLiteral("text/uri-list"), uriList);
-    if (transfer == ItemTransfer::Drag)
-        return data;
-    const bool cut = transfer == ItemTransfer::Cut;
-    // The GNOME form: the operation, then one URI a line, with no line end after the last.
-    QByteArray copied = cut ? QByteArrayLiteral("cut") : QByteArrayLiteral("copy");
-    for (const QByteArray& uri : uris)
-        copied += '\n' + uri;
-    data->setData(QStringLiteral("x-special/gnome-copied-files"), copied);
-    // KDE's mark on the uri list: "1" for cut, "0" for copy.
-    data->setData(QStringLiteral("application/x-kde-cutselection"), cut ? "1" : "0");
+    using shell::FileTransfer;
+    const QHash<QString, QByteArray> formats =
+        FileTransfer::write(paths, transfer == ItemTransfer::Cut ? FileTransfer::Operation::Cut
+                                                                 : FileTransfer::Operation::Copy);
+    for (auto format = formats.begin(); format != formats.end(); ++format) {
+        // A drag offers the list alone: what a drop does is the target's to ask.
+        if (transfer != ItemTransfer::Drag || format.key() == FileTransfer::uriListFormat)
+            data->setData(format.key(), format.value());
+    }
     return data;
 }
 

@@ -12,9 +12,10 @@ class QMimeData;
 namespace controls {
 
 // What the clipboard and drags carry for shell items, in the formats the desktop's file
-// managers read: `text/uri-list` (file URIs percent-encoded from the host's bytes, so a
-// name that is not UTF-8 comes through as it is), `x-special/gnome-copied-files` and KDE's
-// cut mark (the clipboard only), and the path names as text. An item without a host path
+// managers read (shell::FileTransfer writes them): `text/uri-list` (file URIs
+// percent-encoded from the host's bytes, so a name that is not UTF-8 comes through as it
+// is), `x-special/gnome-copied-files` and KDE's cut mark (the clipboard only), and the path
+// names as text. An item without a host path
 // (Computer, Network, a class folder with no contents on disk) has only its path name: when
 // any item has none, the data is the text alone, so a paste never takes part of what was
 // chosen. GUI thread only (it reads the namespace).
@@ -34,8 +35,5 @@ template <typename IdOf> QMimeData* dragMimeData(const QModelIndexList& indexes,
     }
     return items.isEmpty() ? nullptr : itemMimeData(items, ItemTransfer::Drag);
 }
-
-// A file URI of a host path: "file://" and the path's bytes percent-encoded, '/' kept.
-QByteArray fileUriOf(const QByteArray& hostPath);
 
 } // namespace controls
