@@ -4,6 +4,7 @@
 #include <views/ItemListView.h>
 #include <views/NamespaceNotices.h>
 #include <views/RenameDelegate.h>
+#include <views/NewItemWatch.h>
 #include <views/ShellMenu.h>
 #include <controls/TShellTreeView.h>
 
@@ -258,6 +259,18 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
         };
     }
     menu.offerTrash = index.isValid();
+    if (!index.isValid()) {
+        const shell::ItemIdList folder = m_folder;
+        menu.newFolderMade = [this, view = QPointer<QWidget>(m_view),
+                              folder](const shell::ItemIdList& made) {
+            if (!view || m_folder != folder)
+                return; // the list shows another folder now
+            controls::NewItemWatch::editWhenShown(m_view, [this, id = made.last()] {
+                const int row = m_model->rowOf(id);
+                return row >= 0 ? m_model->index(row) : QModelIndex();
+            });
+        };
+    }
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
     menu.view = m_view;

@@ -3,6 +3,7 @@
 #include <views/IconPlaceDelegate.h>
 #include <views/NamespaceNotices.h>
 #include <views/RenameDelegate.h>
+#include <views/NewItemWatch.h>
 #include <views/ShellMenu.h>
 #include <models/ShellTreeModel.h>
 #include <views/ShellTreeWidget.h>
@@ -319,6 +320,13 @@ controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
     menu.refresh = [this, target] {
         if (target.isValid())
             m_model->refresh(target);
+    };
+    menu.newFolderMade = [this, target](const shell::ItemIdList& made) {
+        if (!target.isValid())
+            return;
+        m_view->expand(target);
+        controls::NewItemWatch::editWhenShown(m_view,
+                                              [this, made] { return m_model->indexOf(made); });
     };
     menu.view = m_view;
     menu.afterTrash = [this, target] {

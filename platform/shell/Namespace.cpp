@@ -448,6 +448,31 @@ void Namespace::moveToTrash(const ItemIdList& item, QObject* context, std::funct
         std::move(done), std::move(failed));
 }
 
+void Namespace::newFolder(const ItemIdList& folder, QObject* context,
+                          std::function<void(const ItemIdList& made)> done, VerbFailed failed)
+{
+    const ItemLocation location = locateOrThrow(d->map, folder);
+    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    const QString what = QStringLiteral("Cannot make a new folder in \"%1\"").arg(name);
+    if (!d->map.rootDirectory(location))
+        throw ShellError(what + (d->map.drive(location)
+                                     ? QStringLiteral(": there is no medium in the drive")
+                                     : QStringLiteral(": it is not a folder on a disk")));
+    // The target is the new folder's first name, in the folder as its listing read it.
+    const QByteArray base = QByteArrayLiteral("New Folder");
+    const ItemIdList placeholder = folder.child(base);
+    ItemLocation inside = location;
+    inside.segments.append(base);
+    const auto target = d->verbTarget(inside, placeholder);
+    if (!target)
+        throw ShellError(what + QStringLiteral(": there is no medium in the drive"));
+    const auto made = std::make_shared<QByteArray>();
+    d->runVerb(
+        placeholder, what,
+        [target = *target, made] { return ShellVerbs::makeFolder(target, made.get()); }, context,
+        [done = std::move(done), folder, made] { done(folder.child(*made)); }, std::move(failed));
+}
+
 void Namespace::updateDrives(const QVector<DriveDescription>& drives,
                              const QVector<ShareDescription>& shares)
 {

@@ -43,6 +43,8 @@ private slots:
     void menuEntriesShowTheirKeys();
     void contextMenuOffersTrashOnlyForItems_data();
     void contextMenuOffersTrashOnlyForItems();
+    void newFolderInTheEmptySpace_data();
+    void newFolderInTheEmptySpace();
 
 private:
     void showDir(const QString& parsingName)
@@ -534,6 +536,63 @@ void tst_TShellListView::contextMenuOffersTrashOnlyForItems()
     QVERIFY(menu->findChild<QAction*>(QStringLiteral("actionCopyPathName")));
     QCOMPARE(menu->findChild<QAction*>(QStringLiteral("actionMoveToTrash")) != nullptr, onItem);
     menu->close();
+}
+
+void tst_TShellListView::newFolderInTheEmptySpace_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("made"); // empty: the folder is gone, a box says why
+    QTest::newRow("the name is free") << QStringList{} << "New Folder";
+    QTest::newRow("taken by a file and a folder")
+        << QStringList{"New Folder", "New Folder 2/"} << "New Folder 3";
+    QTest::newRow("the folder is gone") << QStringList{} << QString();
+}
+
+// New Folder in the menu of the list's empty space makes the folder off the GUI thread; once
+// the folder's refresh shows it, it is the current item, in its rename editor.
+void tst_TShellListView::newFolderInTheEmptySpace()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, made);
+    for (const QString& name : taken) {
+        if (name.endsWith(QLatin1Char('/')))
+            m_fixture->makeDir(QStringLiteral("c/dir/") + name);
+        else
+            m_fixture->makeFile(QStringLiteral("c/dir/") + name);
+    }
+    m_list->SetObjectTypes({otFolders, otNonFolders});
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->resize(400, 300);
+    const QPoint where(view->viewport()->width() - 2, view->viewport()->height() - 2);
+    QVERIFY(!view->indexAt(where).isValid());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, where, view->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    auto* action = menu->findChild<QAction*>(QStringLiteral("actionNewFolder"));
+    QVERIFY(action && action->isEnabled());
+    ModalAnswerer answerer;
+    if (made.isEmpty())
+        QVERIFY(QDir(m_fixture->host(QStringLiteral("c/dir"))).removeRecursively());
+    action->trigger();
+    menu->close();
+    if (made.isEmpty()) {
+        QTRY_COMPARE(answerer.texts().size(), 1);
+        QVERIFY2(answerer.texts().first().startsWith(
+                     QStringLiteral("Cannot make a new folder in \"C:\\dir\": ")),
+                 qPrintable(answerer.texts().first()));
+        return;
+    }
+    QTRY_VERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/dir/") + made)).isDir());
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), made);
+    QCOMPARE(view->currentIndex().data().toString(), made);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{view->currentIndex()});
+    for (const QString& name : taken)
+        QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/") + name)));
+    QVERIFY(answerer.texts().isEmpty());
 }
 
 QTEST_MAIN(tst_TShellListView)

@@ -51,6 +51,8 @@ private slots:
     void rightClick();
     void menuOffersChangesOnlyForHostItems_data();
     void menuOffersChangesOnlyForHostItems();
+    void newFolderInANode_data();
+    void newFolderInANode();
     void selectedFolderDeletedMovesToParent();
     void removedAncestorMovesSelectionToSurvivor();
     void rootThatIsGoneOrHungPaints_data();
@@ -318,6 +320,45 @@ void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
     view->setCurrentIndex(reveal(node));
     QTest::keyClick(view, Qt::Key_F2);
     QCOMPARE(view->findChild<QLineEdit*>() != nullptr, changeable);
+}
+
+void tst_TShellTreeView::newFolderInANode_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("a collapsed folder") << "C:\\alpha" << true;
+    QTest::newRow("a drive's root") << "C:\\" << true;
+    QTest::newRow("Computer: nothing on a disk") << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"
+                                                 << false;
+}
+
+// New Folder in a node's menu makes the folder in it; the node opens, and the new node is
+// selected in its rename editor once the folder's refresh has brought it.
+void tst_TShellTreeView::newFolderInANode()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, offered);
+    const QModelIndex index = reveal(node);
+    QMenu* menu = openMenu(index);
+    QVERIFY(menu);
+    auto* action = menu->findChild<QAction*>(QStringLiteral("actionNewFolder"));
+    QVERIFY(action);
+    QCOMPARE(action->isEnabled(), offered);
+    if (!offered) {
+        menu->close();
+        return;
+    }
+    action->trigger();
+    menu->close();
+    const QString made = node + (node.endsWith(QLatin1Char('\\')) ? "" : "\\") + "New Folder";
+    QString expected = m_fixture->host(QStringLiteral("c")) + made.mid(2).replace(u'\\', u'/');
+    QTRY_VERIFY(QFileInfo(expected).isDir());
+    auto* view = m_tree->view();
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+    QVERIFY(view->isExpanded(index));
+    QCOMPARE(m_tree->Path(), made);
 }
 
 void tst_TShellTreeView::selectedFolderDeletedMovesToParent()

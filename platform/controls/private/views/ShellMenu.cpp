@@ -73,6 +73,13 @@ void ShellMenu::copyPathName() const
     QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(item));
 }
 
+void ShellMenu::makeNewFolder() const
+{
+    forms::guarded([this] {
+        shell::Namespace::instance().newFolder(item, view, newFolderMade, reportVerbFailure);
+    });
+}
+
 QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
 {
     auto* menu = new QMenu(parent);
@@ -120,6 +127,13 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
             ->setEnabled(canChange);
     add(QStringLiteral("actionCopyPathName"), QStringLiteral("Copy Path &Name"),
         QStringList{QStringLiteral("edit-copy")}, QKeySequence(), &ShellMenu::copyPathName);
+    if (newFolderMade) {
+        menu->addSeparator();
+        // Only in a folder on a disk: the virtual folders hold no folders of their own.
+        add(QStringLiteral("actionNewFolder"), QStringLiteral("Ne&w Folder"),
+            QStringList{QStringLiteral("folder-new")}, QKeySequence(), &ShellMenu::makeNewFolder)
+            ->setEnabled(shell::Namespace::instance().hostPath(item).has_value());
+    }
     if (refresh) {
         menu->addSeparator();
         add(QStringLiteral("actionRefresh"), QStringLiteral("Re&fresh"),

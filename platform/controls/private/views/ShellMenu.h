@@ -25,6 +25,9 @@ struct ShellMenu {
     std::function<void()> rename;     // starts the in-place editor
     std::function<void()> refresh;    // lists the item's folder (or its parent's) again
     std::function<void()> afterTrash; // e.g. refreshes the parent
+    // Where given, New Folder makes a folder in the item (a folder) and this gets it once
+    // made, to show it and open its rename editor.
+    std::function<void(const shell::ItemIdList& made)> newFolderMade;
     QWidget* view = nullptr;          // what afterTrash acts on: it is dropped once gone
     // False for the menu of the folder a list shows, opened on its empty space: a click
     // beside the items must not put the whole folder in the trash.
@@ -44,6 +47,7 @@ struct ShellMenu {
     void copy() const;
     void cut() const;
     void copyPathName() const;
+    void makeNewFolder() const;
 
 private:
     void runRename() const;

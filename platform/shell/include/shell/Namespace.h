@@ -111,6 +111,10 @@ public:
                 std::function<void(const ItemIdList& renamed)> done, VerbFailed failed);
     void moveToTrash(const ItemIdList& item, QObject* context, std::function<void()> done,
                      VerbFailed failed);
+    // Makes "New Folder" in a folder on a disk ("New Folder 2"... while the name is taken;
+    // never replacing anything), as the other verbs do: done gets the new folder's list.
+    void newFolder(const ItemIdList& folder, QObject* context,
+                   std::function<void(const ItemIdList& made)> done, VerbFailed failed);
 
     // Replaces the drives and shares (the mount table changed): Computer and Network
     // refresh and drivesChanged() is emitted. Called with the host's drives when a reading

@@ -205,6 +205,27 @@ QString moveToTrash(const Target& target)
     return HostTrash::moveToTrash(parent, target.segments.last(), target.homeTrash);
 }
 
+QString makeFolder(const Target& target, QByteArray* made)
+{
+    HostDirectory parent;
+    if (QString why = openParent(target, &parent); !why.isEmpty())
+        return why;
+    const QByteArray& base = target.segments.last();
+    for (int number = 1; number <= maxNumberedNames; ++number) {
+        const QByteArray name = number == 1 ? base : base + ' ' + QByteArray::number(number);
+        // mkdirat never replaces: a taken name fails with EEXIST, whatever holds it.
+        if (::mkdirat(parent.fd(), name.constData(), 0777) == 0) {
+            *made = name;
+            return {};
+        }
+        if (errno != EEXIST)
+            return ShellError::reasonOf(errno);
+    }
+    return QStringLiteral("every name from \"%1\" to \"%1 %2\" is taken")
+        .arg(nameFromHost(base))
+        .arg(maxNumberedNames);
+}
+
 } // namespace ShellVerbs
 
 } // namespace shell

@@ -49,6 +49,11 @@ QString reasonOfMove(int error);
 QString rename(const Target& target, const QByteArray& newName);
 // Moves the item to the trash of its drive (HostTrash.h).
 QString moveToTrash(const Target& target);
+// Makes a folder in the folder that holds the target, under the target's name or, while
+// that is taken, the name with " 2", " 3"... after it; never an item that exists. Writes
+// the host name it made to *made.
+QString makeFolder(const Target& target, QByteArray* made);
+constexpr int maxNumberedNames = 9999;
 
 } // namespace ShellVerbs
 
