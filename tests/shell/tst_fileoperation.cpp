@@ -40,6 +40,8 @@ private slots:
     void specialFiles();
     void moves_data();
     void moves();
+    void movesReplacing_data();
+    void movesReplacing();
     void links();
     void hungDestinationCancelled();
     void driveFaults_data();
@@ -447,6 +449,42 @@ void tst_FileOperation::moves()
     QCOMPARE(now.st_mtim.tv_sec, 1000000000);
     QCOMPARE(::lstat((destination + "/tree").constData(), &now), 0);
     QCOMPARE(now.st_ino == was.st_ino, !otherDrive);
+    QVERIFY(!hasTemporary(destination));
+}
+
+void tst_FileOperation::movesReplacing_data()
+{
+    moves_data();
+}
+
+void tst_FileOperation::movesReplacing()
+{
+    QFETCH(bool, otherDrive);
+    if (otherDrive && !mountOtherDrive())
+        return;
+    const QByteArray destination = otherDrive ? path("other") : path("to");
+    // The trash of the destination's drive: the home trash lies on another one.
+    const QByteArray trash =
+        otherDrive ? destination + "/.Trash-" + QByteArray::number(::getuid()) : m_trash;
+    write(path("from/a.txt"), "new");
+    fixture::make(path("from/dir/"));
+    write(path("from/dir/inside"), "new inside");
+    write(destination + "/a.txt", "old");
+    fixture::make(destination + "/dir/");
+    write(destination + "/dir/old", "old inside");
+    const Outcome outcome =
+        run(FileOperationKind::Move, {path("from/a.txt"), path("from/dir")}, destination,
+            {{ConflictAnswer::Replace, ConflictAnswer::Replace}, false, {}});
+    QVERIFY(outcome.finished);
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).message));
+    QCOMPARE(outcome.conflicts.size(), 2);
+    QCOMPARE(tree(destination).filter(QRegularExpression(QStringLiteral("^/(a|dir)"))),
+             (QStringList{QStringLiteral("/a.txt 644 file new"), QStringLiteral("/dir 755 folder"),
+                          QStringLiteral("/dir/inside 644 file new inside")}));
+    QCOMPARE(tree(trash + "/files"),
+             (QStringList{QStringLiteral("/a.txt 644 file old"), QStringLiteral("/dir 755 folder"),
+                          QStringLiteral("/dir/old 644 file old inside")}));
+    QCOMPARE(names(path("from")), QList<QByteArray>{});
     QVERIFY(!hasTemporary(destination));
 }
 
