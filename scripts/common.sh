@@ -13,6 +13,7 @@ SHELLBENCH_PACKAGES=(
   xvfb xdotool x11-utils imagemagick openbox xdg-utils
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
   fuse3 libfuse3-dev python3-fusepy trash-cli xclip
+  libglib2.0-dev shared-mime-info
   e2fsprogs mount
   clang-14 libclang-rt-14-dev
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core

@@ -203,7 +203,8 @@ void TShellListView::open(const QModelIndex& index)
     if (!index.isValid())
         return;
     const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id().toByteArray());
-    forms::guarded([&] { shell::Namespace::instance().open(item); });
+    forms::guarded(
+        [&] { shell::Namespace::instance().open(item, m_view, [] {}, controls::reportVerbFailure); });
 }
 
 void TShellListView::rename(const QModelIndex& index, const QString& newName)

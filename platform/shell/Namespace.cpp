@@ -2,6 +2,7 @@
 
 #include <host/BoundedCall.h>
 #include <drives/DriveReader.h>
+#include <shell/DesktopApplications.h>
 #include <drives/HostDrives.h>
 #include <names/HostNames.h>
 #include <drives/HostStorage.h>
@@ -15,8 +16,6 @@
 #include <verbs/VerbRunner.h>
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <climits>
 
 namespace shell {
@@ -48,9 +47,15 @@ QString verbNotAnswered(bool begun)
                  : QStringLiteral(": the drive is not responding; nothing was changed");
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+// Why an open has no answer: the file's drive, or a folder the desktop's applications are
+// looked up in (PATH, the data folders), does not answer.
+QString openNotAnswered(bool begun)
 {
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    return begun ? QStringLiteral(": the host is not responding (the drive, or a folder "
+                                  "where applications are looked up); the application may "
+                                  "still start when it answers")
+                 : QStringLiteral(": the host is not responding (the drive, or a folder "
+                                  "where applications are looked up); nothing was started");
 }
 
 } // namespace
@@ -336,29 +341,65 @@ std::unique_ptr<DirectoryCheck> Namespace::checkDirectory(const QString& parsing
     return std::make_unique<DirectoryCheck>(d->pool, enterTarget(parsingName), bound);
 }
 
-void Namespace::open(const ItemIdList& item)
+QByteArray Namespace::Private::openablePath(const ItemIdList& item, QString* name) const
 {
-    const ItemLocation location = locateOrThrow(d->map, item);
-    const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
-    const auto path = d->map.hostPath(location);
+    const ItemLocation location = locateOrThrow(map, item);
+    *name = map.displayName(location, DisplayNameFlag::ForParsing);
+    const auto path = map.hostPath(location);
     if (!path)
         throw ShellError(
-            QStringLiteral("Cannot open \"%1\": it is not a file or folder on a disk").arg(name));
-    if (!isValidUtf8(*path))
-        throw ShellError(QStringLiteral("Cannot open \"%1\": its host name is not valid UTF-8, "
-                                        "which the desktop's applications cannot be given")
-                             .arg(name));
+            QStringLiteral("Cannot open \"%1\": it is not a file or folder on a disk").arg(*name));
     if (path->size() >= PATH_MAX)
-        throw ShellError(QStringLiteral("Cannot open \"%1\": it lies too deep").arg(name));
-    // The desktop's opener chooses the application; without it nothing can be opened.
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        throw ShellError(QStringLiteral("Cannot open \"%1\": there is no program to open it "
-                                        "with. Install xdg-utils, which provides xdg-open.")
-                             .arg(name));
-    if (!QProcess::startDetached(opener, {QString::fromUtf8(*path)}))
-        throw ShellError(QStringLiteral("Cannot open \"%1\": %2 could not be started")
-                             .arg(name, opener));
+        throw ShellError(QStringLiteral("Cannot open \"%1\": it lies too deep").arg(*name));
+    return *path;
+}
+
+void Namespace::open(const ItemIdList& item, QObject* context, std::function<void()> done,
+                     VerbFailed failed)
+{
+    QString name;
+    const QByteArray path = d->openablePath(item, &name);
+    d->runOnHost(
+        QStringLiteral("Cannot open \"%1\"").arg(name),
+        [path] { return DesktopApplications::openWithDefault(path); }, context, std::move(done),
+        std::move(failed), {}, openNotAnswered);
+}
+
+void Namespace::applicationsFor(const ItemIdList& item, QObject* context,
+                                std::function<void(const DesktopApplications::Choice&)> listed,
+                                VerbFailed failed)
+{
+    QString name;
+    const QByteArray path = d->openablePath(item, &name);
+    auto choice = std::make_shared<DesktopApplications::Choice>();
+    d->runOnHost(
+        QStringLiteral("Cannot open \"%1\"").arg(name),
+        // Written before the worker answers; read only after it has.
+        [path, choice] {
+            QString failure;
+            *choice = DesktopApplications::applicationsFor(path, &failure);
+            return failure;
+        },
+        context, [choice, listed = std::move(listed)] { listed(*choice); }, std::move(failed), {},
+        openNotAnswered);
+}
+
+void Namespace::openWith(const QList<ItemIdList>& items, const QString& applicationId,
+                         QObject* context, std::function<void()> done, VerbFailed failed)
+{
+    if (items.isEmpty())
+        throw ShellError(QStringLiteral("Cannot open nothing with \"%1\"").arg(applicationId));
+    QList<QByteArray> paths;
+    QStringList names;
+    for (const ItemIdList& item : items) {
+        QString name;
+        paths.append(d->openablePath(item, &name));
+        names.append(QStringLiteral("\"%1\"").arg(name));
+    }
+    d->runOnHost(
+        QStringLiteral("Cannot open %1").arg(names.join(QStringLiteral(", "))),
+        [paths, applicationId] { return DesktopApplications::openWith(applicationId, paths); },
+        context, std::move(done), std::move(failed), {}, openNotAnswered);
 }
 
 std::optional<ShellVerbs::Target> Namespace::Private::verbTarget(const ItemLocation& location,
@@ -377,13 +418,29 @@ void Namespace::Private::runVerb(const ItemIdList& item, const QString& what,
                                  std::function<QString()> work, QObject* context,
                                  std::function<void()> done, VerbFailed failed)
 {
+    const QPointer<Namespace> space(owner);
+    runOnHost(
+        what, std::move(work), context, std::move(done), std::move(failed),
+        [space, parent = item.parent()] {
+            if (space)
+                if (const auto folder = space->d->folders.find(parent))
+                    folder->refresh();
+        },
+        verbNotAnswered);
+}
+
+void Namespace::Private::runOnHost(const QString& what, std::function<QString()> work,
+                                   QObject* context, std::function<void()> done,
+                                   VerbFailed failed, std::function<void()> answered,
+                                   QString (*notAnswered)(bool begun))
+{
     const bool hasContext = context != nullptr;
     const QPointer<QObject> guard(context);
     const QPointer<Namespace> space(owner);
     verbs->run(
         std::move(work),
-        [hasContext, guard, what, done = std::move(done), failed = std::move(failed)](
-            const VerbRunner::Outcome& outcome) {
+        [hasContext, guard, what, notAnswered, done = std::move(done),
+         failed = std::move(failed)](const VerbRunner::Outcome& outcome) {
             if (outcome.answered && outcome.reason.isEmpty()) {
                 if (!hasContext || guard)
                     done();
@@ -391,15 +448,15 @@ void Namespace::Private::runVerb(const ItemIdList& item, const QString& what,
             else if (outcome.answered)
                 failed(ShellError(what + QStringLiteral(": ") + outcome.reason));
             else
-                failed(ShellError(what + verbNotAnswered(outcome.begun),
+                failed(ShellError(what + notAnswered(outcome.begun),
                                   ShellError::Reason::NotResponding));
         },
-        [space, what, parent = item.parent()](const QString& lateFailure) {
+        [space, what, answered = std::move(answered)](const QString& lateFailure) {
             if (!space)
                 return;
-            if (const auto folder = space->d->folders.find(parent))
-                folder->refresh();
-            // The user was told the change might still be made; that it was not is news.
+            if (answered)
+                answered();
+            // The user was told it might still happen; that it did not is news.
             if (!lateFailure.isEmpty())
                 emit space->verbFailedLate(what + QStringLiteral(": ") + lateFailure);
         });

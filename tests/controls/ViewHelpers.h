@@ -53,24 +53,47 @@ private:
     QWidget* m_widget;
 };
 
-// Stands in for the desktop's opener: an xdg-open first on PATH that writes down the path it
-// was given. PATH is restored on destruction.
+// Stands in for the desktop's applications: the default application for plain text is one
+// of the test's own (a desktop file and a mimeapps.list in a fresh XDG_DATA_HOME and
+// XDG_CONFIG_HOME, its program first on PATH) that writes down the path it was given. GIO
+// reads those folders once per process, so they are made once, at the first stub, and kept
+// until the process ends; the environment is restored on destruction.
 class OpenerStub {
 public:
-    explicit OpenerStub(const ShellFixture& fixture)
-        : m_log(fixture.host(QStringLiteral("opened.log"))), m_path(qgetenv("PATH"))
+    explicit OpenerStub(const ShellFixture&)
+        : m_data(qgetenv("XDG_DATA_HOME")), m_config(qgetenv("XDG_CONFIG_HOME")),
+          m_path(qgetenv("PATH"))
     {
-        fixture.makeDir(QStringLiteral("bin"));
-        QFile opener(fixture.host(QStringLiteral("bin/xdg-open")));
-        QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(m_log).toUtf8());
-        opener.close();
-        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", QFile::encodeName(fixture.host(QStringLiteral("bin"))) + ':' + m_path);
+        static QTemporaryDir home;
+        const QString root = home.path();
+        if (!QFileInfo::exists(root + QStringLiteral("/bin/shellbench-opener"))) {
+            QVERIFY(QDir(root).mkpath(QStringLiteral("bin")));
+            QVERIFY(QDir(root).mkpath(QStringLiteral("data/applications")));
+            QVERIFY(QDir(root).mkpath(QStringLiteral("config")));
+            write(root + QStringLiteral("/bin/shellbench-opener"),
+                  QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/opened.log'\n").arg(root));
+            QVERIFY(QFile::setPermissions(root + QStringLiteral("/bin/shellbench-opener"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            write(root + QStringLiteral("/data/applications/shellbench-opener.desktop"),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=Opener\n"
+                                 "Exec=shellbench-opener %f\nMimeType=text/plain;\n"));
+            write(root + QStringLiteral("/config/mimeapps.list"),
+                  QStringLiteral("[Default Applications]\ntext/plain=shellbench-opener.desktop\n"));
+        }
+        m_log = root + QStringLiteral("/opened.log");
+        QFile::remove(m_log);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+        qputenv("PATH", QFile::encodeName(root + QStringLiteral("/bin")) + ':' + m_path);
     }
-    ~OpenerStub() { qputenv("PATH", m_path); }
+    ~OpenerStub()
+    {
+        restore("XDG_DATA_HOME", m_data);
+        restore("XDG_CONFIG_HOME", m_config);
+        qputenv("PATH", m_path);
+    }
 
-    // What the opener was given, or empty.
+    // What the application was given, or empty.
     QString opened() const
     {
         QFile written(m_log);
@@ -78,7 +101,23 @@ public:
     }
 
 private:
+    static void write(const QString& path, const QString& text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
     QString m_log;
+    QByteArray m_data;
+    QByteArray m_config;
     QByteArray m_path;
 };
 

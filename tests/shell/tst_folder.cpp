@@ -624,7 +624,7 @@ void tst_Folder::deeperThanPathMax()
     QCOMPARE(fixture::names(folder->children()), QStringList{"leaf"});
     // A verb that needs the whole path as one string says it lies too deep.
     try {
-        m_space->open(deep.child("leaf"));
+        m_space->open(deep.child("leaf"), nullptr, [] {}, [](const ShellError&) {});
         QFAIL("opened a path longer than PATH_MAX");
     } catch (const ShellError& failure) {
         QVERIFY2(failure.message().endsWith("it lies too deep"), qPrintable(failure.message()));

@@ -31,7 +31,6 @@ private slots:
     void rename_data();
     void rename();
     void moveToTrash();
-    void openWithoutAnOpener();
     void verbsActOnTheFolderShown_data();
     void verbsActOnTheFolderShown();
     void verbsWithoutNoReplace_data();
@@ -415,22 +414,6 @@ void tst_Namespace::verbsActOnTheFolderShown()
     QCOMPARE(::access(path("outside/b/g.txt").constData(), F_OK), -1);
     if (reason.isEmpty())
         QCOMPARE(::access(path("c/a/b/g.txt").constData(), F_OK), 0);
-}
-
-void tst_Namespace::openWithoutAnOpener()
-{
-    // A host without xdg-utils: nothing on PATH opens a file.
-    const QByteArray path = qgetenv("PATH");
-    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
-    fixture::make(this->path("bin/"));
-    qputenv("PATH", this->path("bin"));
-    try {
-        m_space->open(m_space->waitForItem("C:\\file.txt"));
-        QFAIL("opened without an opener");
-    } catch (const ShellError& error) {
-        QCOMPARE(error.message(), "Cannot open \"C:\\file.txt\": there is no program to open it "
-                                  "with. Install xdg-utils, which provides xdg-open.");
-    }
 }
 
 void tst_Namespace::verbsWithoutNoReplace_data()

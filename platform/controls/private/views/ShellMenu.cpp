@@ -33,7 +33,7 @@ void ShellMenu::runOpen() const
         if (open)
             open();
         else
-            shell::Namespace::instance().open(item);
+            shell::Namespace::instance().open(item, view, [] {}, reportVerbFailure);
     });
 }
 

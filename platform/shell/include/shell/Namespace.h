@@ -1,5 +1,6 @@
 #pragma once
 
+#include <shell/DesktopApplications.h>
 #include <shell/DirectoryCheck.h>
 #include <shell/ItemIdList.h>
 #include <shell/ShellTypes.h>
@@ -94,8 +95,21 @@ public:
     std::unique_ptr<DirectoryCheck>
     checkDirectory(const QString& parsingName, std::chrono::milliseconds bound = defaultEnterBound);
 
-    // Opens an item with the desktop's opener; throws ShellError when it cannot be started.
-    void open(const ItemIdList& item);
+    // Opening a file with the desktop's applications (DesktopApplications: the freedesktop
+    // associations through GIO, each file handed on as a file:// URI). Like the verbs below,
+    // they never wait: what is known at once (a virtual item, one too deep) throws
+    // ShellError here; the rest runs on a worker and ends, once, in done (not called once
+    // context is destroyed) or failed, also when the host has not answered within verbBound.
+    // open starts the default application for the item's type; applicationsFor lists the
+    // applications for it, the default first; openWith starts the one of that id (an
+    // Application's id) with the items.
+    void open(const ItemIdList& item, QObject* context, std::function<void()> done,
+              std::function<void(const ShellError& error)> failed);
+    void applicationsFor(const ItemIdList& item, QObject* context,
+                         std::function<void(const DesktopApplications::Choice&)> listed,
+                         std::function<void(const ShellError& error)> failed);
+    void openWith(const QList<ItemIdList>& items, const QString& applicationId, QObject* context,
+                  std::function<void()> done, std::function<void(const ShellError& error)> failed);
     // The verbs that change the disk run on a worker and never wait for the host. What is
     // known at once (a virtual item, a name that cannot be given) throws ShellError here;
     // the outcome comes later from the event loop, once: to done (rename: with the item's

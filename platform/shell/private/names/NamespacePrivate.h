@@ -44,6 +44,14 @@ struct Namespace::Private {
     // Runs a verb's work off the GUI thread; what begins its messages ("Cannot rename ...").
     void runVerb(const ItemIdList& item, const QString& what, std::function<QString()> work,
                  QObject* context, std::function<void()> done, VerbFailed failed);
+    // Runs work that asks the host off the GUI thread, bounded by verbBound: done or failed
+    // as for the verbs; answered whenever the work answers; notAnswered says why it has not.
+    void runOnHost(const QString& what, std::function<QString()> work, QObject* context,
+                   std::function<void()> done, VerbFailed failed,
+                   std::function<void()> answered, QString (*notAnswered)(bool begun));
+    // The host path an open hands on; throws ShellError for an item that has none. name: its
+    // parsing name, for messages.
+    QByteArray openablePath(const ItemIdList& item, QString* name) const;
 };
 
 } // namespace shell
