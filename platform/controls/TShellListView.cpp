@@ -51,6 +51,8 @@ TShellListView::TShellListView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
+    QObject::connect(m_view, &controls::ItemListView::pasteRequested, m_view,
+                     [this] { menuFor(QModelIndex()).paste(); });
     QObject::connect(m_view, &controls::ItemListView::parentRequested, m_view,
                      [this] { showParent(); });
     // What the shell cannot rename (e.g. the drives listed in Computer) opens no editor, as
@@ -262,6 +264,9 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
     menu.offerTrash = index.isValid();
     if (!index.isValid()) {
         const shell::ItemIdList folder = m_folder;
+        menu.pasted = [this, folder](const QList<shell::ItemIdList>& made) {
+            selectMade(folder, made);
+        };
         menu.newFolderMade = [this, view = QPointer<QWidget>(m_view),
                               folder](const shell::ItemIdList& made) {
             if (!view || m_folder != folder)
@@ -276,6 +281,17 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
     menu.afterTrash = [this] { refresh(); };
     menu.view = m_view;
     return menu;
+}
+
+void TShellListView::selectMade(const shell::ItemIdList& folder,
+                                const QList<shell::ItemIdList>& made)
+{
+    if (m_folder != folder || made.isEmpty())
+        return;
+    controls::NewItemWatch::selectWhenShown(m_view, [this, id = made.first().last()] {
+        const int row = m_model->rowOf(id);
+        return row >= 0 ? m_model->index(row) : QModelIndex();
+    });
 }
 
 void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)

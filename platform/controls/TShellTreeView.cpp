@@ -48,6 +48,10 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).copy();
     });
+    QObject::connect(m_view, &controls::ShellTreeWidget::pasteRequested, m_view, [this] {
+        if (const QModelIndex index = selectedIndex(); index.isValid())
+            menuFor(index).paste();
+    });
     QObject::connect(m_view, &controls::ShellTreeWidget::cutRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
@@ -327,6 +331,20 @@ controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
         m_view->expand(target);
         controls::NewItemWatch::editWhenShown(m_view,
                                               [this, made] { return m_model->indexOf(made); });
+    };
+    menu.pasted = [this, target, folder = menu.item](const QList<shell::ItemIdList>& made) {
+        if (made.isEmpty())
+            return;
+        // Shown where the user sees the folder's items: the linked list, when it shows the
+        // folder; otherwise the tree, which shows pasted folders.
+        if (m_listView && m_listView->folder() == folder) {
+            m_listView->selectMade(folder, made);
+            return;
+        }
+        if (target.isValid())
+            m_view->expand(target);
+        controls::NewItemWatch::selectWhenShown(
+            m_view, [this, first = made.first()] { return m_model->indexOf(first); });
     };
     menu.view = m_view;
     menu.afterTrash = [this, target] {

@@ -1,8 +1,8 @@
 #include "FaultMount.h"
-#include <models/FolderListModel.h>
-#include <views/ItemListView.h>
 #include "ViewHelpers.h"
 #include <controls/TShellListView.h>
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
 
 #include <forms/TApplication.h>
 
@@ -10,7 +10,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -44,6 +46,8 @@ private slots:
     void contextMenuOffersTrashOnlyForItems_data();
     void contextMenuOffersTrashOnlyForItems();
     void newFolderInTheEmptySpace_data();
+    void pasteWhatAFileManagerCopied_data();
+    void pasteWhatAFileManagerCopied();
     void newFolderInTheEmptySpace();
 
 private:
@@ -593,6 +597,78 @@ void tst_TShellListView::newFolderInTheEmptySpace()
     for (const QString& name : taken)
         QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/") + name)));
     QVERIFY(answerer.texts().isEmpty());
+}
+
+void tst_TShellListView::pasteWhatAFileManagerCopied_data()
+{
+    QTest::addColumn<QByteArray>("operation"); // the GNOME format's first line
+    QTest::addColumn<QString>("answer");       // the conflict box's button, if one comes
+    QTest::addColumn<QString>("selected");     // the item selected after, empty: none
+    QTest::addColumn<QString>("content");      // what "A.txt" in the folder holds after
+    QTest::newRow("copied") << QByteArray("copy") << QString() << "new.txt"
+                            << "";
+    QTest::newRow("cut: moved") << QByteArray("cut") << QString() << "new.txt"
+                                << "";
+    QTest::newRow("a taken name, keep both") << QByteArray("copy") << "KeepBoth"
+                                             << "A (2).txt"
+                                             << "";
+    QTest::newRow("a taken name, replace") << QByteArray("copy") << "Replace"
+                                           << "A.txt"
+                                           << "pasted";
+    QTest::newRow("a taken name, skipped") << QByteArray("copy") << "Skip"
+                                           << ""
+                                           << "";
+}
+
+// Ctrl+V in the list pastes into the folder shown what a file manager put on the clipboard
+// (its GNOME format); a taken name asks, and the item pasted is selected once it shows.
+void tst_TShellListView::pasteWhatAFileManagerCopied()
+{
+    QFETCH(QByteArray, operation);
+    QFETCH(QString, answer);
+    QFETCH(QString, selected);
+    QFETCH(QString, content);
+    TrashHome trash(*m_fixture);
+    const bool conflict = !answer.isEmpty();
+    const QString source =
+        m_fixture->host(conflict ? QStringLiteral("c/src/A.txt") : QStringLiteral("c/src/new.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("pasted");
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  operation + "\nfile://" + QFile::encodeName(source));
+    QGuiApplication::clipboard()->setMimeData(data);
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(1));
+    ModalAnswerer answerer;
+    answerer.whileShown = [&](QMessageBox& box) {
+        if (auto* button = box.findChild<QPushButton*>(answer))
+            button->click();
+    };
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    const QString name = selected.isEmpty() ? QStringLiteral("A.txt") : selected;
+    if (!selected.isEmpty())
+        QTRY_COMPARE(view->currentIndex().data().toString(), selected);
+    else
+        QTRY_COMPARE(answerer.boxes.size(), 2); // the question, then the summary
+    QFile pasted(m_fixture->host(QStringLiteral("c/dir/") + name));
+    QVERIFY(pasted.open(QIODevice::ReadOnly));
+    QCOMPARE(pasted.readAll(), selected.isEmpty() || selected == QLatin1String("A.txt")
+                                   ? content.toUtf8()
+                                   : QByteArray("pasted"));
+    QCOMPARE(QFileInfo::exists(source), operation == "copy");
+    QCOMPARE(answerer.boxes.size(), conflict ? (selected.isEmpty() ? 2 : 1) : 0);
+    if (conflict)
+        QVERIFY2(answerer.boxes.first().text.contains(QStringLiteral("\"A.txt\"")),
+                 qPrintable(answerer.boxes.first().text));
+    if (answer == QLatin1String("Replace"))
+        QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
 }
 
 QTEST_MAIN(tst_TShellListView)

@@ -60,6 +60,9 @@ private:
     void open(const QModelIndex& index);
     void rename(const QModelIndex& index, const QString& newName);
     controls::ShellMenu menuFor(const QModelIndex& index);
+    // Selects the first of the items made in the folder once the list shows them, when the
+    // list still shows that folder.
+    void selectMade(const shell::ItemIdList& folder, const QList<shell::ItemIdList>& made);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     QModelIndex selectedIndex() const;
     // Backspace, Alt+Up: the parent of the folder shown.

@@ -43,6 +43,7 @@ signals:
     void trashRequested();
     void copyRequested();
     void cutRequested();
+    void pasteRequested();
     void parentRequested();
 
 protected:

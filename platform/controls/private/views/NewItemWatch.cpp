@@ -7,14 +7,24 @@ namespace controls {
 
 void NewItemWatch::editWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find)
 {
+    watch(view, std::move(find), true);
+}
+
+void NewItemWatch::selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find)
+{
+    watch(view, std::move(find), false);
+}
+
+void NewItemWatch::watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit)
+{
     for (NewItemWatch* older : view->findChildren<NewItemWatch*>(Qt::FindDirectChildrenOnly))
         older->deleteLater();
-    auto* watch = new NewItemWatch(view, std::move(find));
+    auto* watch = new NewItemWatch(view, std::move(find), edit);
     watch->look();
 }
 
-NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find)
-    : QObject(view), m_view(view), m_find(std::move(find))
+NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit)
+    : QObject(view), m_view(view), m_find(std::move(find)), m_edit(edit)
 {
     QAbstractItemModel* model = view->model();
     // Queued: the view takes in the change first, and no editor opens inside the model's.
@@ -37,7 +47,8 @@ void NewItemWatch::look()
     m_find = nullptr;
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
-    m_view->edit(index);
+    if (m_edit)
+        m_view->edit(index);
     deleteLater();
 }
 

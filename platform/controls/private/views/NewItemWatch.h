@@ -9,24 +9,27 @@ class QModelIndex;
 
 namespace controls {
 
-// Waits for an item the shell has just made (a new folder) to show in a view, which its
-// folder's own refresh brings, then makes it the view's current item and opens its rename
-// editor, once. A newer watch on the same view replaces it; it gives up after giveUpMs (the
-// item never came: the folder was left, or another program took it away at once). GUI
-// thread only.
+// Waits for an item the shell has just made (a new folder, a pasted file) to show in a view,
+// which its folder's own refresh brings, then makes it the view's current item (and, for a
+// new folder, opens its rename editor), once. A newer watch on the same view replaces it; it gives
+// up after giveUpMs (the item never came: the folder was left, or another program took it away at
+// once). GUI thread only.
 class NewItemWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr int giveUpMs = 10000;
     // find: the item's index in the view's model, or an invalid one while it is not there.
     static void editWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
+    static void selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
 
 private:
-    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find);
+    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit);
+    static void watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit);
     void look();
 
     QPointer<QAbstractItemView> m_view;
     std::function<QModelIndex()> m_find;
+    bool m_edit;
 };
 
 } // namespace controls

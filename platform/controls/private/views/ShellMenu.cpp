@@ -3,6 +3,7 @@
 #include <controls/TShellFolder.h>
 #include <models/ItemMimeData.h>
 #include <views/IconCache.h>
+#include <views/PasteOperation.h>
 
 #include <forms/Guard.h>
 #include <shell/Namespace.h>
@@ -80,6 +81,13 @@ void ShellMenu::makeNewFolder() const
     });
 }
 
+void ShellMenu::paste() const
+{
+    forms::guarded([this] {
+        PasteOperation::paste(QGuiApplication::clipboard()->mimeData(), item, view, pasted);
+    });
+}
+
 QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
 {
     auto* menu = new QMenu(parent);
@@ -113,6 +121,13 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
             ->setEnabled(canChange);
         add(QStringLiteral("actionCopy"), QStringLiteral("&Copy"),
             QStringList{QStringLiteral("edit-copy")}, QKeySequence::Copy, &ShellMenu::copy);
+        menu->addSeparator();
+    }
+    if (pasted) {
+        add(QStringLiteral("actionPaste"), QStringLiteral("&Paste"),
+            QStringList{QStringLiteral("edit-paste")}, QKeySequence::Paste, &ShellMenu::paste)
+            ->setEnabled(shell::Namespace::instance().hostPath(item).has_value() &&
+                         PasteOperation::canPaste(QGuiApplication::clipboard()->mimeData()));
         menu->addSeparator();
     }
     if (rename)

@@ -28,6 +28,9 @@ struct ShellMenu {
     // Where given, New Folder makes a folder in the item (a folder) and this gets it once
     // made, to show it and open its rename editor.
     std::function<void(const shell::ItemIdList& made)> newFolderMade;
+    // Where given, Paste copies (or, after a cut, moves) the clipboard's files into the item
+    // (a folder), and this gets the items made, to select them.
+    std::function<void(const QList<shell::ItemIdList>& made)> pasted;
     QWidget* view = nullptr;          // what afterTrash acts on: it is dropped once gone
     // False for the menu of the folder a list shows, opened on its empty space: a click
     // beside the items must not put the whole folder in the trash.
@@ -48,6 +51,7 @@ struct ShellMenu {
     void cut() const;
     void copyPathName() const;
     void makeNewFolder() const;
+    void paste() const;
 
 private:
     void runRename() const;

@@ -36,6 +36,7 @@ signals:
     void trashRequested();
     void copyRequested();
     void cutRequested();
+    void pasteRequested();
     void parentRequested();
 
 protected:

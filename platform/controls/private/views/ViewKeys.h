@@ -6,7 +6,7 @@
 namespace controls {
 
 // The keys the shell views give a meaning of their own (the controls' README names them).
-enum class ViewKey { None, Refresh, Trash, ContextMenu, Copy, Cut, Parent };
+enum class ViewKey { None, Refresh, Trash, ContextMenu, Copy, Cut, Paste, Parent };
 
 inline ViewKey viewKeyOf(const QKeyEvent* event)
 {
@@ -15,6 +15,8 @@ inline ViewKey viewKeyOf(const QKeyEvent* event)
         return ViewKey::Copy;
     if (event->matches(QKeySequence::Cut))
         return ViewKey::Cut;
+    if (event->matches(QKeySequence::Paste))
+        return ViewKey::Paste;
     switch (event->key()) {
     case Qt::Key_F5:
         return modifiers == Qt::NoModifier ? ViewKey::Refresh : ViewKey::None;
@@ -36,7 +38,7 @@ inline ViewKey viewKeyOf(const QKeyEvent* event)
 // Emits the view's signal for one of the keys above and accepts the event; false for any
 // other key, which the view's base class then handles. View: a shell view with the signals
 // refreshRequested, trashRequested, contextMenuRequested, copyRequested, cutRequested,
-// parentRequested.
+// pasteRequested, parentRequested.
 template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
 {
     switch (viewKeyOf(event)) {
@@ -61,6 +63,9 @@ template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
         break;
     case ViewKey::Cut:
         emit view->cutRequested();
+        break;
+    case ViewKey::Paste:
+        emit view->pasteRequested();
         break;
     case ViewKey::Parent:
         emit view->parentRequested();

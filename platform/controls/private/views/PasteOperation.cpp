@@ -1,0 +1,227 @@
+#include <views/PasteOperation.h>
+
+#include <forms/TApplication.h>
+#include <shell/FileTransfer.h>
+#include <shell/Namespace.h>
+#include <shell/ShellError.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace controls {
+
+namespace {
+
+QString shown(const QByteArray& hostPath)
+{
+    return QFile::decodeName(hostPath);
+}
+
+QString title()
+{
+    return Application ? Application->Title() : QGuiApplication::applicationDisplayName();
+}
+
+} // namespace
+
+QList<QByteArray> PasteOperation::sourcesOf(const QMimeData* data, bool* cut)
+{
+    if (!data)
+        return {};
+    QHash<QString, QByteArray> formats;
+    for (const QString& format :
+         {shell::FileTransfer::uriListFormat, shell::FileTransfer::gnomeFormat,
+          shell::FileTransfer::kdeCutFormat}) {
+        if (data->hasFormat(format))
+            formats.insert(format, data->data(format));
+    }
+    const auto transfer = shell::FileTransfer::read(formats);
+    if (!transfer)
+        return {};
+    if (cut)
+        *cut = transfer->operation == shell::FileTransfer::Operation::Cut;
+    return transfer->paths;
+}
+
+bool PasteOperation::canPaste(const QMimeData* data)
+{
+    return !sourcesOf(data).isEmpty();
+}
+
+void PasteOperation::paste(const QMimeData* data, const shell::ItemIdList& folder, QWidget* view,
+                           Done done)
+{
+    bool cut = false;
+    const QList<QByteArray> sources = sourcesOf(data, &cut);
+    if (sources.isEmpty())
+        throw shell::ShellError(QStringLiteral("Cannot paste: the clipboard holds no files"));
+    start(cut ? shell::FileOperationKind::Move : shell::FileOperationKind::Copy, sources, folder,
+          view, std::move(done));
+    // A cut is pasted once: the items are no longer where the clipboard says.
+    if (cut) {
+        for (auto* operation : view->findChildren<PasteOperation*>(Qt::FindDirectChildrenOnly))
+            operation->m_cutFromClipboard = true;
+    }
+}
+
+void PasteOperation::start(shell::FileOperationKind kind, const QList<QByteArray>& sources,
+                           const shell::ItemIdList& folder, QWidget* view, Done done)
+{
+    auto& space = shell::Namespace::instance();
+    const std::optional<QByteArray> destination = space.hostPath(folder);
+    if (!destination)
+        throw shell::ShellError(
+            QStringLiteral("Cannot paste into \"%1\": it is not a folder on a disk")
+                .arg(space.displayName(folder, shell::DisplayNameFlag::Normal)));
+    shell::FileOperation::Request request{kind, sources, *destination, {}};
+    auto* operation = new PasteOperation(std::move(request), folder, view, std::move(done));
+    operation->m_operation->start();
+}
+
+PasteOperation::PasteOperation(shell::FileOperation::Request request,
+                               const shell::ItemIdList& folder, QWidget* view, Done done)
+    : QObject(view), m_operation(new shell::FileOperation(std::move(request), this)),
+      m_folder(folder), m_view(view), m_done(std::move(done)),
+      m_startedMs(QDateTime::currentMSecsSinceEpoch())
+{
+    connect(m_operation, &shell::FileOperation::conflictAsked, this, &PasteOperation::askConflict);
+    connect(m_operation, &shell::FileOperation::errorAsked, this, &PasteOperation::askError);
+    connect(m_operation, &shell::FileOperation::progressed, this, &PasteOperation::showProgress);
+    connect(m_operation, &shell::FileOperation::finished, this, &PasteOperation::finish);
+}
+
+QMessageBox* PasteOperation::question(const QString& text, QMessageBox::Icon icon)
+{
+    auto* box = new QMessageBox(icon, title(), text, QMessageBox::NoButton, m_view);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setAccessibleName(title());
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setObjectName(QStringLiteral("MessageText"));
+        label->setAccessibleName(text);
+    }
+    return box;
+}
+
+void PasteOperation::askConflict(const shell::FileConflict& conflict)
+{
+    const QString kind =
+        conflict.existingIsFolder ? QStringLiteral("a folder") : QStringLiteral("a file");
+    const QString text =
+        QStringLiteral("\"%1\" already holds %2 named \"%3\".\nReplace it (the old one goes to "
+                       "the trash), skip this item, or keep both (the new one as \"%4\")?")
+            .arg(shown(m_operation->request().destination), kind,
+                 shown(conflict.existing.mid(conflict.existing.lastIndexOf('/') + 1)),
+                 shown(conflict.keptBothName));
+    QMessageBox* box = question(text, QMessageBox::Question);
+    auto* forAll = new QCheckBox(QStringLiteral("Do this for &all conflicts"), box);
+    forAll->setObjectName(QStringLiteral("ForAll"));
+    box->setCheckBox(forAll);
+    askWith(box,
+            {{QStringLiteral("Replace"), int(shell::ConflictAnswer::Replace)},
+             {QStringLiteral("Skip"), int(shell::ConflictAnswer::Skip)},
+             {QStringLiteral("Keep Both"), int(shell::ConflictAnswer::KeepBoth)}},
+            int(shell::ConflictAnswer::Skip), [this, forAll](int answer) {
+                m_operation->answerConflict(shell::ConflictAnswer(answer), forAll->isChecked());
+            });
+}
+
+void PasteOperation::askError(const shell::FileItemError& error)
+{
+    QMessageBox* box = question(error.message + QStringLiteral("\nSkip it and go on, or stop?"),
+                                QMessageBox::Warning);
+    askWith(box,
+            {{QStringLiteral("Skip"), int(shell::ErrorAnswer::Skip)},
+             {QStringLiteral("Stop"), int(shell::ErrorAnswer::Stop)}},
+            int(shell::ErrorAnswer::Stop),
+            [this](int answer) { m_operation->answerError(shell::ErrorAnswer(answer)); });
+}
+
+void PasteOperation::askWith(QMessageBox* box, const QList<std::pair<QString, int>>& answers,
+                             int closed, const std::function<void(int)>& answer)
+{
+    // One answer per box: a button, or the box closed any other way (Escape).
+    const auto once = [box, answer](int value) {
+        if (box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        answer(value);
+    };
+    for (const auto& [label, value] : answers) {
+        QPushButton* button = box->addButton(label, QMessageBox::AcceptRole);
+        button->setObjectName(QString(label).remove(u' '));
+        connect(button, &QPushButton::clicked, this, [once, value = value] { once(value); });
+    }
+    connect(box, &QMessageBox::rejected, this, [once, closed] { once(closed); });
+    box->setEscapeButton(box->buttons().at(1));
+    box->open();
+}
+
+void PasteOperation::showProgress(const shell::FileOperationProgress& progress)
+{
+    if (!m_progress) {
+        if (QDateTime::currentMSecsSinceEpoch() - m_startedMs < progressAfterMs)
+            return;
+        m_progress = new QProgressDialog(m_view);
+        m_progress->setObjectName(QStringLiteral("PasteProgress"));
+        m_progress->setWindowTitle(title());
+        m_progress->setAttribute(Qt::WA_DeleteOnClose);
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
+        m_progress->setMinimumDuration(0);
+        m_progress->setRange(0, 1000);
+        connect(m_progress, &QProgressDialog::canceled, m_operation, &shell::FileOperation::cancel);
+        m_progress->show();
+    }
+    const QLocale locale;
+    QString text = QStringLiteral("%1 of %2 items, %3 of %4")
+                       .arg(progress.itemsDone)
+                       .arg(progress.itemsTotal)
+                       .arg(locale.formattedDataSize(progress.bytesDone),
+                            locale.formattedDataSize(progress.bytesTotal));
+    if (progress.counting)
+        text += QStringLiteral(" (still counting)");
+    if (progress.bytesPerSecond > 0)
+        text +=
+            QStringLiteral("\n%1/s").arg(locale.formattedDataSize(qint64(progress.bytesPerSecond)));
+    if (progress.secondsLeft >= 0)
+        text += QStringLiteral(", about %1 s left").arg(progress.secondsLeft);
+    m_progress->setLabelText(text);
+    const qint64 total = progress.bytesTotal > 0 ? progress.bytesTotal : progress.itemsTotal;
+    const qint64 done = progress.bytesTotal > 0 ? progress.bytesDone : progress.itemsDone;
+    m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
+}
+
+void PasteOperation::finish(const shell::FileOperationSummary& summary)
+{
+    if (m_progress)
+        m_progress->close();
+    if (m_cutFromClipboard && summary.failed.isEmpty() && summary.skipped.isEmpty() &&
+        !summary.cancelled && !summary.stopped)
+        QGuiApplication::clipboard()->clear();
+    QList<shell::ItemIdList> made;
+    for (const QByteArray& path : summary.made)
+        made << m_folder.child(path.mid(path.lastIndexOf('/') + 1));
+    if (m_view && m_done)
+        m_done(made);
+    if (!summary.failed.isEmpty() || !summary.skipped.isEmpty() || summary.cancelled ||
+        summary.stopped) {
+        QMessageBox* box =
+            question(summary.message,
+                     summary.failed.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+        box->addButton(QMessageBox::Ok)->setObjectName(QStringLiteral("OK"));
+        box->open();
+    }
+    deleteLater();
+}
+
+} // namespace controls

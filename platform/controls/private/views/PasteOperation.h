@@ -1,0 +1,66 @@
+#pragma once
+
+#include <shell/FileOperation.h>
+#include <shell/ItemIdList.h>
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QMimeData;
+class QProgressDialog;
+class QWidget;
+
+namespace controls {
+
+// One paste or drop into a folder, carried out by shell::FileOperation on its own thread,
+// with its questions asked of the user: a taken name (Replace, Skip, Keep Both; for this
+// one or all), a failed item (Skip, Stop; the box names the item and why), progress once it
+// has run half a second (items, bytes, rate, time left, Cancel), and a summary when anything
+// was skipped, failed or cancelled. The boxes are the framework's kind (object names:
+// "MessageText", the buttons by their answers) and never nest an event loop. The operation
+// lives as a child of the view it was started from and goes when it has finished. GUI
+// thread only.
+class PasteOperation : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(const QList<shell::ItemIdList>& made)>;
+    static constexpr int progressAfterMs = 500;
+
+    // Whether data holds files in a format this can paste.
+    static bool canPaste(const QMimeData* data);
+    // Pastes what data holds into the folder: a cut is moved, anything else copied. Throws
+    // shell::ShellError for what is known at once (no files, a folder not on a disk).
+    static void paste(const QMimeData* data, const shell::ItemIdList& folder, QWidget* view,
+                      Done done);
+    // Copies, moves or links host paths into the folder (a drop), as paste does.
+    static void start(shell::FileOperationKind kind, const QList<QByteArray>& sources,
+                      const shell::ItemIdList& folder, QWidget* view, Done done);
+    // The host paths a drop's or the clipboard's data names, and whether they were cut.
+    static QList<QByteArray> sourcesOf(const QMimeData* data, bool* cut = nullptr);
+
+private:
+    PasteOperation(shell::FileOperation::Request request, const shell::ItemIdList& folder,
+                   QWidget* view, Done done);
+    void askConflict(const shell::FileConflict& conflict);
+    void askError(const shell::FileItemError& error);
+    void showProgress(const shell::FileOperationProgress& progress);
+    void finish(const shell::FileOperationSummary& summary);
+    QMessageBox* question(const QString& text, QMessageBox::Icon icon);
+    // Gives the box a button per answer (named by its label without spaces) and opens it;
+    // closed: the answer when it is closed without one.
+    void askWith(QMessageBox* box, const QList<std::pair<QString, int>>& answers, int closed,
+                 const std::function<void(int)>& answer);
+
+    shell::FileOperation* m_operation;
+    shell::ItemIdList m_folder;
+    QPointer<QWidget> m_view;
+    Done m_done;
+    QPointer<QProgressDialog> m_progress;
+    qint64 m_startedMs = 0;
+    bool m_cutFromClipboard = false;
+};
+
+} // namespace controls
