@@ -17,8 +17,7 @@ namespace {
 struct ObjectRelease {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T>
-using Object = std::unique_ptr<T, ObjectRelease>;
+template <typename T> using Object = std::unique_ptr<T, ObjectRelease>;
 
 struct TextRelease {
     void operator()(char* text) const { g_free(text); }
@@ -53,8 +52,7 @@ DesktopApplications::Application valueOf(GAppInfo* info)
         const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
         if (names && names[0])
             application.iconName = QString::fromUtf8(names[0]);
-    }
-    else if (icon && G_IS_FILE_ICON(icon)) {
+    } else if (icon && G_IS_FILE_ICON(icon)) {
         const Text path(g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon))));
         if (path)
             application.iconPath = QFile::decodeName(path.get());
@@ -136,7 +134,8 @@ DesktopApplications::Choice DesktopApplications::applicationsFor(const QByteArra
         return choice;
     choice.description = descriptionOf(choice.mimeType);
     const QByteArray type = choice.mimeType.toUtf8();
-    if (const Object<GAppInfo> preferred{g_app_info_get_default_for_type(type.constData(), false)}) {
+    if (const Object<GAppInfo> preferred{
+            g_app_info_get_default_for_type(type.constData(), false)}) {
         choice.applications.append(valueOf(preferred.get()));
         choice.hasDefault = true;
     }

@@ -59,6 +59,10 @@ QString ShellError::reasonOf(int errnoValue)
     case ESTALE:
     case ENOTCONN:
         return QStringLiteral("the drive is no longer connected");
+    case ECONNABORTED:
+    case ECONNRESET:
+    case EPIPE:
+        return QStringLiteral("the drive's connection was lost");
     case ETIMEDOUT:
         return QStringLiteral("the drive did not answer in time");
     case EMFILE:

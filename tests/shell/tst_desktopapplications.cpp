@@ -163,9 +163,8 @@ void tst_DesktopApplications::openHandsTheFileToItsTypesApplication_data()
     QTest::newRow("a leading dash") << QByteArray("-x.txt") << "" << QByteArray("editor.log");
     QTest::newRow("not UTF-8") << QByteArray("caf\xe9.txt") << "" << QByteArray("editor.log");
     // GIO hands a local file to an application that takes URIs (%u) by its path too.
-    QTest::newRow("chosen, taking URIs")
-        << QByteArray("report\\nevil:second.txt") << "shellbench-viewer.desktop"
-        << QByteArray("viewer.log");
+    QTest::newRow("chosen, taking URIs") << QByteArray("report\\nevil:second.txt")
+                                         << "shellbench-viewer.desktop" << QByteArray("viewer.log");
 }
 
 void tst_DesktopApplications::openHandsTheFileToItsTypesApplication()
@@ -217,11 +216,11 @@ void tst_DesktopApplications::applicationsForATypeDefaultFirst()
 
 void tst_DesktopApplications::failures_data()
 {
-    QTest::addColumn<QByteArray>("name"); // made below c/ unless it starts with "missing"
+    QTest::addColumn<QByteArray>("name");     // made below c/ unless it starts with "missing"
     QTest::addColumn<QString>("application"); // empty: open with the default
-    QTest::addColumn<QString>("reason"); // a regular expression
-    QTest::newRow("gone since it was listed")
-        << QByteArray("missing.txt") << "" << "it does not exist";
+    QTest::addColumn<QString>("reason");      // a regular expression
+    QTest::newRow("gone since it was listed") << QByteArray("missing.txt") << ""
+                                              << "it does not exist";
     QTest::newRow("a type that nothing opens")
         << QByteArray("a.shellbench-unknown") << ""
         << "no application is set to open files of this type \\(.+: application/octet-stream\\)";
@@ -269,9 +268,8 @@ void tst_DesktopApplications::openNeverWaitsOnAHungFolderOnPath()
     const ItemIdList item = m_space->waitForItem(QStringLiteral("C:\\notes.txt"));
     qputenv("PATH", mount.path() + ':' + home("bin") + ':' + m_path);
     const auto restore = qScopeGuard([this] { qputenv("PATH", home("bin") + ':' + m_path); });
-    const fixture::VerbOutcome outcome = fixture::waitForVerb([&](auto done, auto failed, auto) {
-        m_space->open(item, nullptr, done, failed);
-    });
+    const fixture::VerbOutcome outcome = fixture::waitForVerb(
+        [&](auto done, auto failed, auto) { m_space->open(item, nullptr, done, failed); });
     QVERIFY(outcome.finished);
     QVERIFY(outcome.error);
     QCOMPARE(outcome.error->reason(), ShellError::Reason::NotResponding);

@@ -35,6 +35,8 @@ private slots:
     void verbsActOnTheFolderShown();
     void verbsWithoutNoReplace_data();
     void verbsWithoutNoReplace();
+    void verbsCutOffHalfway_data();
+    void verbsCutOffHalfway();
     void folderShownAsALinkMidway_data();
     void folderShownAsALinkMidway();
     void virtualItemsRefuseVerbs_data();
@@ -46,6 +48,20 @@ private slots:
 
 private:
     QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
+    // Renames the item (or, for an empty name, moves it to the trash): why it failed, after
+    // "Cannot ...: ", or an empty string.
+    QString renameOrTrash(const ItemIdList& item, const QString& newName)
+    {
+        try {
+            if (newName.isEmpty())
+                fixture::moveToTrash(*m_space, item);
+            else
+                fixture::rename(*m_space, item, newName);
+            return {};
+        } catch (const ShellError& failure) {
+            return failure.message().section(": ", 1);
+        }
+    }
 
     std::unique_ptr<fixture::TemporaryTree> m_dir;
     QByteArray m_root;
@@ -469,16 +485,7 @@ void tst_Namespace::verbsWithoutNoReplace()
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
 
-    const ItemIdList target = m_space->waitForItem("F:\\").child(item);
-    try {
-        if (newName.isEmpty())
-            fixture::moveToTrash(*m_space, target);
-        else
-            fixture::rename(*m_space, target, newName);
-        QVERIFY2(reason.isEmpty(), "a verb that should fail succeeded");
-    } catch (const ShellError& failure) {
-        QCOMPARE(failure.message().section(": ", 1), reason);
-    }
+    QCOMPARE(renameOrTrash(m_space->waitForItem("F:\\").child(item), newName), reason);
     // The drive's own trash, named after the user who runs the test.
     const QByteArray trash = ".Trash-" + QByteArray::number(::getuid());
     const QByteArray moved = newName.isEmpty() ? trash + "/files/" + item : nameToHost(newName);
@@ -492,6 +499,82 @@ void tst_Namespace::verbsWithoutNoReplace()
         QCOMPARE(::access((backing + '/' + trash + "/info/" + item + ".trashinfo").constData(),
                           F_OK) == 0,
                  reason.isEmpty());
+}
+
+void tst_Namespace::verbsCutOffHalfway_data()
+{
+    QTest::addColumn<QString>("newName");              // empty: move f.txt to the trash
+    QTest::addColumn<QList<QByteArrayList>>("faults"); // action, op, path; ECONNABORTED
+    QTest::addColumn<QString>("reason");               // empty: the verb succeeds
+    QTest::addColumn<QByteArrayList>("left");          // what stands afterwards
+    QTest::addColumn<QByteArrayList>("gone");
+    // The drive's own trash, named after the user who runs the test.
+    const QByteArray trash = ".Trash-" + QByteArray::number(::getuid());
+    const QByteArray files = trash + "/files/f.txt";
+    const QByteArray info = trash + "/info/f.txt.trashinfo";
+    const QString lost = QStringLiteral("the drive's connection was lost");
+    using Faults = QList<QByteArrayList>;
+    QTest::newRow("rename, the old name stays")
+        << "g.txt" << Faults{{"fail", "unlink", "/f.txt"}} << lost + "; it keeps its name"
+        << QByteArrayList{"f.txt"} << QByteArrayList{"g.txt"};
+    QTest::newRow("rename, the new name cannot be taken back")
+        << "g.txt" << Faults{{"fail", "unlink", "/f.txt"}, {"fail", "unlink", "/g.txt"}}
+        << lost + ", after the new name was made; that could not be taken back either, so the "
+                  "item now has both names, \"f.txt\" and \"g.txt\""
+        << QByteArrayList{"f.txt", "g.txt"} << QByteArrayList{};
+    QTest::newRow("rename, made before the answer was lost")
+        << "g.txt" << Faults{{"lost", "unlink", "/f.txt"}} << "" << QByteArrayList{"g.txt"}
+        << QByteArrayList{"f.txt"};
+    QTest::newRow("trash, the item stays")
+        << "" << Faults{{"fail", "unlink", "/f.txt"}} << lost + "; it stays in its folder"
+        << QByteArrayList{"f.txt"} << QByteArrayList{files, info};
+    QTest::newRow("trash, the trash's name cannot be taken back")
+        << "" << Faults{{"fail", "unlink", "/f.txt"}, {"fail", "unlink", "/" + files}}
+        << lost +
+               ", after it was linked into the trash; that could not be taken back either, "
+               "so it is now both in its folder and in the trash, as \"%1/" +
+               QString::fromLatin1(files) +
+               "\" (one file under two names: emptying the trash removes only that name)"
+        << QByteArrayList{"f.txt", files, info} << QByteArrayList{};
+    QTest::newRow("trash, its note cannot be taken back")
+        << "" << Faults{{"fail", "unlink", "/f.txt"}, {"fail", "unlink", "/" + info}}
+        << lost + "; it stays in its folder, but the trash's note of it, \"%1/" +
+               QString::fromLatin1(info) + "\", could not be removed (" + lost + ")"
+        << QByteArrayList{"f.txt", info} << QByteArrayList{files};
+    QTest::newRow("trash, reached before the answer was lost")
+        << "" << Faults{{"lost", "unlink", "/f.txt"}} << "" << QByteArrayList{files, info}
+        << QByteArrayList{"f.txt"};
+}
+
+// A drive without RENAME_NOREPLACE renames by a second name (link) and then drops the first
+// (unlink); when the connection goes between the two, the second step fails. The verb then
+// takes its first step back where it can, and says what stands on the drive.
+void tst_Namespace::verbsCutOffHalfway()
+{
+    QFETCH(QString, newName);
+    QFETCH(QList<QByteArrayList>, faults);
+    QFETCH(QString, reason);
+    QFETCH(QByteArrayList, left);
+    QFETCH(QByteArrayList, gone);
+    const QByteArray backing = path("backing");
+    fixture::make(backing + '/');
+    fixture::make(backing + "/f.txt");
+    fixture::FaultMount mount(path("fuse"), {}, backing);
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (const QByteArrayList& fault : faults)
+        QVERIFY(!mount.add({fault.at(0), fault.at(1), fault.at(2), "ECONNABORTED"}).isEmpty());
+    m_space = fixture::withDrive(m_root, u'F', path("fuse"));
+    QTemporaryDir data(QFile::decodeName(m_root) + "/data-XXXXXX");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+
+    QCOMPARE(renameOrTrash(m_space->waitForItem("F:\\").child("f.txt"), newName),
+             reason.contains("%1") ? reason.arg(QFile::decodeName(path("fuse"))) : reason);
+    for (const QByteArray& name : left)
+        QVERIFY2(::access((backing + '/' + name).constData(), F_OK) == 0, name.constData());
+    for (const QByteArray& name : gone)
+        QVERIFY2(::access((backing + '/' + name).constData(), F_OK) != 0, name.constData());
 }
 
 void tst_Namespace::folderShownAsALinkMidway_data()

@@ -71,11 +71,13 @@ struct Trash {
     HostDirectory files;
     HostDirectory info;
     QByteArray topDirectory; // Path= is relative to it; empty for the home trash
+    QByteArray path;         // the trash directory, for messages
 };
 
 // The reason a trash directory cannot be used, or an empty string: opens files and info.
 QString openFilesAndInfo(int trashFd, const QByteArray& shownPath, Trash* trash)
 {
+    trash->path = shownPath;
     for (const char* part : {"files", "info"}) {
         const bool made = ::mkdirat(trashFd, part, 0700) == 0 || errno == EEXIST;
         HostDirectory directory(made ? ::openat(trashFd, part, directoryFlags) : -1);
@@ -165,6 +167,7 @@ QString openDriveTrash(const QByteArray& folder, const Place& item, Trash* trash
                 openFilesAndInfo(own.fd(), join(top, ".Trash/" + user), &candidate).isEmpty()) {
                 trash->files = std::move(candidate.files);
                 trash->info = std::move(candidate.info);
+                trash->path = candidate.path;
                 return {};
             }
         }
@@ -296,11 +299,39 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
             return QStringLiteral("its trash cannot be written: %1")
                 .arg(ShellError::reasonOf(written ? EIO : writeError));
         }
-        const int error = ShellVerbs::moveWithoutReplacing(parent.fd(), name.constData(),
-                                                           trash.files.fd(), candidate.constData());
+        ShellVerbs::MoveLeft left;
+        const int error = ShellVerbs::moveWithoutReplacing(
+            parent.fd(), name.constData(), trash.files.fd(), candidate.constData(), &left);
         if (error == 0)
             return {};
-        ::unlinkat(trash.info.fd(), infoName.constData(), 0);
+        const QString inTrash = QString::fromLocal8Bit(join(trash.path, "files/" + candidate));
+        switch (left) {
+        case ShellVerbs::MoveLeft::BothNames:
+            // Its .trashinfo stays: the trash shows what it holds.
+            return ShellVerbs::reasonOfMove(error) +
+                   QStringLiteral(", after it was linked into the trash; that could not be "
+                                  "taken back either, so it is now both in its folder and in "
+                                  "the trash, as \"%1\" (one file under two names: emptying "
+                                  "the trash removes only that name)")
+                       .arg(inTrash);
+        case ShellVerbs::MoveLeft::MaybeBothNames:
+            return ShellVerbs::reasonOfMove(error) +
+                   QStringLiteral(", after it was linked into the trash; the drive no longer "
+                                  "tells whether that was taken back, so it may now be both in "
+                                  "its folder and in the trash, as \"%1\"")
+                       .arg(inTrash);
+        case ShellVerbs::MoveLeft::Untouched:
+        case ShellVerbs::MoveLeft::TakenBack:
+            break;
+        }
+        if (::unlinkat(trash.info.fd(), infoName.constData(), 0) != 0)
+            return ShellVerbs::reasonOfMove(error) +
+                   QStringLiteral("; it stays in its folder, but the trash's note of it, \"%1\", "
+                                  "could not be removed (%2)")
+                       .arg(QString::fromLocal8Bit(join(trash.path, "info/" + infoName)),
+                            ShellError::reasonOf(errno));
+        if (left == ShellVerbs::MoveLeft::TakenBack && error != ShellVerbs::itemSwapped)
+            return ShellVerbs::reasonOfMove(error) + QStringLiteral("; it stays in its folder");
         if (error != EEXIST && error != ENOTEMPTY)
             return ShellVerbs::reasonOfMove(error);
     }

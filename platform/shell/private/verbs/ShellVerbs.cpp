@@ -109,8 +109,11 @@ QString openParent(const Target& target, HostDirectory* parent)
     return {};
 }
 
-int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName)
+int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName,
+                         MoveLeft* left)
 {
+    if (left)
+        *left = MoveLeft::Untouched;
     if (::renameat2(fromDir, name, toDir, newName, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -147,26 +150,54 @@ int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* n
         }
     }
     // Link and unlink are two steps: another program may put a different file under either
-    // name in between. Each name is removed only while it still holds the file linked, so
-    // the race left is the instant between that look and the unlink, never a whole call
-    // to a slow drive.
-    const auto holdsFile = [&st](int dir, const char* entry) {
+    // name in between. Each name is removed only while the other still holds the file
+    // linked, so the file never loses its last name, and the race left is the instant
+    // between that look and the unlink, never a whole call to a slow drive.
+    enum class Holds { Yes, No, Unknown };
+    int lookError = 0;
+    const auto holds = [&st, &lookError](int dir, const char* entry) {
         struct stat now;
-        return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-               now.st_ino == st.st_ino;
+        if (fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            lookError = errno;
+            return errno == ENOENT ? Holds::No : Holds::Unknown;
+        }
+        return now.st_dev == st.st_dev && now.st_ino == st.st_ino ? Holds::Yes : Holds::No;
     };
-    if (!holdsFile(fromDir, name)) {
-        if (holdsFile(toDir, newName))
-            ::unlinkat(toDir, newName, 0);
-        return itemSwapped;
+    const auto report = [left](MoveLeft what) {
+        if (left)
+            *left = what;
+    };
+    const Holds oldHolds = holds(fromDir, name);
+    if (oldHolds ==
+        Holds::No) // another item stands under the old name: ours, if linked, has the new one alone
+        return holds(toDir, newName) == Holds::Yes ? 0 : itemSwapped;
+    if (oldHolds == Holds::Unknown) {
+        report(MoveLeft::MaybeBothNames);
+        return lookError;
     }
-    if (::unlinkat(fromDir, name, 0) != 0) {
-        const int error = errno;
-        if (holdsFile(toDir, newName))
-            ::unlinkat(toDir, newName, 0); // the name just made, still the same file
+    if (::unlinkat(fromDir, name, 0) == 0)
+        return 0;
+    const int error = errno;
+    switch (holds(fromDir, name)) {
+    case Holds::No:
+        // The drive removed it and then failed to answer: the move is made, unless another
+        // program took the file away meanwhile.
+        return holds(toDir, newName) == Holds::Yes ? 0 : error;
+    case Holds::Unknown:
+        report(MoveLeft::MaybeBothNames);
         return error;
+    case Holds::Yes:
+        break;
     }
-    return 0;
+    // The old name stands: the new one is taken back while it still holds the file.
+    Holds newHolds = holds(toDir, newName);
+    if (newHolds == Holds::Yes)
+        newHolds = ::unlinkat(toDir, newName, 0) == 0 ? Holds::No
+                                                      : holds(toDir, newName); // done, unanswered?
+    report(newHolds == Holds::No    ? MoveLeft::TakenBack
+           : newHolds == Holds::Yes ? MoveLeft::BothNames
+                                    : MoveLeft::MaybeBothNames);
+    return error;
 }
 
 QString reasonOfMove(int error)
@@ -193,8 +224,32 @@ QString rename(const Target& target, const QByteArray& newName)
     HostDirectory parent;
     if (QString why = openParent(target, &parent); !why.isEmpty())
         return why;
-    return reasonOfMove(moveWithoutReplacing(parent.fd(), target.segments.last().constData(),
-                                             parent.fd(), newName.constData()));
+    MoveLeft left;
+    const int error = moveWithoutReplacing(parent.fd(), target.segments.last().constData(),
+                                           parent.fd(), newName.constData(), &left);
+    if (error == 0)
+        return {};
+    const QString names = QStringLiteral("\"%1\" and \"%2\"")
+                              .arg(nameFromHost(target.segments.last()), nameFromHost(newName));
+    switch (left) {
+    case MoveLeft::Untouched:
+        return reasonOfMove(error);
+    case MoveLeft::TakenBack:
+        return reasonOfMove(error) +
+               (error == itemSwapped ? QString() : QStringLiteral("; it keeps its name"));
+    case MoveLeft::BothNames:
+        return reasonOfMove(error) +
+               QStringLiteral(", after the new name was made; that could not be taken back "
+                              "either, so the item now has both names, %1")
+                   .arg(names);
+    case MoveLeft::MaybeBothNames:
+        return reasonOfMove(error) +
+               QStringLiteral(", after the new name was made; the drive no longer tells "
+                              "whether it was taken back, so the item may now have both "
+                              "names, %1")
+                   .arg(names);
+    }
+    return reasonOfMove(error);
 }
 
 QString moveToTrash(const Target& target)

@@ -41,7 +41,13 @@ QString openParent(const Target& target, HostDirectory* parent);
 // when, on the way by a second name, another item came to stand under the first.
 constexpr int cannotMoveSafely = -1;
 constexpr int itemSwapped = -2;
-int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName);
+// What a failed move left: no second name made (Untouched), or, where it went by a second
+// name (link, then unlink) and failed after the link, that name taken back, the item under
+// both names, or maybe under both (the drive no longer tells). A move that the drive carried
+// out before it failed to answer is a success. Written when given.
+enum class MoveLeft { Untouched, TakenBack, BothNames, MaybeBothNames };
+int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* newName,
+                         MoveLeft* left = nullptr);
 // Why moveWithoutReplacing failed, or an empty string for 0.
 QString reasonOfMove(int error);
 
