@@ -46,6 +46,8 @@ private slots:
     void hungDestinationCancelled();
     void driveFaults_data();
     void driveFaults();
+    void killLeavesOnlyATemporaryItem_data();
+    void killLeavesOnlyATemporaryItem();
 
 private:
     using Answers = FileAnswers;
@@ -584,5 +586,52 @@ void tst_FileOperation::driveFaults()
     QCOMPARE(names(written), QList<QByteArray>{"small"});
 }
 
-QTEST_GUILESS_MAIN(tst_FileOperation)
+void tst_FileOperation::killLeavesOnlyATemporaryItem_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("a file") << QByteArray("big");
+    QTest::newRow("a folder") << QByteArray("tree");
+}
+
+void tst_FileOperation::killLeavesOnlyATemporaryItem()
+{
+    QFETCH(QByteArray, source);
+    write(path("from/big"), QByteArray(1 << 20, 'z'));
+    makeSample(path("from/tree"));
+    fixture::FaultMount mount(path("killed"));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    const QByteArray held = mount.hang("write", "/*");
+    // This program again, copying in a process of its own, killed in the middle of a write.
+    QProcess copier;
+    copier.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--copy"), QFile::decodeName(path("from/" + source)),
+                  QFile::decodeName(mount.path())});
+    QVERIFY(copier.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(mount.held(held) > 0, 10000);
+    // A write into FUSE cannot be interrupted: the process dies as the held call returns.
+    copier.kill();
+    QVERIFY(mount.release(held));
+    QVERIFY(copier.waitForFinished(10000));
+    QCOMPARE(copier.exitStatus(), QProcess::CrashExit);
+    const QList<QByteArray> left = names(mount.backing());
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(".copying-") && left.first().endsWith("-" + source),
+             left.first().constData());
+}
+
+// "--copy SOURCE DESTINATION": copies and quits, for a test to kill in the middle.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--copy") == 0) {
+        FileOperation operation({FileOperationKind::Copy, {argv[2]}, argv[3], {}});
+        QObject::connect(&operation, &FileOperation::finished, &app, &QCoreApplication::quit);
+        operation.start();
+        return app.exec();
+    }
+    tst_FileOperation test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fileoperation.moc"
