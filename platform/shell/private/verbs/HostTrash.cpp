@@ -292,6 +292,7 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
             continue;
         if (fd < 0)
             return QStringLiteral("its trash cannot be written: %1").arg(ShellError::reasonOf(errno));
+        ShellVerbs::reached(ShellVerbs::Step::TrashNoteMade);
         const bool written = writeAll(fd, info);
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
@@ -299,6 +300,7 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
             return QStringLiteral("its trash cannot be written: %1")
                 .arg(ShellError::reasonOf(written ? EIO : writeError));
         }
+        ShellVerbs::reached(ShellVerbs::Step::TrashNoteWritten);
         ShellVerbs::MoveLeft left;
         const int error = ShellVerbs::moveWithoutReplacing(
             parent.fd(), name.constData(), trash.files.fd(), candidate.constData(), &left);

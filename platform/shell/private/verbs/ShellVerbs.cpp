@@ -5,6 +5,7 @@
 #include <shell/ShellError.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,8 @@ namespace shell {
 namespace ShellVerbs {
 
 namespace {
+
+std::atomic<void (*)(Step)> stepHook = nullptr;
 
 // Why the folder that holds an item cannot be opened.
 QString missingParent(int error)
@@ -167,9 +170,10 @@ int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* n
         if (left)
             *left = what;
     };
+    reached(Step::Linked);
     const Holds oldHolds = holds(fromDir, name);
-    if (oldHolds ==
-        Holds::No) // another item stands under the old name: ours, if linked, has the new one alone
+    // Another item stands under the old name: ours, if it was linked, has the new name alone.
+    if (oldHolds == Holds::No)
         return holds(toDir, newName) == Holds::Yes ? 0 : itemSwapped;
     if (oldHolds == Holds::Unknown) {
         report(MoveLeft::MaybeBothNames);
@@ -198,6 +202,17 @@ int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* n
            : newHolds == Holds::Yes ? MoveLeft::BothNames
                                     : MoveLeft::MaybeBothNames);
     return error;
+}
+
+void setStepHook(void (*hook)(Step step))
+{
+    stepHook = hook;
+}
+
+void reached(Step step)
+{
+    if (const auto hook = stepHook.load())
+        hook(step);
 }
 
 QString reasonOfMove(int error)

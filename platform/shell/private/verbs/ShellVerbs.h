@@ -51,6 +51,17 @@ int moveWithoutReplacing(int fromDir, const char* name, int toDir, const char* n
 // Why moveWithoutReplacing failed, or an empty string for 0.
 QString reasonOfMove(int error);
 
+// The points between the host calls of a verb, where a kill of the program leaves a verb half
+// done (the README's Verbs says what each leaves), and a hook that tests set to stop the
+// verb there; it runs on the verb's worker. None by default.
+enum class Step {
+    TrashNoteMade,    // the trash's .trashinfo is made, still empty
+    TrashNoteWritten, // ... and written; the item is not yet in the trash's files
+    Linked,           // a move by a second name: linked, the old name not yet removed
+};
+void setStepHook(void (*hook)(Step step));
+void reached(Step step);
+
 // Renames the item in its folder, never replacing an item.
 QString rename(const Target& target, const QByteArray& newName);
 // Moves the item to the trash of its drive (HostTrash.h).
