@@ -1,19 +1,20 @@
 #include <controls/TShellListView.h>
 
+#include <controls/TShellTreeView.h>
 #include <models/FolderListModel.h>
 #include <views/ItemListView.h>
 #include <views/NamespaceNotices.h>
-#include <views/RenameDelegate.h>
 #include <views/NewItemWatch.h>
+#include <views/PasteOperation.h>
+#include <views/RenameDelegate.h>
 #include <views/ShellMenu.h>
-#include <controls/TShellTreeView.h>
 
 #include <views/ViewColors.h>
 
 #include <forms/ClassInfo.h>
 #include <forms/Guard.h>
-#include <shell/Namespace.h>
 #include <forms/Properties.h>
+#include <shell/Namespace.h>
 
 #include <QScrollBar>
 
@@ -51,6 +52,14 @@ TShellListView::TShellListView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
+    // Files dropped on the list go into the folder it shows, as the drop menu says.
+    m_view->setAcceptDrops(true);
+    QObject::connect(
+        m_view, &controls::ItemListView::filesDropped, m_view,
+        [this](const QModelIndex&, const QList<QByteArray>& sources, const QPoint& globalPos) {
+            controls::PasteOperation::askForDrop(sources, m_folder, m_view, globalPos,
+                                                 menuFor(QModelIndex()).pasted);
+        });
     QObject::connect(m_view, &controls::ItemListView::pasteRequested, m_view,
                      [this] { menuFor(QModelIndex()).paste(); });
     QObject::connect(m_view, &controls::ItemListView::parentRequested, m_view,

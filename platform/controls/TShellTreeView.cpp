@@ -1,20 +1,21 @@
 #include <controls/TShellTreeView.h>
 
+#include <controls/TShellListView.h>
+#include <models/ShellTreeModel.h>
 #include <views/IconPlaceDelegate.h>
 #include <views/NamespaceNotices.h>
-#include <views/RenameDelegate.h>
 #include <views/NewItemWatch.h>
+#include <views/PasteOperation.h>
+#include <views/RenameDelegate.h>
 #include <views/ShellMenu.h>
-#include <models/ShellTreeModel.h>
 #include <views/ShellTreeWidget.h>
-#include <controls/TShellListView.h>
 
 #include <views/ViewColors.h>
 
 #include <forms/ClassInfo.h>
 #include <forms/Guard.h>
-#include <shell/Namespace.h>
 #include <forms/Properties.h>
+#include <shell/Namespace.h>
 
 #include <QMenu>
 
@@ -48,6 +49,15 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).copy();
     });
+    QObject::connect(m_view, &controls::ShellTreeWidget::filesDropped, m_view,
+                     [this](const QModelIndex& index, const QList<QByteArray>& sources,
+                            const QPoint& globalPos) {
+                         if (!index.isValid())
+                             return;
+                         const controls::ShellMenu menu = menuFor(index);
+                         controls::PasteOperation::askForDrop(sources, menu.item, m_view, globalPos,
+                                                              menu.pasted);
+                     });
     QObject::connect(m_view, &controls::ShellTreeWidget::pasteRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).paste();
@@ -281,8 +291,7 @@ void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
             [this, target](const shell::ItemIdList& renamed) {
                 if (target.isValid())
                     m_model->applyRename(target, renamed);
-                if (target.isValid() && m_selectedNode &&
-                    m_selectedNode->modelIndex() == target) {
+                if (target.isValid() && m_selectedNode && m_selectedNode->modelIndex() == target) {
                     // The selected folder has a new path name; the change event says so.
                     m_selectedFolder = std::make_unique<TShellFolder>(renamed);
                     if (m_listView)

@@ -1,20 +1,21 @@
 #include "FaultMount.h"
-#include <models/FolderListModel.h>
-#include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "RevealPath.h"
 #include "ViewHelpers.h"
-#include <models/ShellTreeModel.h>
-#include <views/ShellTreeWidget.h>
 #include <controls/TFileListBox.h>
 #include <controls/TShellListView.h>
 #include <controls/TShellTreeView.h>
+#include <models/FolderListModel.h>
+#include <models/ShellTreeModel.h>
+#include <views/ItemListView.h>
+#include <views/ShellTreeWidget.h>
 
-#include <shell/ShellError.h>
 #include <forms/TApplication.h>
+#include <shell/ShellError.h>
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -51,6 +52,8 @@ private slots:
     void rightClick();
     void menuOffersChangesOnlyForHostItems_data();
     void menuOffersChangesOnlyForHostItems();
+    void dropOnAFolder_data();
+    void dropOnAFolder();
     void newFolderInANode_data();
     void newFolderInANode();
     void selectedFolderDeletedMovesToParent();
@@ -322,14 +325,66 @@ void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
     QCOMPARE(view->findChild<QLineEdit*>() != nullptr, changeable);
 }
 
+void tst_TShellTreeView::dropOnAFolder_data()
+{
+    QTest::addColumn<QString>("choice"); // the drop menu's entry
+    QTest::newRow("Copy Here") << "actionCopyHere";
+    QTest::newRow("Move Here") << "actionMoveHere";
+    QTest::newRow("Link Here") << "actionLinkHere";
+    QTest::newRow("Cancel") << "actionCancel";
+}
+
+// Files dragged from a file manager over a collapsed folder open it after a moment; dropped
+// on it, a menu asks what to do, and the drag's source is told they were copied whatever
+// the choice, so it removes nothing itself.
+void tst_TShellTreeView::dropOnAFolder()
+{
+    QFETCH(QString, choice);
+    const QString source = m_fixture->host(QStringLiteral("d/dropped.txt"));
+    m_fixture->makeFile(QStringLiteral("d/dropped.txt"));
+    const QModelIndex folder = reveal(QStringLiteral("C:\\alpha"));
+    auto* view = m_tree->view();
+    QVERIFY(!view->isExpanded(folder));
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(source) + "\r\n");
+    const QPoint at = view->visualRect(folder).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                          Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, enter.possibleActions(), &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QTRY_VERIFY(view->isExpanded(folder));
+    QDropEvent drop(at, move.possibleActions(), &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
+    menu->findChild<QAction*>(choice)->trigger();
+    menu->close();
+    const QFileInfo made(m_fixture->host(QStringLiteral("c/alpha/dropped.txt")));
+    if (choice == QLatin1String("actionCancel")) {
+        QVERIFY(!made.exists() && !made.isSymLink());
+        QVERIFY(m_tree->view()->findChildren<QObject*>(QStringLiteral("PasteProgress")).isEmpty());
+        QVERIFY(QFileInfo::exists(source));
+        return;
+    }
+    QTRY_VERIFY(QFileInfo(made.filePath()).exists() || QFileInfo(made.filePath()).isSymLink());
+    QCOMPARE(QFileInfo(made.filePath()).isSymLink(), choice == QLatin1String("actionLinkHere"));
+    QCOMPARE(QFileInfo::exists(source), choice != QLatin1String("actionMoveHere"));
+}
+
 void tst_TShellTreeView::newFolderInANode_data()
 {
     QTest::addColumn<QString>("node");
     QTest::addColumn<bool>("offered");
     QTest::newRow("a collapsed folder") << "C:\\alpha" << true;
     QTest::newRow("a drive's root") << "C:\\" << true;
-    QTest::newRow("Computer: nothing on a disk") << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"
-                                                 << false;
+    QTest::newRow("Computer: nothing on a disk")
+        << "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}" << false;
 }
 
 // New Folder in a node's menu makes the folder in it; the node opens, and the new node is

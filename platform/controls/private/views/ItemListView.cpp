@@ -1,15 +1,18 @@
 #include <views/ItemListView.h>
 
-#include <views/EditorTab.h>
 #include <models/FolderListModel.h>
+#include <views/EditorTab.h>
 #include <views/IconCache.h>
 #include <views/IconPlaceDelegate.h>
+#include <views/PasteOperation.h>
 #include <views/ViewColors.h>
 #include <views/ViewKeys.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <algorithm>
 
@@ -170,6 +173,30 @@ void ItemListView::doItemsLayout()
     }
     m_placedRows = std::max(m_placedRows, rows);
     QListView::doItemsLayout();
+}
+
+void ItemListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    QListView::dragEnterEvent(event);
+    PasteOperation::acceptFileDrag(event);
+}
+
+void ItemListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Qt's own move scrolls; whether the files can go there is ours to say.
+    QListView::dragMoveEvent(event);
+    PasteOperation::acceptFileDrag(event);
+}
+
+void ItemListView::dropEvent(QDropEvent* event)
+{
+    setState(NoState);
+    viewport()->update();
+    const QList<QByteArray> sources = PasteOperation::takeFileDrop(event);
+    if (sources.isEmpty())
+        return;
+    const QPoint at = event->position().toPoint();
+    emit filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
 }
 
 } // namespace controls

@@ -45,11 +45,19 @@ signals:
     void cutRequested();
     void pasteRequested();
     void parentRequested();
+    // Files dropped from another program or view (their host paths), on the item at index
+    // (invalid: beside the items); the drag's source is told they were copied, so it never
+    // removes them itself, whatever the user then chooses.
+    void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
+                      const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

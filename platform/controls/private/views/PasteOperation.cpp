@@ -1,5 +1,6 @@
 #include <views/PasteOperation.h>
 
+#include <forms/Guard.h>
 #include <forms/TApplication.h>
 #include <shell/FileTransfer.h>
 #include <shell/Namespace.h>
@@ -8,11 +9,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -52,6 +55,24 @@ QList<QByteArray> PasteOperation::sourcesOf(const QMimeData* data, bool* cut)
     return transfer->paths;
 }
 
+void PasteOperation::acceptFileDrag(QDropEvent* event, bool where)
+{
+    if (where && canPaste(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+QList<QByteArray> PasteOperation::takeFileDrop(QDropEvent* event, bool where)
+{
+    const QList<QByteArray> sources = where ? sourcesOf(event->mimeData()) : QList<QByteArray>();
+    if (sources.isEmpty())
+        event->ignore();
+    else
+        acceptFileDrag(event);
+    return sources;
+}
+
 bool PasteOperation::canPaste(const QMimeData* data)
 {
     return !sourcesOf(data).isEmpty();
@@ -85,6 +106,31 @@ void PasteOperation::start(shell::FileOperationKind kind, const QList<QByteArray
     shell::FileOperation::Request request{kind, sources, *destination, {}};
     auto* operation = new PasteOperation(std::move(request), folder, view, std::move(done));
     operation->m_operation->start();
+}
+
+void PasteOperation::askForDrop(const QList<QByteArray>& sources, const shell::ItemIdList& folder,
+                                QWidget* view, const QPoint& globalPos, Done done)
+{
+    auto* menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("dropMenu"));
+    menu->setAccessibleName(QStringLiteral("Drop menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QWidget> target(view);
+    for (const auto& [name, text, kind] :
+         {std::tuple{"actionCopyHere", "&Copy Here", shell::FileOperationKind::Copy},
+          std::tuple{"actionMoveHere", "&Move Here", shell::FileOperationKind::Move},
+          std::tuple{"actionLinkHere", "&Link Here", shell::FileOperationKind::Link}}) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(
+            action, &QAction::triggered, menu, [sources, folder, target, done, kind = kind] {
+                if (target)
+                    forms::guarded([&] { start(kind, sources, folder, target, done); });
+            });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Cancel"))->setObjectName(QStringLiteral("actionCancel"));
+    menu->popup(globalPos);
 }
 
 PasteOperation::PasteOperation(shell::FileOperation::Request request,

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
+class QDropEvent;
 class QMimeData;
 class QProgressDialog;
 class QWidget;
@@ -38,6 +40,16 @@ public:
     // Copies, moves or links host paths into the folder (a drop), as paste does.
     static void start(shell::FileOperationKind kind, const QList<QByteArray>& sources,
                       const shell::ItemIdList& folder, QWidget* view, Done done);
+    // A drop: asks Copy Here, Move Here, Link Here or Cancel in a menu at globalPos, then
+    // starts the chosen operation into the folder.
+    static void askForDrop(const QList<QByteArray>& sources, const shell::ItemIdList& folder,
+                           QWidget* view, const QPoint& globalPos, Done done);
+    // A view's answer to a drag of files over a place that takes them (where: whether it
+    // does): accepted as a copy, so that the source never removes them itself.
+    static void acceptFileDrag(QDropEvent* event, bool where = true);
+    // The files of a drop, the drop accepted as above; empty (and ignored) when it holds
+    // none or where is false.
+    static QList<QByteArray> takeFileDrop(QDropEvent* event, bool where = true);
     // The host paths a drop's or the clipboard's data names, and whether they were cut.
     static QList<QByteArray> sourcesOf(const QMimeData* data, bool* cut = nullptr);
 

@@ -2,12 +2,15 @@
 
 #include <views/EditorTab.h>
 #include <views/IconCache.h>
+#include <views/PasteOperation.h>
 #include <views/ViewColors.h>
 #include <views/ViewKeys.h>
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 
 namespace controls {
@@ -24,6 +27,16 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionWithoutFocus(this, false);
     setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    // A collapsed folder opens while files are held over it (Qt's own opening asks where the
+    // pointer is of the window system, and only for drops its model takes).
+    m_expandTimer.setSingleShot(true);
+    m_expandTimer.setInterval(autoExpandMs);
+    connect(&m_expandTimer, &QTimer::timeout, this, [this] {
+        if (m_dragHover.isValid())
+            expand(m_dragHover);
+    });
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
 }
@@ -90,6 +103,49 @@ void ShellTreeWidget::focusInEvent(QFocusEvent* event)
     QTreeView::focusInEvent(event);
     if (!hadCurrent && selectionModel() && !selectionModel()->hasSelection())
         selectionModel()->clearCurrentIndex();
+}
+
+void ShellTreeWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    QTreeView::dragEnterEvent(event);
+    PasteOperation::acceptFileDrag(event);
+}
+
+void ShellTreeWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Qt's own move scrolls; whether the files can go there is ours to say.
+    QTreeView::dragMoveEvent(event);
+    const QModelIndex hovered = indexAt(event->position().toPoint());
+    if (hovered != m_dragHover) {
+        m_dragHover = hovered;
+        if (hovered.isValid() && !isExpanded(hovered))
+            m_expandTimer.start();
+        else
+            m_expandTimer.stop();
+    }
+    // Only onto a folder: beside the nodes there is none to drop into.
+    PasteOperation::acceptFileDrag(event, hovered.isValid());
+}
+
+void ShellTreeWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dragHover = QModelIndex();
+    m_expandTimer.stop();
+    QTreeView::dragLeaveEvent(event);
+}
+
+void ShellTreeWidget::dropEvent(QDropEvent* event)
+{
+    m_dragHover = QModelIndex();
+    m_expandTimer.stop();
+    setState(NoState);
+    viewport()->update();
+    const QList<QByteArray> sources =
+        PasteOperation::takeFileDrop(event, indexAt(event->position().toPoint()).isValid());
+    if (sources.isEmpty())
+        return;
+    const QPoint at = event->position().toPoint();
+    emit filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
 }
 
 } // namespace controls

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QTreeView>
 #include <functional>
 
@@ -13,6 +14,7 @@ class ShellTreeWidget : public QTreeView {
     Q_OBJECT
 public:
     explicit ShellTreeWidget(QWidget* parent = nullptr);
+    static constexpr int autoExpandMs = 700;
 
     // When set, a right click leaves the selection where it is; otherwise it selects.
     void setRightClickKeepsSelection(bool keep) { m_rightClickKeepsSelection = keep; }
@@ -38,11 +40,20 @@ signals:
     void cutRequested();
     void pasteRequested();
     void parentRequested();
+    // Files dropped from another program or view (their host paths), on the item at index
+    // (invalid: beside the items); the drag's source is told they were copied, so it never
+    // removes them itself, whatever the user then chooses.
+    void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
+                      const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Focus alone makes no node current: until the user chooses, nothing is selected.
@@ -54,6 +65,8 @@ private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
     QPersistentModelIndex m_marked;
+    QPersistentModelIndex m_dragHover; // the node under a drag of files
+    QTimer m_expandTimer;
 };
 
 } // namespace controls
