@@ -42,6 +42,8 @@ private slots:
     void moves();
     void movesReplacing_data();
     void movesReplacing();
+    void movesMerging_data();
+    void movesMerging();
     void links();
     void hungDestinationCancelled();
     void driveFaults_data();
@@ -488,6 +490,37 @@ void tst_FileOperation::movesReplacing()
                           QStringLiteral("/dir/old 644 file old inside")}));
     QCOMPARE(names(path("from")), QList<QByteArray>{});
     QVERIFY(!hasTemporary(destination));
+}
+
+void tst_FileOperation::movesMerging_data()
+{
+    moves_data();
+}
+
+void tst_FileOperation::movesMerging()
+{
+    QFETCH(bool, otherDrive);
+    if (otherDrive && !mountOtherDrive())
+        return;
+    const QByteArray destination = otherDrive ? path("other") : path("to");
+    fixture::make(path("from/dir/"));
+    write(path("from/dir/x"), "x");
+    write(path("from/dir/taken"), "new");
+    fixture::make(destination + "/dir/");
+    write(destination + "/dir/old", "old");
+    write(destination + "/dir/taken", "kept");
+    const Outcome outcome = run(FileOperationKind::Move, {path("from/dir")}, destination,
+                                {{ConflictAnswer::Merge, ConflictAnswer::Skip}, false, {}});
+    QVERIFY(outcome.finished);
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).message));
+    QCOMPARE(outcome.conflicts.size(), 2);
+    QCOMPARE(tree(destination + "/dir"),
+             (QStringList{QStringLiteral("/old 644 file old"), QStringLiteral("/taken 644 file kept"),
+                          QStringLiteral("/x 644 file x")}));
+    // What was skipped stays where it was, in its folder; what moved is gone from there.
+    QCOMPARE(tree(path("from")),
+             (QStringList{QStringLiteral("/dir 755 folder"), QStringLiteral("/dir/taken 644 file new")}));
+    QCOMPARE(outcome.summary.made, QList<QByteArray>{destination + "/dir"});
 }
 
 void tst_FileOperation::links()
