@@ -12,7 +12,7 @@ SHELLBENCH_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox xdg-utils
   dbus dbus-x11 at-spi2-core python3 python3-pyatspi python3-gi
-  fuse3 libfuse3-dev python3-fusepy trash-cli xclip
+  fuse3 libfuse3-dev python3-fusepy trash-cli xclip desktop-file-utils
   libglib2.0-dev shared-mime-info
   e2fsprogs mount
   clang-14 libclang-rt-14-dev

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <memory>
 
 namespace controls {
@@ -34,7 +35,8 @@ void ShellMenu::runOpen() const
         if (open)
             open();
         else
-            shell::Namespace::instance().open(item, view, [] {}, reportVerbFailure);
+            shell::Namespace::instance().open(
+                item, view, [] {}, reportVerbFailure);
     });
 }
 
@@ -88,6 +90,55 @@ void ShellMenu::paste() const
     });
 }
 
+void ShellMenu::addOpenWith(QMenu* menu) const
+{
+    QMenu* with = menu->addMenu(QStringLiteral("Open &With"));
+    with->setObjectName(QStringLiteral("menuOpenWith"));
+    with->menuAction()->setObjectName(QStringLiteral("actionOpenWith"));
+    // Filled when the desktop has answered (on a worker): until then, a note.
+    const QPointer<QAction> note = with->addAction(QStringLiteral("Looking for applications..."));
+    note->setObjectName(QStringLiteral("actionLookingForApplications"));
+    note->setEnabled(false);
+    const shell::ItemIdList file = item;
+    const QPointer<QWidget> owner(view);
+    forms::guarded([&] {
+        shell::Namespace::instance().applicationsFor(
+            file, with,
+            [with, note, file, owner](const shell::DesktopApplications::Choice& choice) {
+                delete note;
+                for (const shell::DesktopApplications::Application& application :
+                     choice.applications) {
+                    const bool isDefault =
+                        choice.hasDefault && &application == &choice.applications.first();
+                    QAction* action =
+                        with->addAction(IconCache::instance().iconNow({application.iconName}),
+                                        isDefault ? application.name + QStringLiteral(" (default)")
+                                                  : application.name);
+                    action->setObjectName(QStringLiteral("openWith:") + application.id);
+                    QObject::connect(action, &QAction::triggered, with,
+                                     [file, owner, id = application.id] {
+                                         forms::guarded([&] {
+                                             shell::Namespace::instance().openWith(
+                                                 {file}, id, owner, [] {}, reportVerbFailure);
+                                         });
+                                     });
+                }
+                if (choice.applications.isEmpty()) {
+                    QAction* none = with->addAction(
+                        QStringLiteral("No application opens %1").arg(choice.description));
+                    none->setObjectName(QStringLiteral("actionNoApplication"));
+                    none->setEnabled(false);
+                }
+            },
+            [note](const shell::ShellError& error) {
+                if (!note)
+                    return; // the menu has closed
+                note->setText(error.message());
+                note->setObjectName(QStringLiteral("actionApplicationsUnknown"));
+            });
+    });
+}
+
 QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
 {
     auto* menu = new QMenu(parent);
@@ -114,6 +165,10 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
     add(QStringLiteral("actionOpen"), QStringLiteral("&Open"),
         QStringList{QStringLiteral("document-open")}, QKeySequence(Qt::Key_Enter),
         &ShellMenu::runOpen);
+    // Only where Open is the desktop's (a tree opens its folders itself) and the item is on a
+    // disk, as the applications get the file.
+    if (!open && offerTrash && shell::Namespace::instance().hostPath(item))
+        addOpenWith(menu);
     if (offerTrash) {
         menu->addSeparator();
         add(QStringLiteral("actionCut"), QStringLiteral("C&ut"),

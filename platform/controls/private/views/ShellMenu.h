@@ -31,7 +31,7 @@ struct ShellMenu {
     // Where given, Paste copies (or, after a cut, moves) the clipboard's files into the item
     // (a folder), and this gets the items made, to select them.
     std::function<void(const QList<shell::ItemIdList>& made)> pasted;
-    QWidget* view = nullptr;          // what afterTrash acts on: it is dropped once gone
+    QWidget* view = nullptr; // what afterTrash acts on: it is dropped once gone
     // False for the menu of the folder a list shows, opened on its empty space: a click
     // beside the items must not put the whole folder in the trash.
     bool offerTrash = true;
@@ -54,6 +54,8 @@ struct ShellMenu {
     void paste() const;
 
 private:
+    // The Open With submenu: the desktop's applications for the item, the default first.
+    void addOpenWith(QMenu* menu) const;
     void runRename() const;
     void runRefresh() const;
 };

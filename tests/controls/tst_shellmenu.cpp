@@ -1,0 +1,123 @@
+#include "ShellFixture.h"
+
+#include <views/ShellMenu.h>
+
+#include <forms/TApplication.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+
+// The desktop's applications come from a fresh HOME of the test's own: two desktop files
+// for text/plain (indexed by the desktop's own update-desktop-database) and a mimeapps.list
+// that makes the second of them the default. They are
+// set before anything asks the desktop, which reads them once.
+class tst_ShellMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void openWithListsTheDefaultFirst();
+
+private:
+    void writeFile(const QString& path, const QByteArray& contents,
+                   QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QVERIFY(file.setPermissions(permissions));
+    }
+    // A desktop file for text/plain whose program writes the file it was given to its log.
+    void writeApplication(const QString& id, const QString& name)
+    {
+        const QString program = m_home.filePath(QStringLiteral("bin/") + id);
+        writeFile(program,
+                  QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log(id)).toUtf8(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(m_home.filePath(QStringLiteral("data/applications/%1.desktop").arg(id)),
+                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\n"
+                                 "MimeType=text/plain;\n")
+                      .arg(name, program)
+                      .toUtf8());
+    }
+    QString log(const QString& id) const { return m_home.filePath(id + QStringLiteral(".log")); }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<ShellFixture> m_fixture;
+    std::unique_ptr<QWidget> m_view;
+};
+
+void tst_ShellMenu::initTestCase()
+{
+    writeApplication(QStringLiteral("test-editor"), QStringLiteral("Test Editor"));
+    writeApplication(QStringLiteral("test-viewer"), QStringLiteral("Test Viewer"));
+    writeFile(m_home.filePath(QStringLiteral("config/mimeapps.list")),
+              "[Default Applications]\ntext/plain=test-viewer.desktop\n");
+    // The desktop's index of the desktop files' types, as installing an application makes it.
+    QCOMPARE(QProcess::execute(QStringLiteral("update-desktop-database"),
+                               {m_home.filePath(QStringLiteral("data/applications"))}),
+             0);
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_home.filePath(QStringLiteral("none"))));
+    new TApplication(nullptr);
+}
+
+void tst_ShellMenu::init()
+{
+    m_fixture = std::make_unique<ShellFixture>();
+    m_fixture->makeFile(QStringLiteral("c/dir/note.txt"));
+    m_view = std::make_unique<QWidget>();
+}
+
+void tst_ShellMenu::cleanup()
+{
+    m_view.reset();
+    m_fixture.reset();
+}
+
+// Open With lists the applications for the file's type once the desktop has answered, the
+// user's default first and marked; choosing one starts it with the file.
+void tst_ShellMenu::openWithListsTheDefaultFirst()
+{
+    controls::ShellMenu description;
+    description.item =
+        shell::Namespace::instance().waitForItem(QStringLiteral("C:\\dir\\note.txt"));
+    description.view = m_view.get();
+    QMenu* menu = description.popup(m_view.get(), QPoint(10, 10));
+    auto* with = menu->findChild<QMenu*>(QStringLiteral("menuOpenWith"));
+    QVERIFY(with);
+    QStringList ids;
+    QTRY_VERIFY(!(ids =
+                      [&] {
+                          QStringList found;
+                          for (QAction* action : with->actions()) {
+                              if (action->objectName().startsWith(QLatin1String("openWith:")))
+                                  found << action->objectName().mid(9);
+                          }
+                          return found;
+                      }())
+                     .isEmpty());
+    QVERIFY2(ids.size() >= 2, qPrintable(ids.join(u' ')));
+    QCOMPARE(ids.first(), QStringLiteral("test-viewer.desktop"));
+    QVERIFY(ids.contains(QStringLiteral("test-editor.desktop")));
+    QCOMPARE(with->actions().first()->text(), QStringLiteral("Test Viewer (default)"));
+    with->findChild<QAction*>(QStringLiteral("openWith:test-editor.desktop"))->trigger();
+    menu->close();
+    const QString file = m_fixture->host(QStringLiteral("c/dir/note.txt"));
+    const auto written = [this] {
+        QFile log(this->log(QStringLiteral("test-editor")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    QTRY_COMPARE(written(), file);
+    QVERIFY(!QFileInfo::exists(log(QStringLiteral("test-viewer"))));
+}
+
+QTEST_MAIN(tst_ShellMenu)
+#include "tst_shellmenu.moc"
