@@ -30,6 +30,8 @@ private slots:
     void noTrashChangesNothing_data();
     void noTrashChangesNothing();
     void encodePath();
+    void reasonsSaidPlainly_data();
+    void reasonsSaidPlainly();
 
 private:
     QByteArray path(const QByteArray& relative) const { return m_root + '/' + relative; }
@@ -345,6 +347,73 @@ void tst_HostTrash::encodePath()
 {
     QCOMPARE(HostTrash::encodePath("/a b/caf\xe9/x%y\\z~-_.txt"),
              "/a%20b/caf%E9/x%25y%5Cz~-_.txt");
+}
+
+void tst_HostTrash::reasonsSaidPlainly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("deeper than PATH_MAX")
+        << "deep"
+        << "it lies too deep: the trash notes where each item came from, and its path is "
+           "longer than the system allows";
+    QTest::newRow("a folder that holds the home trash")
+        << "holder"
+        << "it holds the trash itself (\"%1/c/sub/holder/data/Trash\"), which cannot "
+           "be moved into itself";
+}
+
+// Failures that the system words misleadingly ("cannot be found", "invalid argument") are
+// said as what they are; nothing moves.
+void tst_HostTrash::reasonsSaidPlainly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    QString parsingName = QStringLiteral("C:\\sub");
+    QList<int> fds;
+    const QByteArray segment(250, 'd');
+    auto removeChain = qScopeGuard([&] {
+        for (qsizetype i = fds.size() - 1; i > 0; --i) {
+            ::unlinkat(fds.at(i), "leaf", 0);
+            ::close(fds.at(i));
+            ::unlinkat(fds.at(i - 1), segment.constData(), AT_REMOVEDIR);
+        }
+        if (!fds.isEmpty())
+            ::close(fds.first());
+    });
+    if (kind == "deep") {
+        // 20 levels of 250-byte names, made relative to open descriptors.
+        fds.append(::open(path("c/sub").constData(), O_RDONLY | O_DIRECTORY));
+        for (int level = 0; level < 20; ++level) {
+            QCOMPARE(::mkdirat(fds.last(), segment.constData(), 0755), 0);
+            fds.append(::openat(fds.last(), segment.constData(), O_RDONLY | O_DIRECTORY));
+            QVERIFY(fds.last() >= 0);
+            parsingName += '\\' + QString::fromLatin1(segment);
+        }
+        const int leaf = ::openat(fds.last(), "leaf", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(leaf >= 0);
+        ::close(leaf);
+        parsingName += QStringLiteral("\\leaf");
+    } else {
+        fixture::make(path("c/sub/holder/"));
+        fixture::make(path("c/sub/holder/data/"));
+        qputenv("XDG_DATA_HOME", path("c/sub/holder/data"));
+        parsingName += QStringLiteral("\\holder");
+    }
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    const ItemIdList item = m_space->waitForItem(parsingName);
+    try {
+        fixture::moveToTrash(*m_space, item);
+        QFAIL("moved to the trash");
+    } catch (const ShellError& failure) {
+        QCOMPARE(failure.message().section(QStringLiteral(": "), 1),
+                 reason.contains("%1") ? reason.arg(QString::fromUtf8(m_root)) : reason);
+    }
+    if (kind == "deep")
+        QCOMPARE(::faccessat(fds.last(), "leaf", F_OK, 0), 0);
+    else
+        QCOMPARE(::access(path("c/sub/holder/data").constData(), F_OK), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_HostTrash)

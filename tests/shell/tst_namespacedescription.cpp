@@ -403,6 +403,9 @@ void tst_NamespaceDescription::reportsFaults_data()
     QTest::newRow("folder path missing")
         << folders("{" + clsid + R"(, "name": "S", "path": "$T/gone"})") << "folders[0].path"
         << "does not exist";
+    QTest::newRow("path with invisible characters")
+        << QByteArray(R"({"drives": [], "home": "$T/gone\uE000\u200B"})") << "home"
+        << "/gone<U+E000><U+200B>\" does not exist";
 }
 
 void tst_NamespaceDescription::reportsFaults()
@@ -471,6 +474,8 @@ void tst_NamespaceDescription::reportsUnreadableFiles_data()
     QTest::newRow("a directory") << QByteArray("c")
                                  << QStringLiteral("\": it is a folder, not a file.");
     QTest::newRow("far too large") << QByteArray("large.json") << QStringLiteral("larger than");
+    QTest::newRow("a named pipe") << QByteArray("pipe.json")
+                                  << QStringLiteral("\": it is not a regular file");
 }
 
 void tst_NamespaceDescription::reportsUnreadableFiles()
@@ -483,6 +488,8 @@ void tst_NamespaceDescription::reportsUnreadableFiles()
         QVERIFY(large.open(QIODevice::WriteOnly));
         QVERIFY(large.resize(5 * 1024 * 1024));
     }
+    if (relative == "pipe.json")
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
     try {
         readNamespaceDescription(fileName);
         QFAIL("an unreadable description was accepted");

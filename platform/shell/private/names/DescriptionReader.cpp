@@ -424,17 +424,46 @@ PathAnswer lookUpDescribedPath(const QByteArray& hostPath)
     return PathAnswer{0, S_ISDIR(status.st_mode)};
 }
 
+namespace {
+
+// A written path as the user can read it: characters that show nothing (private-use ones,
+// which stand for a host name's bytes, controls, format characters, unassigned ones) are
+// written as <U+XXXX>.
+QString visible(const QString& text)
+{
+    QString shown;
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_PrivateUse:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_Surrogate:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            break;
+        default:
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 void checkDescribedPath(const QString& fileName, const DescribedPath& path,
                         const PathAnswer& answer)
 {
+    const QString written = visible(path.written);
     QString expected;
     if (answer.error == ENOENT)
-        expected = QStringLiteral("an existing directory; \"%1\" does not exist").arg(path.written);
+        expected = QStringLiteral("an existing directory; \"%1\" does not exist").arg(written);
     else if (answer.error != 0)
         expected = QStringLiteral("an existing directory; \"%1\": %2")
-                       .arg(path.written, ShellError::reasonOf(answer.error));
+                       .arg(written, ShellError::reasonOf(answer.error));
     else if (!answer.directory)
-        expected = QStringLiteral("a directory; \"%1\" is not a directory").arg(path.written);
+        expected = QStringLiteral("a directory; \"%1\" is not a directory").arg(written);
     else
         return;
     throw fault(fileName, path.key, expected);
@@ -460,9 +489,27 @@ QByteArray readDescriptionFile(const QString& fileName)
         return ShellError(QStringLiteral("Cannot read the namespace description \"%1\": %2.")
                               .arg(fileName, ShellError::reasonOf(error)));
     };
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO, a device or a socket named by mistake is no description, and
+    // opening one would wait for a writer that never comes.
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw unreadable(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
+        const bool isDirectory = S_ISDIR(status.st_mode);
+        const bool statted = status.st_mode != 0;
+        ::close(fd);
+        if (!statted)
+            throw unreadable(error);
+        if (isDirectory)
+            throw unreadable(EISDIR);
+        throw ShellError(QStringLiteral("Cannot read the namespace description \"%1\": it is "
+                                        "not a regular file (a named pipe, device or socket).")
+                             .arg(fileName));
+    }
+    ::fcntl(fd, F_SETFL, 0); // reads of a regular file wait as they would have
     QByteArray json;
     char buffer[64 * 1024];
     while (json.size() <= maximumDescriptionSize) {

@@ -50,12 +50,15 @@ QByteArray parentPath(const QByteArray& path)
     return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// The absolute path an open directory has now, without links.
-std::optional<QByteArray> realPath(int fd)
+// The absolute path an open directory has now, without links; nothing, with tooDeep set
+// when its path is longer than the system's limit.
+std::optional<QByteArray> realPath(int fd, bool* tooDeep = nullptr)
 {
     QByteArray buffer(PATH_MAX, Qt::Uninitialized);
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t n = ::readlink(link.constData(), buffer.data(), size_t(buffer.size()));
+    if (tooDeep)
+        *tooDeep = (n < 0 && errno == ENAMETOOLONG) || n >= buffer.size();
     if (n <= 0 || n >= buffer.size() || buffer.at(0) != '/')
         return std::nullopt;
     buffer.truncate(n);
@@ -261,7 +264,11 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
         return errno == ENOENT ? QStringLiteral("the item no longer exists")
                                : ShellError::reasonOf(errno);
     const auto place = placeOf(parent.fd(), "", AT_EMPTY_PATH);
-    const auto where = realPath(parent.fd());
+    bool tooDeep = false;
+    const auto where = realPath(parent.fd(), &tooDeep);
+    if (tooDeep)
+        return QStringLiteral("it lies too deep: the trash notes where each item came from, and "
+                              "its path is longer than the system allows");
     if (!place || !where)
         return QStringLiteral("the folder that holds it cannot be found on the host");
     if (homeTrash.isEmpty())
@@ -278,6 +285,14 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
                               "to the trash");
 
     QByteArray original = join(*where, name);
+    // A folder that holds the trash cannot go into it (rename refuses: "invalid argument").
+    if (S_ISDIR(st.st_mode)) {
+        const auto trashPath = realPath(trash.files.fd());
+        if (trashPath && trashPath->startsWith(join(original, {})))
+            return QStringLiteral("it holds the trash itself (\"%1\"), which cannot be moved "
+                                  "into itself")
+                .arg(QString::fromLocal8Bit(trash.path));
+    }
     if (!trash.topDirectory.isEmpty())
         original = original.mid(join(trash.topDirectory, {}).size());
     const QByteArray info = "[Trash Info]\nPath=" + encodePath(original) +
