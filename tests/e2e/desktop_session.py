@@ -226,6 +226,13 @@ class DesktopSession:
                                 env=self.env, capture_output=True, timeout=DEADLINE)
         return result.stdout if result.returncode == 0 else None
 
+    def set_clipboard(self, target, data):
+        """Puts data on the clipboard as target with xclip, as a file manager's copy does;
+        xclip serves it until another program owns the clipboard."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-i"], input=data,
+                       env=self.env, check=True, timeout=DEADLINE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def clipboard_text(self):
         """The clipboard's text, or None when no one owns the clipboard."""
         with XClient(self.env["DISPLAY"]) as client:

@@ -586,6 +586,40 @@ class Clipboard(BenchTest):
         self.assertEqual(bench.close(), 0, bench.output())
 
 
+class Paste(BenchTest):
+    def test_paste_what_a_file_manager_cut(self):
+        outside = tempfile.TemporaryDirectory(prefix="e2e-cut-")
+        self.addCleanup(outside.cleanup)
+        source = os.path.join(outside.name, "moved file.txt")
+        with open(source, "w") as file:
+            file.write("moved\n")
+        bench = self.open_main_window()
+        bench.expand("Computer", "System (C:)")
+        bench.expand("System (C:)", "Work")
+        self.choose(bench, "Work", "C:\\Work")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md"])
+        session = bench.session
+        uri = "file://" + urllib.parse.quote(source, safe="/")
+        session.set_clipboard("x-special/gnome-copied-files", ("cut\n" + uri).encode())
+        bench.click(next(item for item in bench.component("ShellListView1").items()
+                         if item.name == "alpha.txt"))
+        session.xdotool("key", "ctrl+v")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md", "moved file.txt"])
+        wait_equal("the selection", lambda: [
+            item.name for item in bench.component("ShellListView1").items() if item.selected()],
+            ["moved file.txt"])
+        self.assertFalse(os.path.exists(source), "the cut file is still where it was")
+        with open(os.path.join(self.fixture.root, "c", "Work", "moved file.txt"), "rb") as file:
+            self.assertEqual(file.read(), b"moved\n")
+        # A cut is pasted once: the bench lets go of what the clipboard held.
+        wait_equal("the clipboard", lambda: session.clipboard("x-special/gnome-copied-files"),
+                   None)
+        self.disk_before["c/Work/moved file.txt"] = b"moved\n"
+        self.assertEqual(bench.close(), 0, bench.output())
+
+
 class ScreenReader(BenchTest):
     """What a screen reader finds by walking the program's accessible objects, without
     following the focus."""
