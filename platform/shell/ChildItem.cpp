@@ -131,6 +131,7 @@ void* ChildArena::allocate(size_t size)
     if (!m_chunk || size_t(m_end - m_next) < size) {
         leaveChunk();
         m_chunk = Chunk::map();
+        ++m_chunks;
         m_next = reinterpret_cast<char*>(m_chunk) + alignedSize(sizeof(Chunk));
         m_end = reinterpret_cast<char*>(m_chunk) + chunkSize;
     }

@@ -7,6 +7,7 @@
 #include <names/NamespaceMap.h>
 
 #include <QSet>
+#include <QThreadPool>
 
 namespace shell {
 
@@ -38,7 +39,7 @@ Folder::~Folder()
 {
     blockSignals(true); // whoever listened may be going too
     cancelJob();
-    m_indexes.clear(); // its keys point into the children
+    releaseIndexes();
     releaseChildren(std::move(m_children));
     if (!m_namespace)
         return;
@@ -446,14 +447,23 @@ void Folder::removeChildren()
 {
     if (m_children.isEmpty())
         return;
-    QList<QByteArray> ids;
-    ids.reserve(m_children.size());
-    for (const ChildItem& child : std::as_const(m_children))
-        ids.append(child.id().toByteArray());
-    m_indexes.clear(); // its keys point into the children
-    m_indexesValid = false;
+    releaseIndexes();
     releaseChildren(std::move(m_children));
-    emit childrenRemoved(ids);
+    emit childrenCleared();
+}
+
+void Folder::releaseIndexes()
+{
+    // Its keys point into the children; they are only let go of with it, never read.
+    m_indexesValid = false;
+    if (m_indexes.size() < 16384) {
+        m_indexes.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start([indexes = std::move(m_indexes)]() mutable {
+        indexes = {};
+    });
+    m_indexes = {};
 }
 
 } // namespace shell

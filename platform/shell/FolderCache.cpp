@@ -38,6 +38,7 @@ QList<std::shared_ptr<Folder>> FolderCache::folders() const
 void FolderCache::start(Folder* folder, ListRequest request)
 {
     request.afterFirstBatch = m_firstBatchHook;
+    request.maxEntries = m_entryLimit > 0 ? m_entryLimit : maxListingEntries;
     m_jobs.insert(request.job, folder);
     m_pool.run(
         [request = std::move(request), relay = m_relay]() mutable { FolderLister(request, *relay).run(); });

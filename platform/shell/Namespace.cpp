@@ -594,6 +594,11 @@ void Namespace::setFirstBatchHook(std::function<void()> hook)
     d->folders.setFirstBatchHook(std::move(hook));
 }
 
+void Namespace::setListingEntryLimit(qsizetype limit)
+{
+    d->folders.setEntryLimit(limit);
+}
+
 const NamespaceMap& Namespace::map() const
 {
     return d->map;

@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QItemSelectionModel>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <fcntl.h>
@@ -33,6 +34,7 @@ private slots:
     void sortsByColumn();
     void resortKeepsSelection();
     void sortedBySizeFollowsRefresh();
+    void failedListingLeavesNoRows();
 
 private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
@@ -414,6 +416,37 @@ void tst_FolderListModel::sortedBySizeFollowsRefresh()
     m_model->refreshDetails();
     QTRY_COMPARE(names(), (QStringList{"middle", "new", "large", "small"}));
     QCOMPARE(m_model->item(3).size(), 1000);
+}
+
+// A listing that fails after its first rows were shown (the folder is deleted while it is
+// read) leaves no row of it behind, and says why.
+void tst_FolderListModel::failedListingLeavesNoRows()
+{
+    for (int i = 0; i < 3000; ++i)
+        m_fixture->makeFile(QStringLiteral("c/doomed/%1").arg(i));
+    const auto folder = folderOf(QStringLiteral("C:\\doomed"));
+    // The hook co-owns the semaphores: the worker may still be in it when the test returns.
+    struct Pause {
+        QSemaphore firstBatch;
+        QSemaphore resume;
+    };
+    const auto pause = std::make_shared<Pause>();
+    shell::Namespace::instance().setFirstBatchHook([pause] {
+        pause->firstBatch.release();
+        pause->resume.acquire();
+    });
+    QSignalSpy failed(m_model.get(), &FolderListModel::listingFailed);
+    m_model->setFolder(folder);
+    QVERIFY(pause->firstBatch.tryAcquire(1, 5000));
+    QTRY_VERIFY(m_model->rowCount() > 0);
+    const bool removed = QDir(m_fixture->host(QStringLiteral("c/doomed"))).removeRecursively();
+    pause->resume.release();
+    shell::Namespace::instance().setFirstBatchHook({});
+    QVERIFY(removed);
+    QVERIFY(failed.wait());
+    QVERIFY2(failed.first().first().toString().contains("deleted while it was being read"),
+             qPrintable(failed.first().first().toString()));
+    QTRY_COMPARE(m_model->rowCount(), 0);
 }
 
 QTEST_MAIN(tst_FolderListModel)

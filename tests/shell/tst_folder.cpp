@@ -42,6 +42,7 @@ private slots:
     void hungMountDelaysNothingElse();
     void hungListingSaysSoAndIsPickedUp();
     void listingWithoutMemoryFails();
+    void endlessListingStops();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -281,7 +282,7 @@ void tst_Folder::deletedWhileListing()
     const auto pause = pauseAfterFirstBatch();
     const auto folder = folderAt("C:\\doomed");
     QSignalSpy failed(folder.get(), &Folder::listingFailed);
-    QSignalSpy removed(folder.get(), &Folder::childrenRemoved);
+    QSignalSpy removed(folder.get(), &Folder::childrenCleared);
     folder->populate();
     QVERIFY(pause->firstBatch.tryAcquire(1, 5000));
     const bool doomedRemoved = fixture::removeTree(path("c/doomed"));
@@ -936,6 +937,29 @@ void tst_Folder::listingWithoutMemoryFails()
     QCOMPARE(big->children().size(), 40000);
     small->refresh();
     QTRY_COMPARE(small->state(), Folder::State::Listed);
+}
+
+// A drive whose listing never ends: the listing stops at its bound, fails saying so, and lets
+// go of what it held.
+void tst_Folder::endlessListingStops()
+{
+    fixture::FaultMount mount(path("c/endless"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    fixture::make(mount.backing() + "/real.txt");
+    QVERIFY(!mount.listEndlessly("/").isEmpty());
+    m_space->setListingEntryLimit(5000);
+    const auto folder = folderAt("C:\\endless");
+    QSignalSpy failed(folder.get(), &Folder::listingFailed);
+    folder->populate();
+    QVERIFY(failed.wait(60000));
+    const QString message = failed.first().first().toString();
+    QVERIFY2(message.startsWith("Cannot read \"C:\\endless\": the drive lists more than can be "
+                                "held ("),
+             qPrintable(message));
+    QCOMPARE(folder->state(), Folder::State::Failed);
+    QVERIFY(folder->children().isEmpty());
+    mount.releaseAll();
 }
 
 QTEST_GUILESS_MAIN(tst_Folder)

@@ -104,11 +104,7 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
     m_errorMessage.clear();
     m_longestNames.clear();
 
-    if (!m_rows.isEmpty()) {
-        beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-        shell::releaseChildren(std::move(m_rows));
-        endRemoveRows();
-    }
+    clearRows();
     m_folder = std::move(folder);
     m_filling = bool(m_folder);
     m_hostPath.clear();
@@ -126,6 +122,8 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                              [this](const QList<QByteArray>& ids) {
                                  enqueue({Operation::Remove, {}, ids});
                              });
+    m_connections << connect(source, &shell::Folder::childrenCleared, this,
+                             [this] { enqueue({Operation::Clear, {}, {}}); });
     m_connections << connect(source, &shell::Folder::childrenUpdated, this,
                              [this](const shell::ChildItems& items) {
                                  enqueue({Operation::Update, items, {}});
@@ -190,6 +188,14 @@ void FolderListModel::processQueue()
     while (!m_merging && !m_pending.empty()) {
         Operation operation = std::move(m_pending.front());
         m_pending.pop_front();
+        if (operation.kind == Operation::Clear) {
+            // The batches held for the end go with the rows they would have joined.
+            m_fresh.clear();
+            m_held.clear();
+            m_freshCount = 0;
+            clearRows();
+            continue;
+        }
         if (operation.kind != Operation::Add && (!m_held.isEmpty() || !m_fresh.isEmpty())) {
             // What comes after the held batches waits for them to be merged in.
             m_pending.push_front(std::move(operation));
@@ -237,6 +243,8 @@ void FolderListModel::processQueue()
             break;
         case Operation::RefreshDetails:
             startDetailsRefresh();
+            break;
+        case Operation::Clear:
             break;
         }
     }
@@ -467,6 +475,16 @@ void FolderListModel::heldMergeFinished()
     processQueue();
 }
 
+void FolderListModel::clearRows()
+{
+    if (m_rows.isEmpty())
+        return;
+    // Let go of on a worker: a million rows would hold the GUI thread.
+    beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+    shell::releaseChildren(std::move(m_rows));
+    endRemoveRows();
+}
+
 void FolderListModel::failMerge(std::exception_ptr failure)
 {
     // A task's exception comes wrapped (Qt Concurrent keeps what is not a QException so),
@@ -493,11 +511,7 @@ void FolderListModel::failMerge(std::exception_ptr failure)
     m_freshCount = 0;
     m_held.clear();
     ++m_generation;
-    if (!m_rows.isEmpty()) {
-        beginRemoveRows({}, 0, int(m_rows.size()) - 1);
-        shell::releaseChildren(std::move(m_rows));
-        endRemoveRows();
-    }
+    clearRows();
     m_filling = false;
     const QString name = m_folder ? m_folder->parsingName() : QString();
     m_errorMessage = why.isEmpty()

@@ -106,7 +106,7 @@ signals:
 
 private:
     struct Operation {
-        enum Kind { Add, Remove, Update, Rename, Listed, Resort, RefreshDetails } kind;
+        enum Kind { Add, Remove, Update, Rename, Listed, Resort, RefreshDetails, Clear } kind;
         shell::ChildItems items;
         QList<QByteArray> ids;
         RowOrder order = {}; // Resort's
@@ -133,6 +133,8 @@ private:
     void takeMerged(MergedRows merged);
     void applyMerged(MergedRows merged);
     void applyRemove(const QList<QByteArray>& ids);
+    // Removes every row at once.
+    void clearRows();
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
     void noteLongestNames(const shell::ChildItems& items);

@@ -177,6 +177,11 @@ void ShellTreeModel::followChanges(Node* node)
     node->connections << connect(
         folder, &shell::Folder::childrenRemoved, this,
         [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
+    node->connections << connect(folder, &shell::Folder::childrenCleared, this,
+                                 [this, node] {
+                                     clearChildren(node);
+                                     checkSettled(node);
+                                 });
     node->connections << connect(
         folder, &shell::Folder::childrenUpdated, this,
         [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
@@ -186,14 +191,19 @@ void ShellTreeModel::followChanges(Node* node)
                                  [this, node](const QString& message) { failed(node, message); });
 }
 
+void ShellTreeModel::clearChildren(Node* node)
+{
+    if (node->children.empty())
+        return;
+    beginRemoveRows(indexOfNode(node), 0, int(node->children.size()) - 1);
+    node->children.clear();
+    node->byId.clear();
+    endRemoveRows();
+}
+
 void ShellTreeModel::stopListing(Node* node)
 {
-    if (!node->children.empty()) {
-        beginRemoveRows(indexOfNode(node), 0, int(node->children.size()) - 1);
-        node->children.clear();
-        node->byId.clear();
-        endRemoveRows();
-    }
+    clearChildren(node);
     node->disconnectFolder();
     node->fetch = Node::Fetch::NotFetched;
     node->settledReported = false;

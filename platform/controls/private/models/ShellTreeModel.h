@@ -96,6 +96,8 @@ private:
     // do, are appended without asking the folder where they stand.
     void addChildren(Node* node, const shell::ChildItems& items, bool last = true);
     void removeChildren(Node* node, const QList<QByteArray>& ids);
+    // Removes every child row of node at once.
+    void clearChildren(Node* node);
     void updateChildren(Node* node, const shell::ChildItems& items);
     // Moves a renamed child to its place among its siblings.
     void placeChild(Node* node, int row);

@@ -219,6 +219,8 @@ public:
 
     // The size of a chunk, which is also its alignment: a block finds its chunk by address.
     static constexpr size_t chunkSize = size_t(256) * 1024;
+    // The bytes of all the chunks this arena has mapped, those given back included.
+    size_t mappedBytes() const { return m_chunks * chunkSize; }
 
 private:
     friend class ChildItem;
@@ -232,7 +234,8 @@ private:
     Chunk* m_chunk = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
-    int m_made = 0; // blocks made in m_chunk
+    int m_made = 0;       // blocks made in m_chunk
+    size_t m_chunks = 0;  // mapped so far
 };
 
 } // namespace shell

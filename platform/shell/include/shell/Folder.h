@@ -79,6 +79,9 @@ public:
 signals:
     void childrenAdded(const shell::ChildItems& items);
     void childrenRemoved(const QList<QByteArray>& ids);
+    // Every child is gone at once (the listing failed, the drive's root changed): no list of
+    // ids, which for a big folder would cost the GUI thread longer than a frame.
+    void childrenCleared();
     void childrenUpdated(const shell::ChildItems& items);
     void listed();
     void listingFailed(const QString& message);
@@ -98,6 +101,8 @@ private:
     void startJob(Job job);
     void cancelJob();
     void apply(const JobReport& report);
+    // Lets go of the index table, on a worker when it is long.
+    void releaseIndexes();
     void applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes, bool trustIndexes);
     void finishJob();
     void fail(const QString& message);

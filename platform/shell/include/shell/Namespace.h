@@ -146,6 +146,8 @@ public:
     void setWatchLimit(int limit);
     // Tests only: runs on the worker right after the first batch of every listing.
     void setFirstBatchHook(std::function<void()> hook);
+    // Tests only: a listing holds at most this many children (0: the usual bound).
+    void setListingEntryLimit(qsizetype limit);
     // What rereadDrives() (and so a mount change) reads the drives with, on a worker,
     // given the drives shown, giving up after bound: the host's by default, unless drives
     // are described; tests give their own. read throws ShellError to fail.

@@ -42,6 +42,8 @@ public:
     void cancelAll();
     // Tests only: runs on the worker right after the first batch of every listing.
     void setFirstBatchHook(std::function<void()> hook) { m_firstBatchHook = std::move(hook); }
+    // Tests only: the most children a listing holds (0: maxListingEntries).
+    void setEntryLimit(qsizetype limit) { m_entryLimit = limit; }
 
 private:
     WorkerPool& m_pool;
@@ -50,6 +52,7 @@ private:
     QHash<quint64, QPointer<Folder>> m_jobs;
     quint64 m_nextJob = 1;
     std::function<void()> m_firstBatchHook;
+    qsizetype m_entryLimit = 0;
 };
 
 } // namespace shell

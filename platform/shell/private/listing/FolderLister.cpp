@@ -9,6 +9,8 @@
 #include <QSet>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
@@ -72,6 +74,22 @@ void FolderLister::run()
     } catch (const ShellError& error) {
         fail(error.message(), 0);
     }
+}
+
+bool FolderLister::holdsTooMuch(qsizetype entries) const
+{
+    static const size_t memoryBound = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0
+                   ? size_t(pages) * size_t(pageSize) / listingMemoryShare
+                   : std::numeric_limits<size_t>::max();
+    }();
+    const qsizetype maxEntries = m_request.maxEntries > 0 ? m_request.maxEntries
+                                                          : maxListingEntries;
+    // Each child is also a pointer in the folder's list and in each view's.
+    return entries > maxEntries ||
+           m_arena.mappedBytes() + size_t(entries) * 2 * sizeof(ChildItem) > memoryBound;
 }
 
 void FolderLister::failForMemory()
@@ -156,6 +174,8 @@ struct FolderLister::Collection {
     // directory is read): each name is listed once, as the first time it came.
     PlacedNames seen;
     quint32 hash = 0; // of the name being placed
+    qsizetype held = 0;    // children made, in either mode
+    bool tooMany = false;  // past the bound: the listing stops
     QList<QByteArray> links; // not followed while reading: a link into a hung mount blocks
     QSet<QByteArray> linkNames;
 };
@@ -215,6 +235,8 @@ void FolderLister::placed(Collection& collection, const ChildItem& item, bool fr
 {
     if (fromHost)
         collection.seen.insert(item, collection.hash);
+    if ((++collection.held & 1023) == 0 && holdsTooMuch(collection.held + collection.links.size()))
+        collection.tooMany = true;
     if (!collection.batches)
         return;
     if (item.attributes().testFlag(Attribute::Folder)) {
@@ -234,7 +256,7 @@ bool FolderLister::readDirectory(Collection& collection)
 {
     const int fd = m_directory.fd();
     const auto visit = [&](const char* name, size_t length, unsigned char d) {
-        if (cancelled())
+        if (cancelled() || collection.tooMany)
             return false;
         const QByteArrayView id(name, qsizetype(length));
         collection.hash = PlacedNames::hashOf(id);
@@ -246,6 +268,9 @@ bool FolderLister::readDirectory(Collection& collection)
             if (!collection.linkNames.contains(link)) {
                 collection.linkNames.insert(link);
                 collection.links.append(std::move(link));
+                if ((collection.links.size() & 1023) == 0 &&
+                    holdsTooMuch(collection.held + collection.links.size()))
+                    collection.tooMany = true;
             }
             return true;
         }
@@ -263,6 +288,14 @@ bool FolderLister::readDirectory(Collection& collection)
     const int error = reader.error();
     if (cancelled())
         return false;
+    if (collection.tooMany) {
+        fail(QStringLiteral("Cannot read \"%1\": the drive lists more than can be held (%2 "
+                            "items so far); the listing was stopped")
+                 .arg(m_request.pathName)
+                 .arg(collection.held + collection.links.size()),
+             0);
+        return false;
+    }
     // A directory removed under the reader reads as empty, or fails with ENOENT.
     if ((!error || error == ENOENT) && m_directory.isDeleted()) {
         fail(QStringLiteral("Cannot read \"%1\": the folder was deleted while it was being "

@@ -37,7 +37,16 @@ struct ListRequest {
     // goes: the folder tells a listing that waits on a hung call from a slow one.
     std::shared_ptr<std::atomic<qint64>> answered;
     std::function<void()> afterFirstBatch; // tests only: runs on the worker
+    // The most children a listing holds (by default maxListingEntries, lowered by tests).
+    qsizetype maxEntries = 0;
 };
+
+// A listing stops, and fails, past maxListingEntries children, or once its children take
+// more than the share 1 / listingMemoryShare of the machine's memory: a drive whose listing
+// never ends (a broken network server, a FUSE file system) must not take all memory. Both are
+// far above any real folder.
+inline constexpr qsizetype maxListingEntries = 50'000'000;
+inline constexpr int listingMemoryShare = 4;
 
 // Runs list requests. Worker threads only; it touches nothing but the request and the
 // relay that it emits its reports through.
@@ -50,6 +59,8 @@ public:
 private:
     void runJob();
     void failForMemory();
+    // Whether the children made so far are more than a listing may hold.
+    bool holdsTooMuch(qsizetype entries) const;
     bool cancelled() const { return m_request.cancelled && *m_request.cancelled; }
     void send(JobReport report);
     void noteAnswer() const;
