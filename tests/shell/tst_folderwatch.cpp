@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace shell;
 
@@ -19,6 +22,7 @@ private slots:
     void stormIsCoalesced();
     void watchedAgainAtOnce();
     void watchLimit();
+    void noWatchesAtAll();
     void goneBeforeItsWatch();
     void unreadableSaysItThroughItsListing();
     void drivesChanged();
@@ -236,6 +240,52 @@ void tst_FolderWatch::watchLimit()
     QSignalSpy bSays(b.get(), &Folder::watchUnavailable);
     const Folder::WatchToken fourth = b->watch();
     QVERIFY(!bSays.wait(400));
+}
+
+// The host gives no inotify instance (EMFILE: its per-user limit, or the open files, used up):
+// one notice says that nothing refreshes by itself, naming no folder, for the first folder
+// watched; the others say nothing more.
+void tst_FolderWatch::noWatchesAtAll()
+{
+    m_space.reset();
+    struct rlimit files;
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    {
+        // No descriptor can be opened while the namespace (and its inotify instance) is made.
+        int highest = 0;
+        for (int fd = 0; fd < 4096; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                highest = fd;
+        struct rlimit none = files;
+        none.rlim_cur = rlim_t(highest + 1);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        QList<int> fillers; // the free numbers below the limit
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            fillers.append(fd);
+        const int probe = ::dup(0);
+        const int error = errno;
+        m_space = std::make_unique<Namespace>(fixture::description(m_root));
+        for (const int fd : std::as_const(fillers))
+            ::close(fd);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        QCOMPARE(probe, -1);
+        QCOMPARE(error, EMFILE);
+    }
+    fixture::make(path("c/a/"));
+    const auto root = folderAt("C:\\");
+    const auto a = folderAt("C:\\a");
+    for (const auto& folder : {root, a})
+        QVERIFY(fixture::list(*folder));
+    QSignalSpy rootSays(root.get(), &Folder::watchUnavailable);
+    QSignalSpy aSays(a.get(), &Folder::watchUnavailable);
+    const Folder::WatchToken first = root->watch();
+    const Folder::WatchToken second = a->watch();
+    QTRY_COMPARE(rootSays.size(), 1);
+    QCOMPARE(rootSays.first().first().toString(),
+             QStringLiteral("No folder is refreshed automatically: the system allows this program "
+                            "no more file watches (its inotify instances, or the open files they "
+                            "need, are used up). Refresh folders by hand to see changes."));
+    QVERIFY(!aSays.wait(400));
 }
 
 void tst_FolderWatch::drivesChanged()

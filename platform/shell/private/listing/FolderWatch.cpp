@@ -132,7 +132,22 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
                       const QList<QByteArray>& segments)
 {
     if (m_descriptor->fd < 0) {
-        unavailable(folder, ShellError::reasonOf(m_descriptor->error));
+        // Nothing at all is watched: one notice, about the system rather than a folder.
+        if (m_noWatchesSaid || folder->m_watchUnavailableSaid)
+            return;
+        m_noWatchesSaid = true;
+        const QString why = m_descriptor->error == EMFILE || m_descriptor->error == ENFILE
+                                ? QStringLiteral("the system allows this program no more file "
+                                                 "watches (its inotify instances, or the open "
+                                                 "files they need, are used up)")
+                                : QStringLiteral("the system gives this program no file "
+                                                 "watches: ") +
+                                      ShellError::reasonOf(m_descriptor->error);
+        folder->m_watchNotice = QStringLiteral("No folder is refreshed automatically: %1. "
+                                               "Refresh folders by hand to see changes.")
+                                    .arg(why);
+        if (folder->state() == Folder::State::Listed)
+            folder->sayWatchNotice();
         return;
     }
     if (m_limit >= 0 && m_descriptors.size() + m_pending.size() >= m_limit) {

@@ -67,6 +67,7 @@ private:
     QList<QPointer<Folder>> m_waiting; // past the limit, in the order they asked
     QTimer m_notice;                   // gathers the folders one notice names
     bool m_overLimitSaid = false;      // since the last time none was waiting
+    bool m_noWatchesSaid = false;      // the host gave no inotify instance: said once
 };
 
 } // namespace shell
