@@ -5,6 +5,8 @@
 #include <forms/TApplication.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QTest>
@@ -20,6 +22,8 @@ private slots:
     void init();
     void cleanup();
     void openWithListsTheDefaultFirst();
+    void properties_data();
+    void properties();
 
 private:
     void writeFile(const QString& path, const QByteArray& contents,
@@ -117,6 +121,62 @@ void tst_ShellMenu::openWithListsTheDefaultFirst()
     };
     QTRY_COMPARE(written(), file);
     QVERIFY(!QFileInfo::exists(log(QStringLiteral("test-viewer"))));
+}
+
+void tst_ShellMenu::properties_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("permissions");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("a file") << "C:\\dir\\note.txt"
+                            << "plain text document"
+                            << "5 bytes (5 bytes)"
+                            << "rw-r----- (0640)"
+                            << "C:\\dir";
+    // What the folder holds, below it too; the link is counted as itself, not followed.
+    QTest::newRow("a folder") << "C:\\dir"
+                              << "Folder"
+                              << "105 bytes (105 bytes), 3 files, 1 folders"
+                              << "rwxr-x--- (0750)"
+                              << "C:\\";
+}
+
+void tst_ShellMenu::properties()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, type);
+    QFETCH(QString, size);
+    QFETCH(QString, permissions);
+    QFETCH(QString, location);
+    writeFile(m_fixture->host(QStringLiteral("c/dir/note.txt")), "notes",
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    writeFile(m_fixture->host(QStringLiteral("c/dir/sub/data.bin")), QByteArray(100, 'x'));
+    QVERIFY(QFile::link(QStringLiteral("/usr/bin"), m_fixture->host(QStringLiteral("c/dir/bin"))));
+    QVERIFY(QFile::setPermissions(m_fixture->host(QStringLiteral("c/dir")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadGroup | QFile::ExeGroup));
+    const qint64 linkSize =
+        QFileInfo(m_fixture->host(QStringLiteral("c/dir/bin"))).symLinkTarget().size();
+    if (type == QLatin1String("Folder"))
+        size = QStringLiteral("%1 bytes (%1 bytes), 3 files, 1 folders").arg(105 + linkSize);
+    controls::ShellMenu description;
+    description.item = shell::Namespace::instance().waitForItem(item);
+    description.view = m_view.get();
+    description.showProperties();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_view->findChild<QDialog*>(QStringLiteral("PropertiesDialog"))));
+    const auto value = [dialog](const char* name) {
+        auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QString();
+    };
+    QTRY_COMPARE(value("propertySize"), size);
+    QCOMPARE(value("propertyType"), type);
+    QCOMPARE(value("propertyPermissions"), permissions);
+    QCOMPARE(value("propertyLocation"), location);
+    QVERIFY(!value("propertyModified").isEmpty());
+    dialog->close();
 }
 
 QTEST_MAIN(tst_ShellMenu)

@@ -26,7 +26,7 @@ SESSION = None
 START_FILES = ["one.txt", "two.log"]
 DESKTOP_FOLDERS = ["Computer", "Network", "Samples", "Q:uestions", "Projects"]
 MENU = ["Open", "Cut", "Copy", "Paste", "Rename", "Move to Trash", "Copy Path Name", "New Folder",
-        "Refresh"]
+        "Refresh", "Properties"]
 # What a platform library may keep in the home directory on its own account: not the
 # program's writing.
 PLATFORM_CACHES = (".cache/fontconfig",)

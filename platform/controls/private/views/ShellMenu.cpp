@@ -4,6 +4,7 @@
 #include <models/ItemMimeData.h>
 #include <views/IconCache.h>
 #include <views/PasteOperation.h>
+#include <views/PropertiesDialog.h>
 
 #include <forms/Guard.h>
 #include <shell/Namespace.h>
@@ -81,6 +82,11 @@ void ShellMenu::makeNewFolder() const
     forms::guarded([this] {
         shell::Namespace::instance().newFolder(item, view, newFolderMade, reportVerbFailure);
     });
+}
+
+void ShellMenu::showProperties() const
+{
+    forms::guarded([this] { PropertiesDialog::showFor(item, view); });
 }
 
 void ShellMenu::paste() const
@@ -210,6 +216,11 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
             QStringList{QStringLiteral("view-refresh")}, QKeySequence(Qt::Key_F5),
             &ShellMenu::runRefresh);
     }
+    menu->addSeparator();
+    add(QStringLiteral("actionProperties"), QStringLiteral("Propert&ies"),
+        QStringList{QStringLiteral("document-properties")}, QKeySequence(),
+        &ShellMenu::showProperties)
+        ->setEnabled(shell::Namespace::instance().hostPath(item).has_value());
     menu->popup(globalPos);
     return menu;
 }

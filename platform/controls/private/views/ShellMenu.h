@@ -52,6 +52,7 @@ struct ShellMenu {
     void copyPathName() const;
     void makeNewFolder() const;
     void paste() const;
+    void showProperties() const;
 
 private:
     // The Open With submenu: the desktop's applications for the item, the default first.
