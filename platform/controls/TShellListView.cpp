@@ -2,7 +2,9 @@
 
 #include <controls/TShellTreeView.h>
 #include <models/FolderListModel.h>
+#include <views/DetailsView.h>
 #include <views/ItemListView.h>
+#include <views/ShellListFrame.h>
 #include <views/NamespaceNotices.h>
 #include <views/NewItemWatch.h>
 #include <views/PasteOperation.h>
@@ -19,8 +21,8 @@
 #include <QScrollBar>
 
 TShellListView::TShellListView(forms::Component* owner)
-    : forms::Control(owner, new controls::ItemListView),
-      m_view(static_cast<controls::ItemListView*>(widget())),
+    : forms::Control(owner, new controls::ShellListFrame),
+      m_frame(static_cast<controls::ShellListFrame*>(widget())), m_view(m_frame->list()),
       m_model(new controls::FolderListModel(m_view))
 {
     m_model->setWatching(true);
@@ -31,11 +33,13 @@ TShellListView::TShellListView(forms::Component* owner)
         m_model, &controls::FolderListModel::renameRequested, m_view,
         [this](const QModelIndex& index, const QString& name) { rename(index, name); });
     QObject::connect(m_model, &controls::FolderListModel::listingFailed, m_view,
-                     [this](const QString& message) { m_view->setEmptyNote(message); });
+                     [this](const QString& message) { setEmptyNote(message); });
     QObject::connect(m_model, &controls::FolderListModel::watchUnavailable, m_view,
                      &controls::NamespaceNotices::watchUnavailable);
     QObject::connect(m_model, &controls::FolderListModel::delayChanged, m_view,
-                     [this](const QString& message) { m_view->setEmptyNote(message); });
+                     [this](const QString& message) { setEmptyNote(message); });
+    QObject::connect(m_frame, &controls::ShellListFrame::detailsMade, m_view,
+                     [this](controls::DetailsView* details) { connectDetails(details); });
     QObject::connect(m_view, &controls::ItemListView::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
@@ -144,15 +148,20 @@ void TShellListView::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     m_model->setEditable(!readOnly);
-    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                     : QAbstractItemView::EditKeyPressed |
-                                           QAbstractItemView::SelectedClicked);
+    const auto triggers = readOnly ? QAbstractItemView::NoEditTriggers
+                                   : QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::SelectedClicked;
+    m_view->setEditTriggers(triggers);
+    if (auto* details = m_frame->details())
+        details->setEditTriggers(triggers);
 }
 
 void TShellListView::SetHideSelection(bool hide)
 {
     m_hideSelection = hide;
     m_view->setHideSelection(hide);
+    if (auto* details = m_frame->details())
+        details->setHideSelection(hide);
 }
 
 void TShellListView::SetViewStyle(TViewStyle style)
@@ -164,6 +173,16 @@ void TShellListView::SetViewStyle(TViewStyle style)
     m_view->setWrapping(style != vsReport);
     m_view->setResizeMode(QListView::Adjust);
     m_view->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
+    // The details view: the same rows in columns, sorted by its header, folders first;
+    // the other styles show them in name order.
+    const bool details = style == vsReport;
+    if (!details) {
+        m_frame->showDetails(false);
+        m_model->setOrder({});
+    }
+    m_model->setDetailsColumns(details);
+    if (details)
+        m_frame->showDetails(true);
     m_model->setShowIcons(true);
 }
 
@@ -192,21 +211,23 @@ void TShellListView::showFolder(const shell::ItemIdList& folder)
     m_model->setSorted(m_sorted);
     const bool another = folder != m_folder;
     m_folder = folder;
-    m_view->setEmptyNote({});
+    setEmptyNote({});
     m_model->setFolder(shell::Namespace::instance().folder(folder));
     // Another folder starts at its first item, wherever the last one was scrolled to.
     if (another) {
         m_view->horizontalScrollBar()->setValue(0);
         m_view->verticalScrollBar()->setValue(0);
     }
-    m_view->setEmptyNote(m_model->errorMessage().isEmpty() ? m_model->delayMessage()
-                                                           : m_model->errorMessage());
+    setEmptyNote(m_model->errorMessage().isEmpty() ? m_model->delayMessage()
+                                                   : m_model->errorMessage());
 }
 
 void TShellListView::refresh()
 {
     if (const auto& folder = m_model->folder())
         folder->refresh();
+    // Sizes and times are no part of the listing: read again, on workers.
+    m_model->refreshDetails();
 }
 
 void TShellListView::open(const QModelIndex& index)
@@ -246,7 +267,8 @@ void TShellListView::rename(const QModelIndex& index, const QString& newName)
                 // The user gets back what they typed, to put it right.
                 const int row = shown ? m_model->rowOf(oldId) : -1;
                 if (row >= 0)
-                    controls::RenameDelegate::renameAgain(m_view, m_model->index(row), newName);
+                    controls::RenameDelegate::renameAgain(shownView(), m_model->index(row),
+                                                          newName);
             });
         // Shown while the host has not answered; the old name comes back if it fails.
         shell::ChildItem pending = original;
@@ -255,7 +277,7 @@ void TShellListView::rename(const QModelIndex& index, const QString& newName)
     });
     // The message said why; the user gets back what they typed, to put it right.
     if (!done && target.isValid())
-        controls::RenameDelegate::renameAgain(m_view, target, newName);
+        controls::RenameDelegate::renameAgain(shownView(), target, newName);
 }
 
 controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
@@ -267,7 +289,7 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
     if (index.isValid()) {
         menu.rename = [this, target] {
             if (target.isValid() && !m_readOnly)
-                m_view->edit(target);
+                shownView()->edit(target);
         };
     }
     menu.offerTrash = index.isValid();
@@ -280,7 +302,7 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
                               folder](const shell::ItemIdList& made) {
             if (!view || m_folder != folder)
                 return; // the list shows another folder now
-            controls::NewItemWatch::editWhenShown(m_view, [this, id = made.last()] {
+            controls::NewItemWatch::editWhenShown(shownView(), [this, id = made.last()] {
                 const int row = m_model->rowOf(id);
                 return row >= 0 ? m_model->index(row) : QModelIndex();
             });
@@ -288,7 +310,7 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
     }
     menu.refresh = [this] { refresh(); };
     menu.afterTrash = [this] { refresh(); };
-    menu.view = m_view;
+    menu.view = shownView();
     return menu;
 }
 
@@ -305,7 +327,7 @@ void TShellListView::selectMade(const shell::ItemIdList& folder,
 
 void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
 {
-    menuFor(index).popup(m_view, globalPos);
+    menuFor(index).popup(shownView(), globalPos);
 }
 
 QModelIndex TShellListView::selectedIndex() const
@@ -327,5 +349,62 @@ void TShellListView::showParent()
 
 void TShellListView::applyColor(const QColor& color)
 {
-    controls::setViewBackground(widget(), color);
+    controls::setViewBackground(m_view, color);
+    if (auto* details = m_frame->details())
+        controls::setViewBackground(details, color);
+    m_color = color;
+}
+
+QAbstractItemView* TShellListView::shownView() const
+{
+    if (m_frame->showsDetails())
+        return m_frame->details();
+    return m_view;
+}
+
+void TShellListView::setEmptyNote(const QString& note)
+{
+    m_view->setEmptyNote(note);
+    if (auto* details = m_frame->details())
+        details->setEmptyNote(note);
+}
+
+void TShellListView::nameChanged()
+{
+    forms::Control::nameChanged();
+    m_frame->setViewName(Name());
+}
+
+void TShellListView::connectDetails(controls::DetailsView* details)
+{
+    // One model and one selection for both views; the details view's signals are the
+    // list's, so that every key, menu and open acts alike in either.
+    details->setModel(m_model);
+    details->setSelectionModel(m_view->selectionModel());
+    using controls::DetailsView;
+    using controls::ItemListView;
+    QObject::connect(details, &QAbstractItemView::activated, m_view, &QAbstractItemView::activated);
+    QObject::connect(details, &DetailsView::contextMenuRequested, m_view,
+                     &ItemListView::contextMenuRequested);
+    QObject::connect(details, &DetailsView::refreshRequested, m_view,
+                     &ItemListView::refreshRequested);
+    QObject::connect(details, &DetailsView::trashRequested, m_view, &ItemListView::trashRequested);
+    QObject::connect(details, &DetailsView::copyRequested, m_view, &ItemListView::copyRequested);
+    QObject::connect(details, &DetailsView::cutRequested, m_view, &ItemListView::cutRequested);
+    QObject::connect(details, &DetailsView::pasteRequested, m_view, &ItemListView::pasteRequested);
+    QObject::connect(details, &DetailsView::parentRequested, m_view,
+                     &ItemListView::parentRequested);
+    details->setRenameAllowed([this](const QModelIndex& index) {
+        return shell::Namespace::instance().isChangeable(
+            m_folder.child(m_model->item(index.row()).id().toByteArray()));
+    });
+    SetReadOnly(m_readOnly);
+    SetHideSelection(m_hideSelection);
+    if (m_color.isValid())
+        controls::setViewBackground(details, m_color);
+}
+
+controls::DetailsView* TShellListView::detailsView() const
+{
+    return m_frame->details();
 }

@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QItemSelectionModel>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -35,6 +37,8 @@ private slots:
     void resortKeepsSelection();
     void sortedBySizeFollowsRefresh();
     void failedListingLeavesNoRows();
+    void showsColumnTexts_data();
+    void showsColumnTexts();
 
 private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
@@ -447,6 +451,59 @@ void tst_FolderListModel::failedListingLeavesNoRows()
     QVERIFY2(failed.first().first().toString().contains("deleted while it was being read"),
              qPrintable(failed.first().first().toString()));
     QTRY_COMPARE(m_model->rowCount(), 0);
+}
+
+void tst_FolderListModel::showsColumnTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+    const QMimeDatabase types;
+    const QLocale locale;
+    const QString time =
+        locale.toString(QDateTime::fromSecsSinceEpoch(86400 * 365).toLocalTime(), QLocale::ShortFormat);
+    QTest::newRow("name") << "notes.TXT" << int(FolderListModel::NameColumn) << "notes.TXT";
+    QTest::newRow("size in the desktop's units")
+        << "notes.TXT" << int(FolderListModel::SizeColumn) << locale.formattedDataSize(1536);
+    QTest::newRow("type by name, whatever the case")
+        << "notes.TXT" << int(FolderListModel::TypeColumn)
+        << types.mimeTypeForName(QStringLiteral("text/plain")).comment();
+    QTest::newRow("time in the user's locale")
+        << "notes.TXT" << int(FolderListModel::DateColumn) << time;
+    // By name, not by content: the bytes are text, the name says image.
+    QTest::newRow("type by name, not by content")
+        << "photo.png" << int(FolderListModel::TypeColumn)
+        << types.mimeTypeForName(QStringLiteral("image/png")).comment();
+    QTest::newRow("a folder has no size") << "folder" << int(FolderListModel::SizeColumn) << "";
+    QTest::newRow("a folder's type") << "folder" << int(FolderListModel::TypeColumn)
+                                     << types.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    QTest::newRow("a folder's time") << "folder" << int(FolderListModel::DateColumn) << time;
+}
+
+void tst_FolderListModel::showsColumnTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/notes.TXT"), 1536, 86400 * 365);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/photo.png"), 1536, 86400 * 365);
+    m_fixture->makeDir(QStringLiteral("c/dir/folder"));
+    setTime(*m_fixture, QStringLiteral("c/dir/folder"), 86400 * 365);
+    m_model->setDetailsColumns(true);
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.count() == 1 || filled.wait(10000));
+    QCOMPARE(m_model->columnCount(), int(FolderListModel::DetailsColumns));
+    const int row = m_model->rowOf(QFile::encodeName(name));
+    QVERIFY(row >= 0);
+    // The details of the rows shown are read on a worker, then told.
+    QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_model->readDetails(0, m_model->rowCount() - 1);
+    QTRY_VERIFY(m_model->item(row).hasDetails());
+    QTRY_COMPARE(m_model->index(row, column).data().toString(), expected);
+    QTRY_VERIFY(changed.count() >= 1);
+    QCOMPARE(m_model->headerData(column, Qt::Horizontal).toString(),
+             (QStringList{"Name", "Size", "Type", "Date Modified"}.at(column)));
 }
 
 QTEST_MAIN(tst_FolderListModel)

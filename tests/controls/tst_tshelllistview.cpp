@@ -2,12 +2,15 @@
 #include "ViewHelpers.h"
 #include <controls/TShellListView.h>
 #include <models/FolderListModel.h>
+#include <views/DetailsView.h>
 #include <views/ItemListView.h>
 
 #include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,6 +52,7 @@ private slots:
     void pasteWhatAFileManagerCopied_data();
     void pasteWhatAFileManagerCopied();
     void newFolderInTheEmptySpace();
+    void detailsHeaderSortsAndKeepsSelection();
 
 private:
     void showDir(const QString& parsingName)
@@ -669,6 +673,65 @@ void tst_TShellListView::pasteWhatAFileManagerCopied()
     if (answer == QLatin1String("Replace"))
         QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+// The details view: its header's click sorts by the column, again reverses; the selection
+// stays on its item across each sort; a rename in place works as in the list.
+void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
+{
+    for (const auto& [name, size] : {std::pair{"A.txt", 100}, std::pair{"b 9.txt", 10}}) {
+        QFile file(m_fixture->host(QStringLiteral("c/dir/") + QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    m_list->SetViewStyle(vsReport);
+    showDir(QStringLiteral("C:\\dir"));
+    controls::DetailsView* details = m_list->detailsView();
+    QVERIFY(details);
+    QTRY_VERIFY(details->isVisible());
+    QVERIFY(!m_list->view()->isVisible());
+    QHeaderView* header = details->horizontalHeader();
+    QCOMPARE(header->count(), 4);
+    QStringList titles;
+    for (int section = 0; section < header->count(); ++section)
+        titles << m_list->model()->headerData(header->logicalIndex(section), Qt::Horizontal).toString();
+    QCOMPARE(titles, (QStringList{"Name", "Size", "Type", "Date Modified"}));
+    QVERIFY(header->sectionsMovable());
+    QVERIFY(header->sectionsClickable());
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
+
+    const int chosen = m_list->model()->rowOf("b 9.txt");
+    details->setCurrentIndex(m_list->model()->index(chosen, 0));
+    // Each click elsewhere in the section, so that two are not taken for a double click.
+    int offset = 5;
+    const auto clickSection = [&](int logical) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(logical) + offset, header->height() / 2));
+        offset += 30;
+    };
+    const auto current = [&] {
+        return m_list->model()->item(details->currentIndex().row()).name().toString();
+    };
+    clickSection(controls::FolderListModel::SizeColumn);
+    QTRY_COMPARE(shown(), (QStringList{"b 10.txt", "b 9.txt", "A.txt"}));
+    QCOMPARE(current(), QStringLiteral("b 9.txt"));
+    QCOMPARE(m_list->view()->selectionModel()->selectedRows().size(), 1);
+    clickSection(controls::FolderListModel::SizeColumn);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QTRY_COMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt"}));
+    QCOMPARE(current(), QStringLiteral("b 9.txt"));
+    // What a cell of the size column shows, once read.
+    QTRY_COMPARE(m_list->model()->index(0, controls::FolderListModel::SizeColumn).data().toString(),
+                 QLocale().formattedDataSize(100));
+
+    details->setFocus();
+    typeNewName(details, QStringLiteral("c.txt"));
+    QTRY_VERIFY(shown().contains(QStringLiteral("c.txt")));
+    QCOMPARE(current(), QStringLiteral("c.txt"));
+
+    m_list->SetViewStyle(vsList);
+    QTRY_VERIFY(m_list->view()->isVisible());
+    QCOMPARE(m_list->model()->columnCount(), 1);
+    QTRY_COMPARE(shown(), (QStringList{"A.txt", "b 10.txt", "c.txt"}));
 }
 
 QTEST_MAIN(tst_TShellListView)

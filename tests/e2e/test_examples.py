@@ -69,6 +69,21 @@ class Examples(test_bench.BenchTest):
                            lambda: sorted(self.shown_names(bench, "ShellListView1")), WORK)
                 self.close(bench)
 
+    def test_details_view_is_a_table_with_named_columns(self):
+        """vsReport, as a screen reader reads it: a table whose header cells name the
+        columns, the folder first, each row's first cell its name."""
+        work = os.path.join(self.fixture.root, "c", "Work")
+        bench = self.run_example("shelllist", "C:\\Work", args=["vsReport", work])
+        view = bench.component("ShellListView1")
+        self.assertEqual(view.role, "table")
+        table = view.accessible.queryTable()
+        wait_equal("the header's cells",
+                   lambda: [table.getColumnHeader(i).name for i in range(table.nColumns)],
+                   ["Name", "Size", "Type", "Date Modified"])
+        wait_equal("the rows' names, folders first", lambda: self.shown_names(bench, "ShellListView1"),
+                   WORK)
+        self.close(bench)
+
     def test_shell_list_refuses_an_unknown_style(self):
         process = test_bench.SESSION.spawn(
             [example("shelllist"), "vsTiles", self.fixture.root],

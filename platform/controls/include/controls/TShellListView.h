@@ -6,11 +6,14 @@
 
 #include <shell/ItemIdList.h>
 
+class QAbstractItemView;
 class TShellTreeView;
 
 namespace controls {
+class DetailsView;
 class FolderListModel;
 class ItemListView;
+class ShellListFrame;
 struct ShellMenu;
 } // namespace controls
 
@@ -47,12 +50,16 @@ public:
     void refresh();
 
     controls::FolderListModel* model() const { return m_model; }
+    // The list of the icon and list styles; the details view of vsReport (made when first
+    // shown, else null). Both show the model and share one selection.
     controls::ItemListView* view() const { return m_view; }
+    controls::DetailsView* detailsView() const;
 
     void loaded() override;
 
 protected:
     void applyColor(const QColor& color) override;
+    void nameChanged() override;
 
 private:
     friend class TShellTreeView;
@@ -67,7 +74,11 @@ private:
     QModelIndex selectedIndex() const;
     // Backspace, Alt+Up: the parent of the folder shown.
     void showParent();
+    QAbstractItemView* shownView() const;
+    void setEmptyNote(const QString& note);
+    void connectDetails(controls::DetailsView* details);
 
+    controls::ShellListFrame* m_frame;
     controls::ItemListView* m_view;
     controls::FolderListModel* m_model;
     TShellObjectTypes m_objectTypes{otFolders, otNonFolders};
@@ -78,5 +89,6 @@ private:
     bool m_hideSelection = true;
     TViewStyle m_viewStyle = vsIcon;
     bool m_built = false;
+    QColor m_color; // the views' background, once applied
     shell::ItemIdList m_folder;
 };

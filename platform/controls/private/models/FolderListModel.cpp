@@ -2,12 +2,15 @@
 
 #include <models/ItemMimeData.h>
 #include <models/NameOrder.h>
+#include <models/TypeNames.h>
 #include <views/IconCache.h>
 
 #include <shell/DetailsReader.h>
 #include <shell/Namespace.h>
 #include <shell/ShellError.h>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QSet>
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
@@ -90,12 +93,30 @@ void FolderListModel::setShowIcons(bool show)
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {Qt::DecorationRole});
 }
 
+void FolderListModel::setDetailsColumns(bool details)
+{
+    const int columns = details ? int(DetailsColumns) : 1;
+    if (columns == m_columns)
+        return;
+    if (columns > m_columns) {
+        beginInsertColumns({}, m_columns, columns - 1);
+        m_columns = columns;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, columns, m_columns - 1);
+        m_columns = columns;
+        endRemoveColumns();
+    }
+}
+
 void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
 {
     for (const auto& connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
     m_pending.clear();
+    // The new folder fills in the order last asked for (a re-sort waiting is dropped).
+    m_order = m_wantedOrder;
     m_fresh.clear();
     m_freshCount = 0;
     m_held.clear();
@@ -409,7 +430,7 @@ void FolderListModel::detailsRead()
     if (m_detailsGeneration == m_generation && !m_rows.isEmpty()) {
         const int last = int(m_rows.size()) - 1;
         const int first = std::min(m_detailsAsked.first, last);
-        emit dataChanged(index(first), index(std::min(m_detailsAsked.second, last)));
+        emit dataChanged(index(first), index(std::min(m_detailsAsked.second, last), m_columns - 1));
     }
     if (m_detailsFirst >= 0)
         readDetails(m_detailsFirst, m_detailsLast);
@@ -643,7 +664,7 @@ void FolderListModel::applyUpdate(const shell::ChildItems& items)
         }
     }
     if (first >= 0)
-        emit dataChanged(index(first), index(last));
+        emit dataChanged(index(first), index(last, m_columns - 1));
     if (!dropped.isEmpty())
         applyRemove(dropped);
     for (const auto& item : std::as_const(moved))
@@ -690,7 +711,7 @@ void FolderListModel::moveRow(int from, shell::ChildItem item)
         endMoveRows();
     } else {
         m_rows[from] = std::move(item);
-        emit dataChanged(index(from), index(from));
+        emit dataChanged(index(from), index(from, m_columns - 1));
     }
 }
 
@@ -702,7 +723,8 @@ void FolderListModel::applyRename(const QByteArray& oldId, const shell::ChildIte
 
 QModelIndex FolderListModel::index(int row, int column, const QModelIndex& parent) const
 {
-    return row >= 0 && row < m_rows.size() && column == 0 && !parent.isValid()
+    return row >= 0 && row < m_rows.size() && column >= 0 && column < m_columns &&
+                   !parent.isValid()
                ? createIndex(row, column)
                : QModelIndex();
 }
@@ -712,11 +734,72 @@ int FolderListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
+int FolderListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant FolderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns)
+        return {};
+    if (role == Qt::DisplayRole) {
+        switch (section) {
+        case NameColumn:
+            return tr("Name");
+        case SizeColumn:
+            return tr("Size");
+        case TypeColumn:
+            return tr("Type");
+        case DateColumn:
+            return tr("Date Modified");
+        }
+    }
+    if (role == Qt::TextAlignmentRole)
+        return int((section == SizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return {};
+}
+
+void FolderListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && column < DetailsColumns)
+        setOrder({RowOrder::Column(column), order, true});
+}
+
+QString FolderListModel::columnText(const shell::ChildItem& item, int column)
+{
+    const bool folder = item.attributes().testFlag(shell::Attribute::Folder);
+    switch (column) {
+    case SizeColumn:
+        // A folder's own size says nothing to the user.
+        return folder || !item.hasDetails() ? QString()
+                                            : QLocale().formattedDataSize(item.size());
+    case TypeColumn:
+        return TypeNames::of(item);
+    case DateColumn: {
+        const qint64 modified = item.modified();
+        if (modified == shell::ChildItem::unknownTime)
+            return {};
+        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(modified).toLocalTime(),
+                                  QLocale::ShortFormat);
+    }
+    default:
+        return item.name().toString();
+    }
+}
+
 QVariant FolderListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const shell::ChildItem& item = m_rows[index.row()];
+    if (index.column() != NameColumn) {
+        if (role == Qt::DisplayRole)
+            return columnText(item, index.column());
+        if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -737,7 +820,7 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags FolderListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = SortedRowsModel::flags(index);
-    if (index.isValid() && m_editable)
+    if (index.isValid() && m_editable && index.column() == NameColumn)
         flags |= Qt::ItemIsEditable;
     if (index.isValid())
         flags |= Qt::ItemIsDragEnabled;

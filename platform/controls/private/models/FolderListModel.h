@@ -8,7 +8,7 @@
 #include <shell/ChildItem.h>
 #include <shell/Folder.h>
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QFutureWatcher>
 #include <QStringList>
 #include <deque>
@@ -29,10 +29,12 @@ class IconCache;
 // over the rows held: sorted on workers, told as one layout change.
 // Changes are applied strictly in the order the folder reported them; results for a folder
 // the model has left are dropped. GUI thread only.
-class FolderListModel : public SortedRowsModel<QAbstractListModel> {
+class FolderListModel : public SortedRowsModel<QAbstractTableModel> {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, AttributesRole };
+    // The columns of the details view, in the order of RowOrder::Column.
+    enum Column { NameColumn, SizeColumn, TypeColumn, DateColumn, DetailsColumns };
     using Filter = std::function<bool(const shell::ChildItem&)>;
 
     explicit FolderListModel(QObject* parent = nullptr);
@@ -62,12 +64,19 @@ public:
     // longest first: a view whose items share one size makes it fit them.
     const QStringList& longestNames() const { return m_longestNames; }
     void setEditable(bool editable) { m_editable = editable; }
+    // The names alone (one column), or every column of the details view. Takes effect at
+    // once.
+    void setDetailsColumns(bool details);
+    bool showsDetailsColumns() const { return m_columns > 1; }
 
     // Shows `folder` (nullptr: nothing). The folder is listed unless it has been already.
     void setFolder(std::shared_ptr<shell::Folder> folder);
     const std::shared_ptr<shell::Folder>& folder() const { return m_folder; }
 
     const shell::ChildItem& item(int row) const { return m_rows.at(row); }
+    // What the details view shows of an item in a column: the name, the size in the
+    // desktop's units, the type's name, the time in the user's locale; empty where not known.
+    static QString columnText(const shell::ChildItem& item, int column);
     // The row of the child with this id, or -1.
     int rowOf(QByteArrayView id) const;
     // True from setFolder until the listing is done and every batch of it is applied.
@@ -84,6 +93,11 @@ public:
     // Checked against the rows directly: a view's layout asks for every row's index, twice.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // A header's click: the rows in that column's order, folders first (setOrder).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A drag carries the items as the desktop reads them (ItemMimeData.h); what the drop
@@ -147,6 +161,7 @@ private:
     bool m_watching = false;
     bool m_showIcons = false;
     bool m_editable = false;
+    int m_columns = 1;
 
     std::shared_ptr<shell::Folder> m_folder;
     shell::Folder::WatchToken m_watch;

@@ -6,6 +6,7 @@
 #include <views/IconPlaceDelegate.h>
 #include <views/PasteOperation.h>
 #include <views/ViewColors.h>
+#include <views/ViewEvents.h>
 #include <views/ViewKeys.h>
 
 #include <QApplication>
@@ -107,23 +108,13 @@ void ItemListView::setEmptyNote(const QString& note)
 
 void ItemListView::mousePressEvent(QMouseEvent* event)
 {
-    // The context menu is for the item under the mouse, which is selected first, so the
-    // highlight shows what the menu acts on; beside the items the selection stays.
-    if (event->button() == Qt::RightButton) {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid())
-            setCurrentIndex(index);
-        event->accept();
-        return;
-    }
-    QListView::mousePressEvent(event);
+    if (!selectBeforeMenu(this, event))
+        QListView::mousePressEvent(event);
 }
 
 void ItemListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QModelIndex index =
-        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    emit contextMenuRequested(index, event->globalPos());
+    emit contextMenuRequested(menuIndexOf(this, event), event->globalPos());
     event->accept();
 }
 
@@ -150,12 +141,7 @@ void ItemListView::keyPressEvent(QKeyEvent* event)
 void ItemListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    if (m_emptyNote.isEmpty() || (model() && model()->rowCount(rootIndex()) > 0))
-        return;
-    QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(viewport()->rect().adjusted(4, 4, -4, -4),
-                     Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap, m_emptyNote);
+    paintEmptyNote(this, m_emptyNote);
 }
 
 void ItemListView::doItemsLayout()

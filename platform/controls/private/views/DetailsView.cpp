@@ -1,0 +1,132 @@
+#include <views/DetailsView.h>
+
+#include <models/FolderListModel.h>
+#include <views/EditorTab.h>
+#include <views/IconCache.h>
+#include <views/IconPlaceDelegate.h>
+#include <views/ViewColors.h>
+#include <views/ViewEvents.h>
+#include <views/ViewKeys.h>
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace controls {
+
+DetailsView::DetailsView(QWidget* parent) : QTableView(parent)
+{
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setTabKeyNavigation(false);
+    // Rows of one height: the vertical header only counts them, and is not shown.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setItemDelegateForColumn(FolderListModel::NameColumn,
+                             new IconPlaceDelegate(this, FolderListModel::AttributesRole,
+                                                   [](const QAbstractItemModel* model) {
+                                                       const auto* folder =
+                                                           qobject_cast<const FolderListModel*>(
+                                                               model);
+                                                       return folder && folder->showsIcons();
+                                                   }));
+    setSelectionWithoutFocus(this, false);
+    connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
+            qOverload<>(&QWidget::update));
+}
+
+void DetailsView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    // The header's click sorts (the model's sort, on workers); first by name, ascending
+    // (a header's own first indicator is descending).
+    horizontalHeader()->setSortIndicator(FolderListModel::NameColumn, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    QHeaderView* header = horizontalHeader();
+    if (header->count() == FolderListModel::DetailsColumns) {
+        header->resizeSection(FolderListModel::NameColumn, 220);
+        header->resizeSection(FolderListModel::SizeColumn, 80);
+        header->resizeSection(FolderListModel::TypeColumn, 140);
+        header->resizeSection(FolderListModel::DateColumn, 140);
+    }
+}
+
+void DetailsView::setHideSelection(bool hide)
+{
+    setSelectionWithoutFocus(this, hide);
+}
+
+void DetailsView::setEmptyNote(const QString& note)
+{
+    m_emptyNote = note;
+    viewport()->update();
+}
+
+void DetailsView::mousePressEvent(QMouseEvent* event)
+{
+    if (!selectBeforeMenu(this, event))
+        QTableView::mousePressEvent(event);
+}
+
+void DetailsView::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit contextMenuRequested(menuIndexOf(this, event).siblingAtColumn(FolderListModel::NameColumn),
+                              event->globalPos());
+    event->accept();
+}
+
+void DetailsView::keyPressEvent(QKeyEvent* event)
+{
+    if (!emitViewKey(this, event))
+        QTableView::keyPressEvent(event);
+}
+
+void DetailsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeEditorWithoutWalking(
+        hint, [&](QAbstractItemDelegate::EndEditHint how) { QTableView::closeEditor(editor, how); },
+        [this](bool forward) { QWidget::focusNextPrevChild(forward); });
+}
+
+bool DetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A rename is always of the name, whichever cell was clicked or is current.
+    const QModelIndex name = index.siblingAtColumn(FolderListModel::NameColumn);
+    if (m_renameAllowed && name.isValid() && !m_renameAllowed(name))
+        return false;
+    return QTableView::edit(name, trigger, event);
+}
+
+void DetailsView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    readShownDetails();
+    paintEmptyNote(this, m_emptyNote);
+}
+
+void DetailsView::readShownDetails()
+{
+    auto* folder = qobject_cast<FolderListModel*>(model());
+    if (!folder || folder->rowCount() == 0)
+        return;
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = folder->rowCount() - 1;
+    folder->readDetails(first, last);
+}
+
+} // namespace controls

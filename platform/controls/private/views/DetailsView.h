@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTableView>
+#include <functional>
+
+namespace controls {
+
+// The shell list's details view: a table of the folder's items in the columns of
+// FolderListModel (Name, Size, Type, Date Modified), one row each, whose header sorts by a
+// column when clicked (again to reverse) and whose columns can be resized and moved. It
+// behaves as ItemListView does (the same signals, keys, right click, rename in place,
+// note when empty, selection without focus) and asks the model for the details of the rows
+// it shows. GUI thread only.
+class DetailsView : public QTableView {
+    Q_OBJECT
+public:
+    explicit DetailsView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    void setHideSelection(bool hide);
+    void setEmptyNote(const QString& note);
+    using QTableView::edit;
+    void setRenameAllowed(std::function<bool(const QModelIndex&)> allowed)
+    {
+        m_renameAllowed = std::move(allowed);
+    }
+
+signals:
+    void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+    void refreshRequested();
+    void trashRequested();
+    void copyRequested();
+    void cutRequested();
+    void pasteRequested();
+    void parentRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The details of the rows in sight, asked of the model (read on a worker).
+    void readShownDetails();
+
+    std::function<bool(const QModelIndex&)> m_renameAllowed;
+    QString m_emptyNote;
+};
+
+} // namespace controls
