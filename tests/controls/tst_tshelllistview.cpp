@@ -673,6 +673,8 @@ void tst_TShellListView::pasteWhatAFileManagerCopied()
     if (answer == QLatin1String("Replace"))
         QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+}
+
 // The details view: its header's click sorts by the column, again reverses; the selection
 // stays on its item across each sort; a rename in place works as in the list.
 void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
