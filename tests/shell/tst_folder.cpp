@@ -43,6 +43,8 @@ private slots:
     void hungListingSaysSoAndIsPickedUp();
     void listingWithoutMemoryFails();
     void endlessListingStops();
+    void untypedEntriesComeInGroups();
+    void slowUntypedDriveKeepsAnswering();
 
 private:
     QByteArray path(const char* relative) const { return m_root + '/' + relative; }
@@ -959,6 +961,62 @@ void tst_Folder::endlessListingStops()
              qPrintable(message));
     QCOMPARE(folder->state(), Folder::State::Failed);
     QVERIFY(folder->children().isEmpty());
+    mount.releaseAll();
+}
+
+// A drive that lists no entry types (the fault file system, as plain NFS): the entries are
+// handed on in small groups as their types are filled in, so one entry whose type never comes
+// holds back only those after it, not the whole buffer read with it.
+void tst_Folder::untypedEntriesComeInGroups()
+{
+    fixture::FaultMount mount(path("c/untyped"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (int i = 0; i < 2000; ++i)
+        fixture::make(mount.backing() + "/f" + QByteArray::number(i));
+    // The mount lists in the backing directory's order: hang looking up its 300th name.
+    QList<QByteArray> order;
+    const HostDirectory backing = HostDirectory::open(mount.backing(), {});
+    QCOMPARE(readEntries(backing.fd(),
+                         [&](const char* name, size_t length, unsigned char) {
+                             order.append(QByteArray(name, qsizetype(length)));
+                             return true;
+                         }),
+             0);
+    const QByteArray stuck = mount.hang("getattr", '/' + order.at(300));
+    QVERIFY(!stuck.isEmpty());
+    const auto folder = folderAt("C:\\untyped");
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    folder->populate();
+    QTRY_VERIFY_WITH_TIMEOUT(mount.held(stuck) > 0, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(folder->children().size() >= 200,
+                              QByteArray::number(folder->children().size()).constData(), 10000);
+    QVERIFY(folder->children().size() <= 300);
+    for (const ChildItem& child : folder->children())
+        QCOMPARE(child.type(), FileType::Regular);
+    QVERIFY(mount.releaseAll());
+    QTRY_COMPARE_WITH_TIMEOUT(folder->state(), Folder::State::Listed, 20000);
+    QCOMPARE(folder->children().size(), 2000);
+}
+
+// A slow drive without entry types is slow, not "not responding", while it answers the calls
+// that fill in the types.
+void tst_Folder::slowUntypedDriveKeepsAnswering()
+{
+    fixture::FaultMount mount(path("c/slow"));
+    if (!mount.isMounted())
+        QSKIP(qPrintable(mount.whyNot()));
+    for (int i = 0; i < 1500; ++i)
+        fixture::make(mount.backing() + "/a longer name of a file " + QByteArray::number(i));
+    QVERIFY(!mount.delay("getattr", "/?*", 25).isEmpty());
+    const auto folder = folderAt("C:\\slow");
+    QList<Folder::Delay> delays;
+    connect(folder.get(), &Folder::delayChanged, this,
+            [&] { delays.append(folder->delay()); });
+    folder->populate();
+    QTRY_COMPARE_WITH_TIMEOUT(folder->state(), Folder::State::Listed, 60000);
+    QCOMPARE(folder->children().size(), 1500);
+    QVERIFY(!delays.contains(Folder::Delay::NotAnswering));
     mount.releaseAll();
 }
 

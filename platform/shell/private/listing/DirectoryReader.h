@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <span>
 #include <thread>
@@ -14,7 +15,8 @@ namespace shell {
 // in order. A directory longer than one buffer is read on a thread of its own from there on,
 // so that reading the next entries overlaps with what the taker makes of the last ones; a
 // short one costs no thread. An entry whose type the host left unknown has it filled in
-// (fstatat, never following a link) on the reading side.
+// (fstatat, never following a link) by the taker and up to typeFillers helper threads, and
+// the entries are handed on in groups of typeGroup as their types are known.
 //
 // The reading thread co-owns its own descriptor and buffers: a taker that is cancelled, or
 // stops early, leaves it behind while it waits in a call that does not return, and it stops
@@ -32,6 +34,10 @@ public:
     // The next buffer of records (visitEntries walks it), valid until the next call; empty at
     // the end, after a failed read (error()) or once cancelled.
     std::span<const char> next();
+    // Runs on the taker's thread before next() waits for the host (a read, a type being filled
+    // in), and again every few milliseconds while it waits, so that what the taker holds from
+    // earlier entries can be sent on meanwhile.
+    void setBeforeWait(std::function<void()> beforeWait) { m_beforeWait = std::move(beforeWait); }
     // The errno of the read that failed, or 0.
     int error() const { return m_error; }
     // Whether a thread of its own has read ahead.
@@ -44,10 +50,20 @@ public:
     static constexpr int maxBuffers = 16;
     // Reading threads in the process at most, stuck ones included.
     static constexpr int maxReaders = 16;
+    // Entries whose types are filled in and handed on together, helpers per buffer beside the
+    // taker, and helpers in the process at most (stuck ones included).
+    static constexpr int typeGroup = 32;
+    static constexpr int typeFillers = 4;
+    static constexpr int maxFillers = 32;
 
 private:
     struct Shared;
     struct Buffer;
+    struct Fill;
+    // Hands on records just read or taken: at once, or in groups as their types are filled.
+    std::span<const char> handOn(std::span<const char> records, bool own);
+    std::span<const char> handOnFilled();
+    void endFill();
     static void readAhead(std::shared_ptr<Shared> shared);
     void startReader();
     std::span<const char> take();
@@ -61,6 +77,10 @@ private:
     std::shared_ptr<Shared> m_shared;  // with the reading thread, once it runs
     std::unique_ptr<Buffer> m_taken;   // the reading thread's buffer handed out last
     std::thread m_reader;
+    std::function<void()> m_beforeWait;
+    std::shared_ptr<Fill> m_fill; // the buffer whose types are being filled in
+    std::shared_ptr<const HostDirectory> m_fillDirectory; // the fill helpers' descriptor
+    bool m_fillDirectoryAsked = false;
     int m_error = 0;
     bool m_ended = false;
 };

@@ -281,6 +281,13 @@ bool FolderLister::readDirectory(Collection& collection)
     };
     // Each buffer read is an answer of the host: the reader notes it.
     DirectoryReader reader(m_directory, m_request.cancelled, m_request.answered);
+    // What was placed goes on while the host keeps the next entries: a slow drive shows
+    // what it has answered.
+    if (collection.batches)
+        reader.setBeforeWait([&] {
+            if (Clock::now() - collection.lastSend >= batchInterval)
+                flush(collection);
+        });
     for (auto entries = reader.next(); !entries.empty(); entries = reader.next()) {
         if (!visitEntries(entries.data(), long(entries.size()), visit))
             break;
