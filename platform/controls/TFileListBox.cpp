@@ -8,6 +8,7 @@
 
 #include <forms/ClassInfo.h>
 #include <shell/DirectoryCheck.h>
+#include <shell/Folder.h>
 #include <forms/Guard.h>
 #include <shell/Namespace.h>
 #include <forms/Properties.h>
@@ -31,6 +32,8 @@ TFileListBox::TFileListBox(forms::Component* owner)
     m_failureReport.setInterval(failureReportAfter);
     QObject::connect(&m_failureReport, &QTimer::timeout, m_view,
                      [this] { forms::reportMessage(std::exchange(m_failure, {})); });
+    m_pendingNote.setSingleShot(true);
+    QObject::connect(&m_pendingNote, &QTimer::timeout, m_view, [this] { showPending(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, m_view,
                      [this] { selectPending(); });
     QObject::connect(m_model, &QAbstractItemModel::layoutChanged, m_view,
@@ -167,15 +170,39 @@ void TFileListBox::ApplyFilePath(const QString& path)
                      });
     QObject::connect(m_check, &shell::DirectoryCheck::failed, m_view, [this](const QString& why) {
         dropCheck();
+        if (!m_shown)
+            m_view->setEmptyNote(why); // what was shown made way for the pending folder
         m_failure = why;
         m_failureReport.start();
     });
-    QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view,
-                     [](const QString& why) { forms::reportMessage(why); });
+    // A drive slow to answer is no error: the list says so and waits.
+    QObject::connect(m_check, &shell::DirectoryCheck::notAnswering, m_view, [this] {
+        m_checkSlow = true;
+        showPending();
+    });
+    m_pendingClock.start();
+    m_pendingNote.start(pendingAfter);
+}
+
+void TFileListBox::showPending()
+{
+    if (!m_check)
+        return;
+    if (m_shown) {
+        // The folder left is not shown as if it were the one asked for.
+        m_model->setFolder({});
+        m_shown = false;
+    }
+    const auto waited = m_checkSlow ? std::chrono::seconds(m_pendingClock.elapsed() / 1000)
+                                    : std::chrono::seconds();
+    m_view->setEmptyNote(shell::Folder::readingMessage(m_check->pathName(), waited));
+    m_pendingNote.start(std::chrono::seconds(1));
 }
 
 void TFileListBox::dropCheck()
 {
+    m_pendingNote.stop();
+    m_checkSlow = false;
     if (!m_check)
         return;
     m_check->disconnect(m_view);

@@ -278,10 +278,16 @@ void Folder::checkDelay()
         return;
     const auto last = std::chrono::steady_clock::time_point(
         std::chrono::steady_clock::duration(m_answered->load(std::memory_order_relaxed)));
-    if (std::chrono::steady_clock::now() - last >= notAnsweringAfter)
+    if (std::chrono::steady_clock::now() - last >= notAnsweringAfter) {
+        const qint64 seconds = m_listingClock.elapsed() / 1000;
+        const bool longer = m_delay == Delay::NotAnswering && seconds != m_delaySeconds;
+        m_delaySeconds = seconds;
         setDelay(Delay::NotAnswering);
-    else if (m_listingClock.hasExpired(slowAfter.count()))
+        if (longer)
+            emit delayChanged();
+    } else if (m_listingClock.hasExpired(slowAfter.count())) {
         setDelay(Delay::Slow);
+    }
 }
 
 void Folder::setDelay(Delay delay)
@@ -300,11 +306,18 @@ QString Folder::delayMessage() const
     const QString name =
         location ? m_namespace->map().displayName(*location, DisplayNameFlag::ForParsing)
                  : QString();
-    if (m_delay == Delay::Slow)
-        return QStringLiteral("Reading \"%1\"...").arg(name);
-    return QStringLiteral("Cannot read \"%1\": the drive is not responding; what it holds is "
-                          "shown when it answers")
-        .arg(name);
+    return readingMessage(name, m_delay == Delay::Slow ? std::chrono::seconds()
+                                                       : std::chrono::seconds(m_delaySeconds));
+}
+
+QString Folder::readingMessage(const QString& pathName, std::chrono::seconds waited)
+{
+    if (waited.count() <= 0)
+        return QStringLiteral("Reading \"%1\"...").arg(pathName);
+    return QStringLiteral("Reading \"%1\": the drive is slow to answer (waiting for %2 s); what "
+                          "it holds is shown when it answers")
+        .arg(pathName)
+        .arg(waited.count());
 }
 
 void Folder::applyUpdates(const ChildItems& items, const QList<qsizetype>& indexes,

@@ -36,8 +36,8 @@ private slots:
     void nameCutShortShowsAsToolTip();
     void drivesThatDoNotAnswerAtOnce_data();
     void drivesThatDoNotAnswerAtOnce();
+    void startWaitsOneBoundInAll_data();
     void startWaitsOneBoundInAll();
-    void startInAFolderThatDoesNotAnswer();
 
 private:
     QStringList shown() const
@@ -320,90 +320,83 @@ void tst_TFileListBox::drivesThatDoNotAnswerAtOnce()
     m_box->ApplyFilePath(path);
     QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));
     if (hung) {
-        QTRY_VERIFY_WITH_TIMEOUT(!answer.texts().isEmpty(), 10000);
-        QCOMPARE(answer.texts(), QStringList{QStringLiteral("Cannot open \"%1\": the drive is "
-                                                            "not responding")
-                                                 .arg(path)});
-        // The list stays as it was, and takes the folder when the drive answers.
-        QCOMPARE(m_box->Directory(), QStringLiteral("C:\\two"));
-        QCOMPARE(shown(), (QStringList{"x.txt", "y.doc"}));
+        // No box: the list lets the folder it showed go and says that it is reading the
+        // one asked for, then that the drive is slow to answer.
+        QTRY_COMPARE(m_box->view()->emptyNote(), QStringLiteral("Reading \"%1\"...").arg(path));
+        QCOMPARE(shown(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(m_box->view()->emptyNote().startsWith(
+                                     QStringLiteral("Reading \"%1\": the drive is slow to answer")
+                                         .arg(path)),
+                                 10000);
         QVERIFY(mount.release(rule));
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_box->Directory(), path, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{"found.txt"}, 20000);
-    QVERIFY2(answer.texts().size() == (hung ? 1 : 0),
-             qPrintable(answer.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(answer.texts().isEmpty(), qPrintable(answer.texts().join(QLatin1Char('\n'))));
+    QTRY_VERIFY2(m_box->view()->emptyNote().isEmpty(), qPrintable(m_box->view()->emptyNote()));
     QVERIFY2(stalls.longest() < 500, qPrintable(QString::number(stalls.longest())));
     mount.releaseAll();
 }
 
-// Start-up waits for the start directory at most one bound in all, however many drives do
-// not answer: the current directory and every drive root lie on a file system that hangs.
-void tst_TFileListBox::startWaitsOneBoundInAll()
+void tst_TFileListBox::startWaitsOneBoundInAll_data()
 {
-    m_fixture->makeDir(QStringLiteral("c/mount"));
-    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
-    if (!mount.whyNot().isEmpty())
-        QSKIP(qPrintable(mount.whyNot()));
-    QString drives;
-    for (char letter = 'C'; letter <= 'Z'; ++letter) {
-        QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QLatin1Char('/') + letter));
-        drives += QStringLiteral(R"(%1{"letter": "%2", "kind": "fixed", "path": "%3/%2"})")
-                      .arg(drives.isEmpty() ? QString() : QStringLiteral(","))
-                      .arg(QLatin1Char(letter))
-                      .arg(QFile::decodeName(mount.path()));
-    }
-    const QString json = QStringLiteral(R"({"desktop": "%1/desktop", "home": "%1/home",
-                                            "drives": [%2]})")
-                             .arg(m_fixture->host(), drives);
-    shell::Namespace::setInstance(std::make_unique<shell::Namespace>(
-        shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("hung.json"))));
-    // Entered before the rule holds: this thread must never wait on the mount.
-    QVERIFY(QDir::setCurrent(QFile::decodeName(mount.path()) + QStringLiteral("/C")));
-    const auto leave = qScopeGuard([&] {
-        QDir::setCurrent(m_startDirectory);
-        mount.releaseAll();
-    });
-    QVERIFY(!mount.hang("getattr", "/?*").isEmpty());
-
-    QElapsedTimer start;
-    start.start();
-    m_box = new TFileListBox(m_owner.get());
-    m_box->loaded();
-    const qint64 waited = start.elapsed();
-    QVERIFY2(waited < TFileListBox::startBound.count() + 1000,
-             qPrintable(QStringLiteral("start-up waited %1 ms").arg(waited)));
-    QCOMPARE(m_box->Directory(), QString());
-    QVERIFY(!m_box->view()->emptyNote().isEmpty());
+    QTest::addColumn<bool>("everyDrive"); // every drive root hangs too, not only the cwd's folder
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("the current folder's drive") << false << "C:\\";
+    QTest::newRow("every drive") << true << "";
 }
 
-// Start-up in a folder of a drive that does not answer: the list starts in the first drive
-// root that can be entered, within the one bound.
-void tst_TFileListBox::startInAFolderThatDoesNotAnswer()
+// Start-up waits for the start directory at most one bound in all, however many drives do
+// not answer; when the current directory's does not, the first drive root that can be
+// entered is shown, within that bound.
+void tst_TFileListBox::startWaitsOneBoundInAll()
 {
+    QFETCH(bool, everyDrive);
+    QFETCH(QString, directory);
     m_fixture->makeDir(QStringLiteral("c/mount"));
     fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
     if (!mount.whyNot().isEmpty())
         QSKIP(qPrintable(mount.whyNot()));
-    QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QStringLiteral("/here")));
+    QString start = QStringLiteral("/here");
+    if (everyDrive) {
+        QString drives;
+        for (char letter = 'C'; letter <= 'Z'; ++letter) {
+            QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + QLatin1Char('/') + letter));
+            drives += QStringLiteral(R"(%1{"letter": "%2", "kind": "fixed", "path": "%3/%2"})")
+                          .arg(drives.isEmpty() ? QString() : QStringLiteral(","))
+                          .arg(QLatin1Char(letter))
+                          .arg(QFile::decodeName(mount.path()));
+        }
+        const QString json = QStringLiteral(R"({"desktop": "%1/desktop", "home": "%1/home",
+                                                "drives": [%2]})")
+                                 .arg(m_fixture->host(), drives);
+        shell::Namespace::setInstance(std::make_unique<shell::Namespace>(
+            shell::parseNamespaceDescription(json.toUtf8(), QStringLiteral("hung.json"))));
+        start = QStringLiteral("/C");
+    } else {
+        QVERIFY(QDir().mkpath(QFile::decodeName(mount.backing()) + start));
+        m_fixture->makeFile(QStringLiteral("c/root.txt"));
+    }
     // Entered before the rule holds: this thread must never wait on the mount.
-    QVERIFY(QDir::setCurrent(QFile::decodeName(mount.path()) + QStringLiteral("/here")));
+    QVERIFY(QDir::setCurrent(QFile::decodeName(mount.path()) + start));
     const auto leave = qScopeGuard([&] {
         QDir::setCurrent(m_startDirectory);
         mount.releaseAll();
     });
     QVERIFY(!mount.hang("getattr", "/?*").isEmpty());
-    m_fixture->makeFile(QStringLiteral("c/root.txt"));
 
-    QElapsedTimer start;
-    start.start();
+    QElapsedTimer clock;
+    clock.start();
     m_box = new TFileListBox(m_owner.get());
     m_box->loaded();
-    const qint64 waited = start.elapsed();
+    const qint64 waited = clock.elapsed();
     QVERIFY2(waited < TFileListBox::startBound.count() + 1000,
              qPrintable(QStringLiteral("start-up waited %1 ms").arg(waited)));
-    QCOMPARE(m_box->Directory(), QStringLiteral("C:\\"));
-    QTRY_COMPARE(shown(), QStringList{"root.txt"});
+    QCOMPARE(m_box->Directory(), directory);
+    if (everyDrive)
+        QVERIFY(!m_box->view()->emptyNote().isEmpty());
+    else
+        QTRY_COMPARE(shown(), QStringList{"root.txt"});
 }
 
 QTEST_MAIN(tst_TFileListBox)

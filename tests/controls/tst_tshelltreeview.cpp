@@ -838,12 +838,10 @@ void tst_TShellTreeView::hungFolderSaysSoAndIsPickedUp()
     const auto* list = m_list->view();
     QTRY_VERIFY(hung.data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Reading")));
     QTRY_VERIFY(list->emptyNote().startsWith(QStringLiteral("Reading")));
-    const QString notAnswering =
-        QStringLiteral("Cannot read \"H:\\\": the drive is not responding; what it holds is "
-                       "shown when it answers");
-    QTRY_COMPARE_WITH_TIMEOUT(hung.data(Qt::ToolTipRole).toString(), notAnswering, 10000);
+    const QString slow = QStringLiteral("Reading \"H:\\\": the drive is slow to answer");
+    QTRY_VERIFY_WITH_TIMEOUT(hung.data(Qt::ToolTipRole).toString().startsWith(slow), 10000);
     QVERIFY(!hung.data(Qt::DecorationRole).isNull());
-    QTRY_COMPARE(list->emptyNote(), notAnswering);
+    QTRY_VERIFY(list->emptyNote().startsWith(slow));
     QCOMPARE(m_tree->model()->rowCount(hung), 0);
 
     QVERIFY(mount.releaseAll());

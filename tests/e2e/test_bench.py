@@ -8,6 +8,7 @@ import re
 import signal
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -706,10 +707,11 @@ class Faults(BenchTest):
             bench.click(bench.tree_item("Hung (G:)"))
             wait_for("the caption", lambda: bench.caption() == "G:\\")
             self.assertTrue(mount.wait_held(held[0]), "the program never opened G:")
-            # Told that the drive does not answer, past the bound; the window answers.
-            box = bench.wait_alert("the box saying that G: does not answer")
-            self.assertIn("not responding", self.message(box))
-            bench.dismiss(box)
+            # A drive slow to answer is no error: no box comes, past the bound of one call
+            # on the host (3 s) and more; the window answers all the while.
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                self.assertIsNone(bench.alert(), "a box for a drive that is only slow")
             for rule in held:
                 mount.release(rule)
             wait_equal("G:'s files once it answers", lambda: bench.items("ShellListView1"),

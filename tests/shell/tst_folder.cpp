@@ -771,8 +771,15 @@ void tst_Folder::hungListingSaysSoAndIsPickedUp()
     QTRY_COMPARE(hung->delay(), Folder::Delay::Slow);
     QCOMPARE(hung->delayMessage(), "Reading \"H:\\\"...");
     QTRY_COMPARE_WITH_TIMEOUT(hung->delay(), Folder::Delay::NotAnswering, 10000);
-    QCOMPARE(hung->delayMessage(), "Cannot read \"H:\\\": the drive is not responding; what it "
-                                   "holds is shown when it answers");
+    // No error: the drive is slow, and the time waited grows as the message says it.
+    const QRegularExpression slow(QStringLiteral(
+        R"(^Reading "H:\\": the drive is slow to answer \(waiting for (\d+) s\); what it holds )"
+        R"(is shown when it answers$)"));
+    const int waited = slow.match(hung->delayMessage()).captured(1).toInt();
+    QVERIFY2(waited >= 3, qPrintable(hung->delayMessage()));
+    QSignalSpy longer(hung.get(), &Folder::delayChanged);
+    QVERIFY(longer.wait(3000));
+    QCOMPARE(slow.match(hung->delayMessage()).captured(1).toInt(), waited + 1);
     QCOMPARE(hung->state(), Folder::State::Listing);
     QVERIFY(mount.releaseAll());
     QTRY_COMPARE(hung->state(), Folder::State::Listed);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
 
@@ -27,7 +28,8 @@ public:
     explicit TFileListBox(forms::Component* owner);
     static const forms::ClassInfo& classInfo();
 
-    // The path name of the directory shown ("C:\a"), or empty when none could be chosen.
+    // The path name of the directory shown last ("C:\a"), or empty when none could be chosen;
+    // while a directory asked for is pending, the one shown before it.
     QString Directory() const { return m_directory; }
     // Enters the directory as ApplyFilePath does, and throws shell::ShellError likewise.
     void SetDirectory(const QString& directory);
@@ -44,9 +46,11 @@ public:
     // path names nothing, no medium) throws shell::ShellError; the list stays as it is until
     // the drive has answered, and a failure known then (not found, access denied) goes to the
     // application's report failureReportAfter later, unless another path was asked for
-    // meanwhile; so does a drive whose call goes unanswered past the bound (its
-    // answer, should it come, is still shown unless another path was asked for since); a
-    // slow drive whose calls each answer is waited for without a word.
+    // meanwhile. A drive that has not answered after pendingAfter is no error: the list
+    // lets the folder it showed go and says in its empty area that it is reading the one
+    // asked for, and once a call has waited past the bound, that the drive is slow to
+    // answer and for how long; the folder is shown when it answers, with no box, unless
+    // another path was asked for since.
     void ApplyFilePath(const QString& path);
 
     controls::FolderListModel* model() const { return m_model; }
@@ -66,6 +70,8 @@ public:
     // it: a key that moves on meanwhile (down a tree, past a folder that is locked) goes
     // where it was pressed, not to a message box about a folder already left.
     static constexpr std::chrono::milliseconds failureReportAfter{400};
+    // A directory asked for that has not been entered after this shows as being read.
+    static constexpr std::chrono::milliseconds pendingAfter{500};
 
 protected:
     void applyColor(const QColor& color) override;
@@ -82,6 +88,8 @@ private:
     void waitToEnter(const QString& path, std::chrono::milliseconds bound);
     void entered(const shell::ItemIdList& directory, const QString& file);
     void dropCheck();
+    // Says in the empty area that the directory asked for is being read.
+    void showPending();
     void show(const shell::ItemIdList& directory);
     void selectPending();
     bool passes(QAnyStringView name) const;
@@ -98,4 +106,7 @@ private:
     QPointer<shell::DirectoryCheck> m_check;
     QString m_failure; // why the directory asked for last cannot be entered, until reported
     QTimer m_failureReport;
+    QTimer m_pendingNote;          // while the check runs: the empty area's next words
+    QElapsedTimer m_pendingClock;  // since the check began
+    bool m_checkSlow = false;      // a call of the check has waited past its bound
 };

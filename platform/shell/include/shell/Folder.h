@@ -38,11 +38,16 @@ public:
     // How a listing under way is getting on, for views that show nothing of it yet: Slow
     // past the first half second, NotAnswering once the host has given no answer for
     // notAnsweringAfter (a hung mount). The listing goes on either way, and what it finds
-    // is shown when the host answers. delayMessage() says it in words, empty for None.
+    // is shown when the host answers: a slow drive is not a failed one, and nothing here
+    // is an error. delayMessage() says it in words, with the time waited (delayChanged
+    // comes again each second it grows), empty for None.
     enum class Delay { None, Slow, NotAnswering };
     static constexpr std::chrono::milliseconds notAnsweringAfter{3000};
     Delay delay() const { return m_delay; }
     QString delayMessage() const;
+    // The words for a folder being read: just that it is, or (waited > 0) that the drive
+    // has been slow to answer for so long. For every view that shows a pending folder.
+    static QString readingMessage(const QString& pathName, std::chrono::seconds waited = {});
 
     // Every child that has arrived so far, all kinds, in arrival order.
     const ChildItems& children() const { return m_children; }
@@ -85,7 +90,7 @@ signals:
     void childrenUpdated(const shell::ChildItems& items);
     void listed();
     void listingFailed(const QString& message);
-    // delay() changed.
+    // delay() or the time delayMessage() says changed.
     void delayChanged();
     // Said once per folder when it cannot be watched: it stays correct on a manual refresh.
     // Past the watch limit, one folder says it for every folder that waits for a watch.
@@ -143,6 +148,7 @@ private:
     QTimer m_delayTimer;                             // while a listing runs
     QElapsedTimer m_listingClock;                    // since the listing began
     Delay m_delay = Delay::None;
+    qint64 m_delaySeconds = 0; // the time waited that delayMessage() says
     bool m_settleWanted = false;
     bool m_settleStalled = false; // a long check of subfolders was cut short by a refresh
     QElapsedTimer m_settleClock;  // since the running check of subfolders began
