@@ -7,11 +7,11 @@
 #include <views/ViewColors.h>
 
 #include <forms/ClassInfo.h>
+#include <forms/Guard.h>
+#include <forms/Properties.h>
 #include <shell/DirectoryCheck.h>
 #include <shell/Folder.h>
-#include <forms/Guard.h>
 #include <shell/Namespace.h>
-#include <forms/Properties.h>
 #include <shell/ShellError.h>
 
 #include <QDeadlineTimer>

@@ -324,10 +324,10 @@ void tst_TFileListBox::drivesThatDoNotAnswerAtOnce()
         // one asked for, then that the drive is slow to answer.
         QTRY_COMPARE(m_box->view()->emptyNote(), QStringLiteral("Reading \"%1\"...").arg(path));
         QCOMPARE(shown(), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(m_box->view()->emptyNote().startsWith(
-                                     QStringLiteral("Reading \"%1\": the drive is slow to answer")
-                                         .arg(path)),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_box->view()->emptyNote().startsWith(
+                QStringLiteral("Reading \"%1\": the drive is slow to answer").arg(path)),
+            10000);
         QVERIFY(mount.release(rule));
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_box->Directory(), path, 20000);

@@ -43,6 +43,7 @@ private slots:
     void newFolderStartsAtItsFirstItem();
     void rightClickSelectsTheItemFirst();
     void nameCutShortShowsAsToolTip();
+    void oneLongNameLeavesNoEmptyPage();
     void keys_data();
     void keys();
     void menuEntriesShowTheirKeys();
@@ -359,9 +360,9 @@ void tst_TShellListView::refreshKeepsScrollAndSelection()
     QCOMPARE(bar->value(), scrolled);
 }
 
-// Going up from a long folder scrolled sideways to a short one whose items are wider than the
-// list: the list starts at its first item, and scrolled to its end it still shows items,
-// never an empty page beyond them.
+// Going up from a long folder scrolled sideways to a short one with a name wider than the
+// list: the list starts at its first item, and shows every item, the wide one cut short
+// rather than a column wider than the list.
 void tst_TShellListView::newFolderStartsAtItsFirstItem()
 {
     auto* view = m_list->view();
@@ -383,9 +384,9 @@ void tst_TShellListView::newFolderStartsAtItsFirstItem()
     QCOMPARE(m_list->model()->rowCount(), 3);
     QTRY_COMPARE(view->indexAt(QPoint(4, 4)), m_list->model()->index(0));
     QCOMPARE(bar->value(), 0);
-    QTRY_VERIFY(bar->maximum() > 0);
-    bar->setValue(bar->maximum());
-    QVERIFY(view->indexAt(QPoint(view->viewport()->width() - 4, 4)).isValid());
+    for (int row = 0; row < 3; ++row)
+        QTRY_VERIFY(
+            view->viewport()->rect().contains(view->visualRect(m_list->model()->index(row))));
 }
 
 // The menu acts on the item under the mouse: the highlight moves there first, so what Move
@@ -427,6 +428,34 @@ void tst_TShellListView::nameCutShortShowsAsToolTip()
     QTRY_COMPARE(toolTipOf(view, cut), wide);
     QTRY_COMPARE(toolTipOf(view, m_list->model()->index(m_list->model()->rowCount() - 1)),
                  QString());
+}
+
+// One long name among many short ones: the columns stay narrow (the long name ends in an
+// ellipsis, with its tool tip), and the end of the scroll range shows the last column.
+void tst_TShellListView::oneLongNameLeavesNoEmptyPage()
+{
+    for (int i = 0; i < 150; ++i)
+        m_fixture->makeFile(QStringLiteral("c/long/s%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+    const QString longName = QString(200, QLatin1Char('L')) + QStringLiteral(".txt");
+    m_fixture->makeFile(QStringLiteral("c/long/") + longName);
+    showDir(QStringLiteral("C:\\long"));
+    auto* view = m_list->view();
+    QTRY_COMPARE(m_list->model()->rowCount(), 151);
+    const QModelIndex cut = m_list->model()->index(0);
+    QCOMPARE(cut.data().toString(), longName);
+    QTRY_VERIFY(view->visualRect(cut).width() > 0);
+    QVERIFY2(view->visualRect(cut).width() <= view->viewport()->width() / 2,
+             qPrintable(QString::number(view->visualRect(cut).width())));
+    QTRY_COMPARE(toolTipOf(view, cut), longName);
+    QScrollBar* bar = view->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const QModelIndex last = m_list->model()->index(150);
+    QVERIFY2(view->viewport()->rect().contains(view->visualRect(last)),
+             qPrintable(QStringLiteral("the last item at %1, %2 in a list %3 wide")
+                            .arg(view->visualRect(last).x())
+                            .arg(view->visualRect(last).y())
+                            .arg(view->viewport()->width())));
 }
 
 void tst_TShellListView::keys_data()

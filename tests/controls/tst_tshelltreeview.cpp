@@ -592,7 +592,8 @@ void tst_TShellTreeView::selectionLooksDifferentWithoutFocus()
              qPrintable(selectionColour(view, beta).name()));
 }
 
-// A name wider than the tree is shown whole, the tree scrolling sideways to it.
+// A name wider than the tree can be seen whole, the tree scrolling sideways to it; where the
+// tree's edge cuts it, it shows in full as its tool tip.
 void tst_TShellTreeView::longNamesScrollSideways()
 {
     auto* view = m_tree->view();
@@ -606,7 +607,9 @@ void tst_TShellTreeView::longNamesScrollSideways()
     QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
     QTRY_VERIFY(view->visualRect(index).right() - view->visualRect(index).left() >
                 view->fontMetrics().horizontalAdvance(name));
-    QTRY_COMPARE(toolTipOf(view, index), QString()); // not cut, so no tool tip
+    QTRY_COMPARE(toolTipOf(view, index), name);
+    const QModelIndex shortName = index.parent();
+    QTRY_COMPARE(toolTipOf(view, shortName), QString()); // not cut, so no tool tip
 }
 
 // The column's width follows what its names need, however often it has measured them before.

@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
 
@@ -106,7 +106,7 @@ private:
     QPointer<shell::DirectoryCheck> m_check;
     QString m_failure; // why the directory asked for last cannot be entered, until reported
     QTimer m_failureReport;
-    QTimer m_pendingNote;          // while the check runs: the empty area's next words
-    QElapsedTimer m_pendingClock;  // since the check began
-    bool m_checkSlow = false;      // a call of the check has waited past its bound
+    QTimer m_pendingNote;         // while the check runs: the empty area's next words
+    QElapsedTimer m_pendingClock; // since the check began
+    bool m_checkSlow = false;     // a call of the check has waited past its bound
 };

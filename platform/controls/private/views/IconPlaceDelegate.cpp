@@ -62,11 +62,29 @@ QSize IconPlaceDelegate::sizeHint(const QStyleOptionViewItem& option,
     return size;
 }
 
+namespace {
+
+// The part of an item that the view's edge leaves in sight, in the viewport's coordinates.
+QRect visiblePart(const QRect& item, const QAbstractItemView* view)
+{
+    return item & view->viewport()->rect();
+}
+
+} // namespace
+
 void IconPlaceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    // A name that runs past the view's edge is drawn to that edge, cut short with an
+    // ellipsis as a name too long for its place is: a name cut by the edge looks whole.
+    const QRect visible = visiblePart(opt.rect, m_view);
+    if (visible.isValid() && opt.direction == Qt::LeftToRight && visible.right() < opt.rect.right())
+        opt.rect.setRight(visible.right());
+    else if (visible.isValid() && opt.direction == Qt::RightToLeft &&
+             visible.left() > opt.rect.left())
+        opt.rect.setLeft(visible.left());
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     // Only where the item is drawn by the common style's own steps, which are repeated here
@@ -145,8 +163,10 @@ bool IconPlaceDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (event->type() != QEvent::ToolTip || !index.isValid() ||
         !index.data(Qt::ToolTipRole).toString().isEmpty())
         return RenameDelegate::helpEvent(event, view, option, index);
-    // The item's own size, not the one a list of uniform items gives every item.
-    const bool cut = QStyledItemDelegate::sizeHint(option, index).width() > option.rect.width();
+    // The item's own size, not the one a list of uniform items gives every item, against
+    // the part of its place in sight: a name cut by the view's edge is cut short too.
+    const bool cut = QStyledItemDelegate::sizeHint(option, index).width() >
+                     visiblePart(option.rect, view).width();
     if (!cut) {
         QToolTip::hideText();
         event->ignore();

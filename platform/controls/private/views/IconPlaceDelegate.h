@@ -12,8 +12,9 @@ namespace controls {
 
 // Keeps an item's icon place while its icon is still loading (IconCache gives a null icon
 // until then), so that neither an item's size nor its text moves when the icon comes. The
-// views of the shell controls use it for the models that show icons. A name drawn cut short
-// shows in full as its tool tip (unless the model gives one, e.g. why a folder is unreadable).
+// views of the shell controls use it for the models that show icons. A name cut short, by
+// its place or by the view's edge, ends in an ellipsis and shows in full as its tool tip
+// (unless the model gives one, e.g. why a folder is unreadable).
 // It renames in place as its base does. GUI thread only.
 class IconPlaceDelegate : public RenameDelegate {
 public:

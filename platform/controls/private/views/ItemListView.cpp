@@ -23,6 +23,9 @@ namespace {
 // Gives every item the list's fixed height, when it has one. The list's items all have the
 // size the view asks of one of them (its last), so that size is made wide enough for the
 // longest names of the folder; the icon's place is kept while the icon loads.
+// No cap on an item's width narrows it below this.
+constexpr int maxCellFrom = 120;
+
 class ItemHeightDelegate : public IconPlaceDelegate {
 public:
     ItemHeightDelegate(ItemListView* view)
@@ -50,6 +53,12 @@ public:
                     style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), widget));
             }
         }
+        // One long name would make every column (or every row's cell) as wide as itself, a
+        // page of mostly empty columns: a wrapped list's items are at most half the list
+        // wide, and a longer name ends in an ellipsis with its tool tip.
+        if (m_view->isWrapping())
+            size.setWidth(
+                std::min(size.width(), std::max(maxCellFrom, m_view->viewport()->width() / 2)));
         if (m_view->itemHeight() > 0)
             size.setHeight(m_view->itemHeight());
         return size;
