@@ -157,6 +157,7 @@ private:
     bool m_watchUnavailableSaid = false;
     QString m_watchNotice;       // why it cannot be watched, until it is listed
     bool m_rewatchAfterFailure = false; // its watch was refused while it could not be listed
+    bool m_watchRetried = false;        // a watch refused for access was asked again once listed
     QTimer m_refreshTimer;
     struct IconEntry {
         Attributes attributes; // the icon stands for the child with these

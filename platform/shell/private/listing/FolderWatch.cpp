@@ -195,6 +195,12 @@ bool FolderWatch::handle(const JobReport& report)
         // would have through the watch, by listing again. A folder fails then; the desktop
         // finds its directory missing and watches the one it would be made in.
         folder->scheduleRefresh();
+    } else if (wanted && (report.value == EACCES || report.value == EPERM) &&
+               folder->state() == Folder::State::Listed && !folder->m_watchRetried) {
+        // Refused while the folder could not be read, answered once it has been listed
+        // (its modes changed meanwhile): it may be watched now.
+        folder->m_watchRetried = true;
+        folder->rewatch();
     } else if (wanted) {
         unavailable(folder, ShellError::reasonOf(report.value));
     }
