@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QThreadPool>
 #include <array>
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <new>
 #include <optional>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace shell {
@@ -388,8 +389,15 @@ void releaseChildren(ChildItems&& items)
     items = ChildItems();
     if (released.size() < inBackgroundFrom || !released.isDetached())
         return; // a shared list frees nothing here: its other holder frees it
-    QThreadPool::globalInstance()->start(
-        [released = std::move(released)]() mutable { released = ChildItems(); });
+    // A thread of its own, not the global pool's: a pool thread that cannot be made (the
+    // process's limit of threads or of address space) would keep its task, and the pool
+    // would wait at exit for a thread that never came. Without a thread it is freed here,
+    // as the task is unwound.
+    try {
+        std::thread([released = std::move(released)]() mutable { released = ChildItems(); })
+            .detach();
+    } catch (const std::exception&) { // the list went with the unmade thread's task
+    }
 }
 
 } // namespace shell

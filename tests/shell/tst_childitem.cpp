@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <cstdint>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ private slots:
     void arenaChildrenAreValues();
     void arenaChunksGoBackWithTheirLastChild();
     void arenaChildrenLetGoOnManyThreads();
+    void releasedWithoutAThread();
 };
 
 void tst_ChildItem::holdsItsValues_data()
@@ -262,6 +264,30 @@ void tst_ChildItem::arenaChildrenLetGoOnManyThreads()
         thread.join();
     QVERIFY(!isMapped(first));
     QVERIFY(!isMapped(last));
+}
+
+// A big list is freed on a thread of its own; where none can be made (here: no address
+// space for its stack), on this one, and nothing is left waiting for that thread.
+void tst_ChildItem::releasedWithoutAThread()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any limit allows");
+#endif
+    ChildItems items;
+    {
+        ChildArena arena;
+        items = makeInArena(arena, manyChildren);
+    }
+    const void* last = items.last().id().data();
+    rlimit was{};
+    QCOMPARE(::getrlimit(RLIMIT_AS, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0; // nothing more can be mapped; what is mapped stays
+    QCOMPARE(::setrlimit(RLIMIT_AS, &none), 0);
+    releaseChildren(std::move(items));
+    QCOMPARE(::setrlimit(RLIMIT_AS, &was), 0);
+    QVERIFY(items.isEmpty());
+    QTRY_VERIFY(!isMapped(last)); // a stack kept from an earlier thread may still be had
 }
 
 QTEST_GUILESS_MAIN(tst_ChildItem)
