@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QtTest>
 #include <climits>
+#include <malloc.h>
 #include <sys/resource.h>
 
 using namespace shell;
@@ -893,6 +894,22 @@ static rlim_t mappedNow()
     return 0;
 }
 
+// The limit below is meant for the listing's chunks, which its worker maps apart. What this
+// thread takes in meanwhile comes from its own heap: on a slow machine a batch of 8192
+// children reaches the folder before the chunks run out, and failing hands their ids on.
+// Room for that is made in the heap before the limit, and kept there (no trim).
+static void keepHeapRoom(size_t bytes)
+{
+    constexpr size_t piece = 16 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, int(2 * piece)); // pieces come from the heap, not from mmap
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    QList<void*> pieces;
+    for (size_t made = 0; made < bytes; made += piece)
+        pieces.append(std::malloc(piece));
+    for (void* p : pieces)
+        std::free(p);
+}
+
 // A listing that runs out of address space (the listing's chunks cannot be mapped) fails
 // with its message and the process goes on listing. Under a real limit, in a child process
 // of this test (the same case, run again with SHELLBENCH_MEMORY_CHILD set): the parent sees
@@ -926,6 +943,7 @@ void tst_Folder::listingWithoutMemoryFails()
     QVERIFY(fixture::list(*small)); // the worker and its heap are there before the limit
     const auto big = folderAt("C:\\big");
     QSignalSpy failed(big.get(), &Folder::listingFailed);
+    keepHeapRoom(64 * 1024 * 1024);
     rlimit was{};
     QCOMPARE(::getrlimit(RLIMIT_AS, &was), 0);
     const rlim_t mapped = mappedNow();
