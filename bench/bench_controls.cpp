@@ -17,6 +17,7 @@
 // files are added to the million-file folder shown is printed too (no limit: a frame).
 
 #include <models/FolderListModel.h>
+#include <views/DetailsView.h>
 #include <views/ItemListView.h>
 #include <controls/LargeFolderMemory.h>
 #include "PeakMemory.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QIcon>
 #include <QListView>
 #include <QProcess>
@@ -53,6 +55,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -259,6 +262,81 @@ int limitMemory(const QString& dir)
     return 0;
 }
 
+// The limit of a sort by a column the listing does not hold: every entry's statx on the
+// machine's cores, then a parallel sort of the keys (size or time) with the names.
+int limitStatSort(const QString& dir, bool byTime)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    QElapsedTimer timer;
+    timer.start();
+    NameBuffer entries = readNames(path.constData());
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::pair<qint64, std::string_view>> keyed(entries.names.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(512)) < keyed.size();) {
+            for (size_t k = i; k < std::min(keyed.size(), i + 512); ++k) {
+                struct statx buffer {};
+                const std::string name(entries.names[k]);
+                ::statx(fd, name.c_str(), AT_STATX_DONT_SYNC, STATX_SIZE | STATX_MTIME, &buffer);
+                keyed[k] = {byTime ? qint64(buffer.stx_mtime.tv_sec) : qint64(buffer.stx_size),
+                            entries.names[k]};
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < limitThreads(); ++i)
+        workers.emplace_back(work);
+    work();
+    for (auto& worker : workers)
+        worker.join();
+    ::close(fd);
+    // In chunks on every thread, then merged, as parallelSort does with names.
+    const size_t threads = limitThreads();
+    const size_t count = keyed.size();
+    std::vector<std::thread> sorters;
+    for (size_t i = 0; i < threads; ++i)
+        sorters.emplace_back([&, i] {
+            std::sort(keyed.begin() + long(count * i / threads),
+                      keyed.begin() + long(count * (i + 1) / threads));
+        });
+    for (auto& sorter : sorters)
+        sorter.join();
+    for (size_t width = 1; width < threads; width *= 2) {
+        std::vector<std::thread> mergers;
+        for (size_t i = 0; i + width < threads; i += 2 * width)
+            mergers.emplace_back([&, i, width] {
+                const auto at = [&](size_t chunk) {
+                    return keyed.begin() + long(count * std::min(chunk, threads) / threads);
+                };
+                std::inplace_merge(at(i), at(i + width), at(i + 2 * width));
+            });
+        for (auto& merger : mergers)
+            merger.join();
+    }
+    std::printf("sort %f\nsorted %d\n", msSince(timer),
+                std::is_sorted(keyed.begin(), keyed.end()) ? 1 : 0);
+    return 0;
+}
+
+// The limit's view of the names, each with 16 bytes of size and time beside it.
+int limitDetailsMemory(const QString& dir)
+{
+    NameBuffer names = readNames(QFile::encodeName(dir).constData());
+    std::sort(names.names.begin(), names.names.end());
+    std::vector<std::pair<qint64, qint64>> details(names.names.size(), {0, 0});
+    BufferModel model(std::move(names));
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(413, 201);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    std::printf("vmhwm %ld\nheld %zu\n", peakResidentKb(), details.size());
+    return 0;
+}
+
 // The values a child printed, by name ("serial 12.5" gives values["serial"] == 12.5).
 std::map<std::string, double> runChild(const QStringList& arguments)
 {
@@ -445,6 +523,61 @@ int controlMemory(const QString& root)
     return 0;
 }
 
+// Waits until the details view's model is filled, its last row laid out and the rows in
+// sight have every column (their details read), then paints it.
+void waitDetailsPainted(TShellListView* list)
+{
+    controls::DetailsView* view = list->detailsView();
+    controls::FolderListModel* model = list->model();
+    waitFor([&] {
+        if (model->isFilling())
+            return false;
+        const int rows = model->rowCount();
+        if (rows == 0)
+            return true;
+        view->viewport()->repaint();
+        const int first = std::max(0, view->rowAt(0));
+        int last = view->rowAt(view->viewport()->height() - 1);
+        if (last < 0)
+            last = rows - 1;
+        for (int row = first; row <= last; ++row) {
+            if (!model->item(row).hasDetails())
+                return false;
+        }
+        return true;
+    });
+    view->viewport()->repaint();
+}
+
+TShellListView* makeDetailsList(forms::Component* owner)
+{
+    auto* list = new TShellListView(owner);
+    list->SetObjectTypes({otFolders, otNonFolders});
+    list->loaded();
+    list->SetViewStyle(vsReport);
+    list->widget()->resize(640, 400);
+    list->widget()->show();
+    return list;
+}
+
+void showIn(TShellListView* list, const QString& parsingName)
+{
+    list->showFolder(shell::Namespace::instance().waitForItem(parsingName));
+    waitDetailsPainted(list);
+}
+
+// One details view on the 100,000-file folder: its peak resident memory.
+int controlDetailsMemory(const QString& root)
+{
+    installNamespace(root);
+    auto owner = std::make_unique<forms::Component>(nullptr);
+    TShellListView* list = makeDetailsList(owner.get());
+    showIn(list, QStringLiteral("C:\\big"));
+    std::printf("vmhwm %ld\n", peakResidentKb());
+    std::fflush(stdout);
+    return 0;
+}
+
 // Resident memory before entering the million-file folder and after leaving it, three times.
 int memoryReturned(const QString& root)
 {
@@ -514,6 +647,14 @@ int main(int argc, char** argv)
             return limitMemory(args.at(2));
         if (mode == QLatin1String("--control-memory"))
             return controlMemory(args.at(2));
+        if (mode == QLatin1String("--limit-stat-sort-size"))
+            return limitStatSort(args.at(2), false);
+        if (mode == QLatin1String("--limit-stat-sort-date"))
+            return limitStatSort(args.at(2), true);
+        if (mode == QLatin1String("--limit-details-memory"))
+            return limitDetailsMemory(args.at(2));
+        if (mode == QLatin1String("--control-details-memory"))
+            return controlDetailsMemory(args.at(2));
         if (mode == QLatin1String("--memory-returned"))
             return memoryReturned(args.at(2));
     }
@@ -690,6 +831,76 @@ int main(int argc, char** argv)
                 treeMixed.push_back(msSince(timer));
         },
         limitOf(QStringLiteral("--limit-settled"), mixed, settledSerial, settledParallel));
+
+    // The details view: filled with every column of the rows in sight, on 100,000 and on
+    // 1,000,000 files; then, on the million, a click on a header until the new order is
+    // painted, each sort on a folder entered afresh (so its details are read as well).
+    TShellListView* details = makeDetailsList(owner.get());
+    std::vector<double> detailsBig, detailsHuge, sortDate, sortSize, limitDate, limitSize;
+    double sortStall = 0;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            showIn(details, QStringLiteral("C:\\small"));
+            QElapsedTimer timer;
+            timer.start();
+            showIn(details, QStringLiteral("C:\\big"));
+            if (measured)
+                detailsBig.push_back(msSince(timer));
+        },
+        limitOf(QStringLiteral("--limit-sort"), big, sortSerialBig, sortParallelBig));
+    if (!quick) {
+        std::vector<double> unusedSerial;
+        takeTurns(
+            rounds,
+            [&](bool measured) {
+                showIn(details, QStringLiteral("C:\\small"));
+                settleReleases();
+                QElapsedTimer timer;
+                timer.start();
+                showIn(details, QStringLiteral("C:\\huge"));
+                if (measured)
+                    detailsHuge.push_back(msSince(timer));
+            },
+            limitOf(QStringLiteral("--limit-sort"), huge, unusedSerial, sortParallelHuge));
+        const auto sortBy = [&](int column, std::vector<double>& times, bool measured) {
+            showIn(details, QStringLiteral("C:\\small"));
+            settleReleases();
+            showIn(details, QStringLiteral("C:\\huge"));
+            QHeaderView* header = details->detailsView()->horizontalHeader();
+            header->setSortIndicator(controls::FolderListModel::NameColumn, Qt::AscendingOrder);
+            waitDetailsPainted(details);
+            bool sorted = false;
+            auto connection =
+                QObject::connect(details->model(), &controls::FolderListModel::orderApplied,
+                                 [&] { sorted = true; });
+            StallWatch stalls;
+            QElapsedTimer timer;
+            timer.start();
+            // What a click on the header's section does.
+            header->setSortIndicator(column, Qt::AscendingOrder);
+            waitFor([&] { return sorted; });
+            waitDetailsPainted(details);
+            QObject::disconnect(connection);
+            if (measured)
+                times.push_back(msSince(timer));
+            sortStall = std::max(sortStall, stalls.longest());
+        };
+        const auto limitSorted = [&](const QString& mode, std::vector<double>& times) {
+            return [=, &times](bool measured) {
+                auto values = runChild({mode, huge});
+                if (measured)
+                    times.push_back(values["sort"]);
+            };
+        };
+        takeTurns(
+            rounds, [&](bool measured) { sortBy(controls::FolderListModel::DateColumn, sortDate, measured); },
+            limitSorted(QStringLiteral("--limit-stat-sort-date"), limitDate));
+        takeTurns(
+            rounds, [&](bool measured) { sortBy(controls::FolderListModel::SizeColumn, sortSize, measured); },
+            limitSorted(QStringLiteral("--limit-stat-sort-size"), limitSize));
+    }
+    showIn(details, QStringLiteral("C:\\small"));
     owner.reset();
     shell::Namespace::setInstance(nullptr);
 
@@ -707,6 +918,19 @@ int main(int argc, char** argv)
             if (measured)
                 memoryLimit.push_back(kb);
         });
+    std::vector<double> memoryDetails, memoryDetailsLimit;
+    takeTurns(
+        rounds,
+        [&](bool measured) {
+            const double kb = runChild({QStringLiteral("--control-details-memory"), root})["vmhwm"];
+            if (measured)
+                memoryDetails.push_back(kb);
+        },
+        [&](bool measured) {
+            const double kb = runChild({QStringLiteral("--limit-details-memory"), big})["vmhwm"];
+            if (measured)
+                memoryDetailsLimit.push_back(kb);
+        });
     std::map<std::string, double> returned;
     if (!quick)
         returned = runChild({QStringLiteral("--memory-returned"), root});
@@ -722,6 +946,15 @@ int main(int argc, char** argv)
     out << "memory-100k ratio " << median(memoryControl) / median(memoryLimit) << Qt::endl;
     if (!quick)
         out << "memory-returned ratio " << returned["after3"] / returned["before"] << Qt::endl;
+    out << "details-100k ratio " << median(detailsBig) / median(sortSerialBig) << Qt::endl;
+    if (!quick) {
+        out << "details-1m ratio " << median(detailsHuge) / median(sortParallelHuge) << Qt::endl;
+        out << "sort-by-date-1m ratio " << median(sortDate) / median(limitDate) << Qt::endl;
+        out << "sort-by-size-1m ratio " << median(sortSize) / median(limitSize) << Qt::endl;
+        out << "stall-sort-1m ratio " << sortStall / frameMs << Qt::endl;
+    }
+    out << "memory-details-100k ratio " << median(memoryDetails) / median(memoryDetailsLimit)
+        << Qt::endl;
 
     out << "medians of " << rounds
         << " rounds after a warm-up, the sides taking turns:" << Qt::endl;
@@ -739,10 +972,23 @@ int main(int argc, char** argv)
         << " kB" << Qt::endl;
     out << "peak resident, one file list box on 100k: " << median(memoryControl) << " kB"
         << Qt::endl;
+    out << "details view, 100k, every column of the rows in sight painted: " << median(detailsBig)
+        << " ms" << Qt::endl;
+    out << "peak resident, limit's bare view of 100k names with 16 bytes each: "
+        << median(memoryDetailsLimit) << " kB; one details view on 100k: " << median(memoryDetails)
+        << " kB" << Qt::endl;
     if (!quick) {
         out << "limit, read into one buffer and sort, 1m: serial " << median(sortSerialHuge)
             << " ms, parallel " << median(sortParallelHuge) << " ms" << Qt::endl;
         out << "file list box, 1m, laid out and painted: " << median(boxHuge) << " ms" << Qt::endl;
+        out << "details view, 1m, every column of the rows in sight painted: "
+            << median(detailsHuge) << " ms" << Qt::endl;
+        out << "sort by date, 1m, click to painted: " << median(sortDate) << " ms; limit (statx on "
+            << "every core, parallel sort of the keys) " << median(limitDate) << " ms" << Qt::endl;
+        out << "sort by size, 1m, click to painted: " << median(sortSize) << " ms; limit "
+            << median(limitSize) << " ms" << Qt::endl;
+        out << "longest event-loop stall while sorting 1m by a header: " << sortStall << " ms"
+            << Qt::endl;
         out << "first rows of the 1m folder: first time " << hugeFirst.firstRows
             << " ms, again: median " << median(firstRowsAgain) << " ms, longest "
             << longest(firstRowsAgain) << " ms" << Qt::endl;

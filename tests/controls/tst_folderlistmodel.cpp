@@ -35,6 +35,7 @@ private slots:
     void sortsByColumn_data();
     void sortsByColumn();
     void resortKeepsSelection();
+    void resortKeepingTheLastRow();
     void sortedBySizeFollowsRefresh();
     void failedListingLeavesNoRows();
     void showsColumnTexts_data();
@@ -398,6 +399,21 @@ void tst_FolderListModel::resortKeepsSelection()
     QCOMPARE(selection.selectedIndexes().size(), 1);
     QCOMPARE(selection.selectedIndexes().first().data().toString(), chosen);
     QCOMPARE(selection.currentIndex().row(), m_model->rowOf(QFile::encodeName(chosen)));
+}
+
+// A new order that leaves the last row where it was still moves the others.
+void tst_FolderListModel::resortKeepingTheLastRow()
+{
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/a"), 5, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/b"), 1, 1000);
+    makeFileOf(*m_fixture, QStringLiteral("c/dir/c"), 9, 1000);
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));
+    QVERIFY(filled.wait(10000));
+    QSignalSpy applied(m_model.get(), &FolderListModel::orderApplied);
+    m_model->setOrder({controls::RowOrder::Size, Qt::AscendingOrder, true});
+    QVERIFY(applied.wait(10000));
+    QCOMPARE(names(), (QStringList{"b", "a", "c"}));
 }
 
 // Sorted by size, a file added, one removed and one grown go where their sizes say.

@@ -370,8 +370,11 @@ void FolderListModel::setOrder(const RowOrder& order)
 void FolderListModel::startResort(const RowOrder& order)
 {
     m_order = order;
-    if (!m_sorted || m_rows.isEmpty())
+    if (!m_sorted || m_rows.isEmpty()) {
+        emit orderApplied();
         return;
+    }
+    m_resorting = true;
     m_merging = true;
     m_mergeGeneration = m_generation;
     m_heldWatcher.setFuture(QtConcurrent::run([rows = m_rows, fill = fillOrder()]() mutable {
@@ -489,10 +492,13 @@ void FolderListModel::heldMergeFinished()
     try {
         merged = m_heldWatcher.future().takeResult();
     } catch (...) {
+        m_resorting = false;
         failMerge(std::current_exception());
         return;
     }
     takeMerged(std::move(merged));
+    if (std::exchange(m_resorting, false))
+        emit orderApplied();
     processQueue();
 }
 
@@ -606,7 +612,9 @@ void FolderListModel::applyMerged(MergedRows merged)
     const qsizetype added = merged.rows.size() - oldCount;
     noteLongestNames(merged.longest);
     // The old rows keep their places when each is still at its row (they only grow).
-    const bool kept = oldCount == 0 || merged.oldRows.last() == oldCount - 1;
+    // (A new order may keep the last row where it was and move others.)
+    const bool kept =
+        oldCount == 0 || (merged.oldRows.last() == oldCount - 1 && !merged.reordered);
     if (added > 0 && kept) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
         std::swap(m_rows, merged.rows);

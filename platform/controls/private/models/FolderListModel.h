@@ -113,6 +113,8 @@ signals:
     void renameRequested(const QModelIndex& index, const QString& newName);
     // The listing is done and every batch of it is in the model.
     void filled();
+    // The rows are in the order last set (setOrder), whether or not any row moved.
+    void orderApplied();
     void listingFailed(const QString& message);
     // The folder shown will not be refreshed by itself: it cannot be watched.
     void watchUnavailable(const QString& message);
@@ -184,6 +186,7 @@ private:
     QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
     QFutureWatcher<shell::ChildItems> m_refreshWatcher; // rows whose details changed
     bool m_merging = false; // a watcher's task is running
+    bool m_resorting = false; // the held watcher's task is a new order's sort
     // Rows whose details are asked for, and the read under way (told when it ends).
     int m_detailsFirst = -1;
     int m_detailsLast = -1;

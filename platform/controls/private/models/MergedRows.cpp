@@ -277,6 +277,7 @@ MergedRows MergedRows::resorted(const shell::ChildItems& existing, const RowOrde
         const qsizetype old = keyed[size_t(row)].row;
         result.rows[row] = existing[old];
         result.oldRows[old] = row;
+        result.reordered = result.reordered || old != row;
     }
     return result;
 }

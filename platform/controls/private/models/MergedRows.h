@@ -15,6 +15,7 @@ namespace controls {
 struct MergedRows {
     shell::ChildItems rows;
     QList<qsizetype> oldRows; // for each old row, its row in `rows`
+    bool reordered = false;   // some old row is not where it was (resorted)
     // The new items with the longest names, longest first, up to eight.
     shell::ChildItems longest;
 
