@@ -15,6 +15,11 @@
 // names in one buffer under a bare list view of uniform items. The tree's expand is timed
 // once the folders above it are settled. Without "--quick", the longest stall while 20,000
 // files are added to the million-file folder shown is printed too (no limit: a frame).
+// The details view (vsReport) ends when the rows in sight show every column (their sizes
+// and times read) and it is painted, against the same list limits; a header's sort by date
+// or size of the million files (entered afresh, so every entry is read) ends when the new
+// order is painted, against statx of every entry on the machine's cores and a parallel sort
+// of the keys; its memory against the limit's view of the names with 16 bytes each.
 
 #include <models/FolderListModel.h>
 #include <views/DetailsView.h>
@@ -905,32 +910,18 @@ int main(int argc, char** argv)
     shell::Namespace::setInstance(nullptr);
 
     // Memory: one control against the limit's view, each in a process of its own.
-    std::vector<double> memoryControl, memoryLimit;
-    takeTurns(
-        rounds,
-        [&](bool measured) {
-            const double kb = runChild({QStringLiteral("--control-memory"), root})["vmhwm"];
+    const auto peakOf = [&](const QString& mode, const QString& dir, std::vector<double>& peaks) {
+        return [=, &peaks](bool measured) {
+            const double kb = runChild({mode, dir})["vmhwm"];
             if (measured)
-                memoryControl.push_back(kb);
-        },
-        [&](bool measured) {
-            const double kb = runChild({QStringLiteral("--limit-memory"), big})["vmhwm"];
-            if (measured)
-                memoryLimit.push_back(kb);
-        });
-    std::vector<double> memoryDetails, memoryDetailsLimit;
-    takeTurns(
-        rounds,
-        [&](bool measured) {
-            const double kb = runChild({QStringLiteral("--control-details-memory"), root})["vmhwm"];
-            if (measured)
-                memoryDetails.push_back(kb);
-        },
-        [&](bool measured) {
-            const double kb = runChild({QStringLiteral("--limit-details-memory"), big})["vmhwm"];
-            if (measured)
-                memoryDetailsLimit.push_back(kb);
-        });
+                peaks.push_back(kb);
+        };
+    };
+    std::vector<double> memoryControl, memoryLimit, memoryDetails, memoryDetailsLimit;
+    takeTurns(rounds, peakOf(QStringLiteral("--control-memory"), root, memoryControl),
+              peakOf(QStringLiteral("--limit-memory"), big, memoryLimit));
+    takeTurns(rounds, peakOf(QStringLiteral("--control-details-memory"), root, memoryDetails),
+              peakOf(QStringLiteral("--limit-details-memory"), big, memoryDetailsLimit));
     std::map<std::string, double> returned;
     if (!quick)
         returned = runChild({QStringLiteral("--memory-returned"), root});
