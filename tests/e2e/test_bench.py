@@ -3,6 +3,8 @@
 manager), driven with xdotool and read through the window system and the accessibility
 bus. Usage: test_bench.py --program PATH [unittest options]."""
 import argparse
+import base64
+import json
 import os
 import re
 import signal
@@ -22,6 +24,7 @@ from responsiveness import Responsiveness  # noqa: E402
 from loop_image import LoopImage, can_loop_mount  # noqa: E402
 
 PROGRAM = None
+DROP_TARGET = None
 SESSION = None
 
 START_FILES = ["one.txt", "two.log"]
@@ -71,6 +74,15 @@ class BenchTest(unittest.TestCase):
         bench = self.start(env=env, args=args)
         bench.dismiss(bench.note)
         bench.main_window()
+        return bench
+
+    def open_work(self, files=("alpha.txt", "beta.md")):
+        """Opens the main window on C:\\Work through the tree and waits for its files."""
+        bench = self.open_main_window()
+        bench.expand("Computer", "System (C:)")
+        bench.expand("System (C:)", "Work")
+        self.choose(bench, "Work", "C:\\Work")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"), list(files))
         return bench
 
     def check_output(self, bench):
@@ -547,12 +559,7 @@ class FolderChoice(BenchTest):
 
 class Clipboard(BenchTest):
     def test_copy_and_cut_as_file_managers_read_them(self):
-        bench = self.open_main_window()
-        bench.expand("Computer", "System (C:)")
-        bench.expand("System (C:)", "Work")
-        self.choose(bench, "Work", "C:\\Work")
-        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
-                   ["alpha.txt", "beta.md"])
+        bench = self.open_work()
         work = os.path.join(self.fixture.root, "c", "Work")
         session = bench.session
 
@@ -594,12 +601,7 @@ class Paste(BenchTest):
         source = os.path.join(outside.name, "moved file.txt")
         with open(source, "w") as file:
             file.write("moved\n")
-        bench = self.open_main_window()
-        bench.expand("Computer", "System (C:)")
-        bench.expand("System (C:)", "Work")
-        self.choose(bench, "Work", "C:\\Work")
-        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
-                   ["alpha.txt", "beta.md"])
+        bench = self.open_work()
         session = bench.session
         uri = "file://" + urllib.parse.quote(source, safe="/")
         session.set_clipboard("x-special/gnome-copied-files", ("cut\n" + uri).encode())
@@ -618,6 +620,141 @@ class Paste(BenchTest):
         wait_equal("the clipboard", lambda: session.clipboard("x-special/gnome-copied-files"),
                    None)
         self.disk_before["c/Work/moved file.txt"] = b"moved\n"
+        self.assertEqual(bench.close(), 0, bench.output())
+
+
+class DropTarget:
+    """Another program's window beside the bench that takes drops (drop_target.cpp), with
+    what it was offered, read from its record."""
+    PLACE = (1000, 80, 260, 300)  # right of the centred bench window
+
+    def __init__(self, test, action=None):
+        self.record = tempfile.NamedTemporaryFile(prefix="e2e-drops-", suffix=".jsonl")
+        test.addCleanup(self.record.close)
+        self.process = SESSION.spawn([DROP_TARGET, *map(str, self.PLACE), self.record.name,
+                                      *([action] if action else [])])
+        test.addCleanup(self.stop)
+        wait_for("the drop target's window",
+                 lambda: self.process.poll() is None and SESSION.visible_windows(self.process.pid))
+        x, y, width, height = self.PLACE
+        self.centre = (x + width // 2, y + height // 2)
+
+    def events(self):
+        with open(self.record.name) as file:
+            return [json.loads(line) for line in file]
+
+    def wait_event(self, kind, count):
+        """The count-th record of kind, once the target has written it."""
+        return wait_for("the drop target's %s number %d" % (kind, count), lambda: (
+            [event for event in self.events() if event["event"] == kind] + [None] * count)
+            [count - 1])
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Drag(BenchTest):
+    """Drags out of the bench's views onto another program's window over XDND, with real
+    pointer motion; the bench offers the items and writes nothing itself."""
+    NAME = "r\u00e9 sum\u00e9 100%#.txt"  # a name that needs percent-encoding
+
+    def setUp(self):
+        super().setUp()
+        with open(os.path.join(self.fixture.root, "c", "Work", self.NAME), "w") as file:
+            file.write("dragged\n")
+        self.disk_before = self.fixture.snapshot()
+
+    @staticmethod
+    def uri(path):
+        return b"file://" + urllib.parse.quote_from_bytes(os.fsencode(path), safe="/").encode()
+
+    @staticmethod
+    def press_and_move(bench, start, end, steps=12):
+        """Presses at start and moves to end in steps, as a hand does: Qt starts a drag past
+        its drag distance and follows the pointer from motion to motion."""
+        session = bench.session
+        session.xdotool("mousemove", "--sync", *start, "mousedown", 1)
+        for step in range(1, steps + 1):
+            session.xdotool("mousemove", "--sync",
+                            start[0] + (end[0] - start[0]) * step // steps,
+                            start[1] + (end[1] - start[1]) * step // steps)
+
+    def open_work(self):
+        return super().open_work(["alpha.txt", "beta.md", self.NAME])
+
+    def item_of(self, bench, view, name):
+        return wait_for("%s in %s" % (name, view), lambda: next(
+            (item for item in bench.component(view).items() if item.name == name), None))
+
+    def test_drop_on_another_program(self):
+        bench = self.open_work()
+        target = DropTarget(self)
+        work = os.path.join(self.fixture.root, "c", "Work")
+        rows = [
+            ("a file of the shell list", "ShellListView1", self.NAME,
+             os.path.join(work, self.NAME)),
+            ("the tree's folder", "ShellTreeView1", "Work", work),
+            ("a file of the file list box", "FileListBox1", "beta.md",
+             os.path.join(work, "beta.md")),
+        ]
+        for count, (row, view, name, path) in enumerate(rows, 1):
+            with self.subTest(row):
+                item = self.item_of(bench, view, name)
+                self.press_and_move(bench, item.centre(), target.centre)
+                target.wait_event("enter", count)
+                bench.session.xdotool("mousemove", "--sync", target.centre[0] + 5,
+                                      target.centre[1] + 5, "mouseup", 1)
+                drop = target.wait_event("drop", count)
+                self.assertIn("text/uri-list", drop["formats"])
+                self.assertEqual(base64.b64decode(drop["uri-list"]), self.uri(path) + b"\r\n")
+                self.assertEqual(drop["proposed"], "copy")
+                self.assertIsNone(bench.alert(), "the bench asked something about its own drag")
+        self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_target_that_moves(self):
+        """A file manager that takes a drop as a move moves the file itself: the bench
+        neither deletes the item nor drops it from its list."""
+        bench = self.open_work()
+        target = DropTarget(self, "move")
+        item = self.item_of(bench, "ShellListView1", self.NAME)
+        self.press_and_move(bench, item.centre(), target.centre)
+        target.wait_event("enter", 1)
+        bench.session.xdotool("mousemove", "--sync", target.centre[0] + 5, target.centre[1] + 5,
+                              "mouseup", 1)
+        drop = target.wait_event("drop", 1)
+        self.assertEqual(drop["taken"], "move")
+        self.assertIn("move", drop["possible"])
+        # The bench's loop has turned once the next click is answered.
+        self.choose(bench, "System (C:)", "C:\\")
+        self.choose(bench, "Work", "C:\\Work")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md", self.NAME])
+        self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_drag_given_up(self):
+        bench = self.open_work()
+        target = DropTarget(self)
+        item = self.item_of(bench, "ShellListView1", self.NAME)
+        with self.subTest("Escape over the target"):
+            self.press_and_move(bench, item.centre(), target.centre)
+            target.wait_event("enter", 1)
+            bench.session.xdotool("key", "Escape")
+            target.wait_event("leave", 1)
+            bench.session.xdotool("mouseup", 1)
+        with self.subTest("released over the file list box, which takes no drops"):
+            self.press_and_move(bench, item.centre(), target.centre)
+            target.wait_event("enter", 2)
+            self.press_and_move(bench, target.centre,
+                                bench.component("FileListBox1").centre(), steps=8)
+            target.wait_event("leave", 2)
+            bench.session.xdotool("mouseup", 1)
+        # The bench goes on: its list is as it was and a click still chooses.
+        self.choose(bench, "System (C:)", "C:\\")
+        self.assertEqual([event["event"] for event in target.events()],
+                         ["enter", "leave", "enter", "leave"])
+        self.assertIsNone(bench.alert())
         self.assertEqual(bench.close(), 0, bench.output())
 
 
@@ -817,11 +954,15 @@ class HostDrives(BenchTest):
 
 
 def main():
-    global PROGRAM, SESSION
+    global PROGRAM, DROP_TARGET, SESSION
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--drop-target",
+                        help="the test's drop target program (default: beside the program)")
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
+    DROP_TARGET = os.path.abspath(options.drop_target or
+                                  os.path.join(os.path.dirname(PROGRAM), "drop_target"))
 
     def interrupted(signum, frame):
         raise KeyboardInterrupt("signal %d" % signum)
