@@ -726,11 +726,13 @@ class Drag(BenchTest):
         drop = target.wait_event("drop", 1)
         self.assertEqual(drop["taken"], "move")
         self.assertIn("move", drop["possible"])
-        # The bench's loop has turned once the next click is answered.
-        self.choose(bench, "System (C:)", "C:\\")
-        self.choose(bench, "Work", "C:\\Work")
-        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
-                   ["alpha.txt", "beta.md", self.NAME])
+        # The drag has ended in the bench once a later click is answered; the list is read
+        # as it stands, not listed afresh.
+        bench.click(self.item_of(bench, "ShellListView1", "alpha.txt"))
+        wait_equal("the selection", lambda: [
+            item.name for item in bench.component("ShellListView1").items() if item.selected()],
+            ["alpha.txt"])
+        self.assertEqual(bench.items("ShellListView1"), ["alpha.txt", "beta.md", self.NAME])
         self.assertEqual(bench.close(), 0, bench.output())
 
     def test_drag_given_up(self):
