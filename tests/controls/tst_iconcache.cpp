@@ -29,6 +29,43 @@ private slots:
             QTRY_VERIFY(!(icon = cache.icon(name)).isNull());
         QVERIFY2(!icon.pixmap(16).isNull(), qPrintable(name + " has no 16-pixel picture"));
     }
+
+    // Names are tried in order before any is cut to its generic form: a PDF (which the
+    // theme has no icon of) shows as a document, not as a blank application page; an
+    // emblem is drawn over the icon.
+    void namesInOrderAndEmblems_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("shown"); // the theme name the icon comes from
+        QTest::addColumn<bool>("marked");   // drawn differently from its first name's icon
+        QTest::newRow("PDF") << "application-pdf x-office-document"
+                             << "x-office-document" << false;
+        QTest::newRow("archive") << "application-zip package-x-generic"
+                                 << "package-x-generic" << false;
+        QTest::newRow("link to a folder") << "folder +emblem-symbolic-link"
+                                          << "" << true;
+    }
+    void namesInOrderAndEmblems()
+    {
+        QFETCH(QString, names);
+        QFETCH(QString, shown);
+        QFETCH(bool, marked);
+        IconCache& cache = IconCache::instance();
+        const auto loaded = [&](const QString& spec) {
+            QIcon icon = cache.icon(spec);
+            if (icon.isNull())
+                QTest::qWaitFor([&] { return !(icon = cache.icon(spec)).isNull(); });
+            return icon;
+        };
+        const QIcon icon = loaded(names);
+        QVERIFY(!icon.isNull());
+        if (!shown.isEmpty())
+            QCOMPARE(icon.name(), shown);
+        if (marked) {
+            const QString plain = names.section(QLatin1Char(' '), 0, 0);
+            QVERIFY(icon.pixmap(16).toImage() != loaded(plain).pixmap(16).toImage());
+        }
+    }
 };
 
 QTEST_MAIN(tst_IconCache)

@@ -166,8 +166,11 @@ void tst_Folder::entryKindsWithoutOpening()
     QCOMPARE(child("pipe").type(), FileType::Other);
     QCOMPARE(child(".hid").attributes(), Attribute::FileSystem | Attribute::Hidden);
     QCOMPARE(child("caf\xe9").name().toString(), nameFromHost("caf\xe9"));
-    QCOMPARE(folder->iconName(child("f.txt")), "text-plain");
+    // The type's own icon, then its generic kind's; a link's with the link emblem.
+    QCOMPARE(folder->iconName(child("f.txt")), "text-plain text-x-generic");
     QCOMPARE(folder->iconName(child("sub")), "folder");
+    QCOMPARE(folder->iconName(child("to-dir")), "folder +emblem-symbolic-link");
+    QVERIFY(folder->iconName(child("to-file")).endsWith(" +emblem-symbolic-link"));
 }
 
 void tst_Folder::batches_data()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -50,19 +51,43 @@ void ensureIconTheme()
         QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
 }
 
-// The theme icon of a name, or of its generic form: a MIME type's icon name such as
-// "image-jpeg" falls back on "image-x-generic", as icon themes name them.
-QIcon themeIcon(const QString& name)
+// The icon that names (see IconCache::icon) ask for: the first name the theme has, the
+// emblems drawn over its lower right quarter.
+QIcon themeIcon(const QString& names)
 {
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull()) {
-        const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    QIcon icon;
+    QList<QIcon> emblems;
+    const QStringList parts = names.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& name : parts) {
+        if (name.startsWith(QLatin1Char('+'))) {
+            if (const QIcon emblem = QIcon::fromTheme(name.mid(1)); !emblem.isNull())
+                emblems << emblem;
+        } else if (icon.isNull()) {
+            icon = QIcon::fromTheme(name);
+        }
+    }
+    // Then the generic form of the first name, as themes name them: a MIME type's icon
+    // name such as "image-jpeg" falls back on "image-x-generic"; then a plain page.
+    if (icon.isNull() && !parts.isEmpty()) {
+        const qsizetype dash = parts.first().indexOf(QLatin1Char('-'));
         if (dash > 0)
-            icon = QIcon::fromTheme(name.left(dash) + QStringLiteral("-x-generic"));
+            icon = QIcon::fromTheme(parts.first().left(dash) + QStringLiteral("-x-generic"));
     }
     if (icon.isNull())
         icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-    return icon;
+    if (emblems.isEmpty() || icon.isNull())
+        return icon;
+    QIcon marked;
+    for (const int size : {SmallIconSize, 2 * SmallIconSize}) {
+        QPixmap pixmap = icon.pixmap(size);
+        QPainter painter(&pixmap);
+        const QRect corner(size / 2, size / 2, size / 2, size / 2);
+        for (const QIcon& emblem : std::as_const(emblems))
+            emblem.paint(&painter, corner);
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 
 } // namespace

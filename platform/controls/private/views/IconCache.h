@@ -17,7 +17,8 @@ class IconCache : public QObject {
 public:
     static IconCache& instance();
 
-    // The icon of this theme name, or a null icon while it is being loaded.
+    // The icon of the first of these theme names (separated by spaces) that the theme has,
+    // with the emblems named after "+" drawn over it; a null icon while it is being loaded.
     QIcon icon(const QString& name);
     // The icon of the first of these theme names that the theme has, looked up at once: for
     // the few icons of a menu.

@@ -38,16 +38,19 @@ QString ShellIcons::iconName(const NamespaceMap& map, const ItemLocation& locati
             }
         }
     }
+    const QString link =
+        attributes.testFlag(Attribute::Link) ? QStringLiteral(" +emblem-symbolic-link") : QString();
     if (attributes.testFlag(Attribute::Folder))
-        return QStringLiteral("folder");
-    // By name only: the file's content is never read.
+        return QStringLiteral("folder") + link;
+    // By name only: the file's content is never read. A theme that has no icon of the
+    // type's own has one of its generic kind (a spreadsheet, an archive, a script).
     static const QMimeDatabase database;
     const QList<QMimeType> types =
         database.mimeTypesForFileName(nameFromHost(location.segments.last()));
     const QMimeType type =
         types.isEmpty() ? database.mimeTypeForName(QStringLiteral("application/octet-stream"))
                         : types.first();
-    return type.iconName();
+    return type.iconName() + u' ' + type.genericIconName() + link;
 }
 
 } // namespace shell
