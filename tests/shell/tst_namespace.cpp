@@ -232,9 +232,10 @@ void tst_Namespace::attributesAndIcons_data()
                                      Attribute::SubfoldersSettled)
                               << "computer";
     QTest::newRow("folder") << "C:\\a" << onDisk << "folder";
-    QTest::newRow("text file") << "C:\\file.txt" << int(Attribute::FileSystem) << "text-plain";
+    QTest::newRow("text file") << "C:\\file.txt" << int(Attribute::FileSystem)
+                               << "text-plain text-x-generic";
     QTest::newRow("hidden file") << "C:\\.hidden" << int(Attribute::FileSystem | Attribute::Hidden)
-                                 << "application-octet-stream";
+                                 << "application-octet-stream application-x-generic";
 }
 
 void tst_Namespace::attributesAndIcons()
