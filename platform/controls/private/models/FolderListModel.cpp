@@ -73,16 +73,11 @@ FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
             &FolderListModel::detailsRead);
 }
 
-FolderListModel::~FolderListModel()
-{
-    // A running merge only reads its own copies; wait so that no worker outlives the model.
-    if (m_merging) {
-        m_mergeWatcher.waitForFinished();
-        m_heldWatcher.waitForFinished();
-        m_refreshWatcher.waitForFinished();
-    }
-    m_detailsWatcher.waitForFinished();
-}
+// A worker holds only its own copies (rows, order, host path) and never this model, so it
+// may outlive the model: the watchers go with it and nothing is told. Waiting here would hold
+// the GUI thread on a drive that does not answer the details' statx, or on a task that the
+// global pool queued behind others.
+FolderListModel::~FolderListModel() = default;
 
 void FolderListModel::setShowIcons(bool show)
 {
