@@ -34,10 +34,15 @@ class Node:
             yield from child.descendants()
 
     def find(self, name=None, role=None):
-        """The first descendant with this name and role (None matches any), or None."""
+        """The first descendant with this name and role (None matches any), or None. An
+        object that goes while it is being read (a list refilled, a box closed) is passed
+        over: the walk reads a live program."""
         for node in self.descendants():
-            if (name is None or node.name == name) and (role is None or node.role == role):
-                return node
+            try:
+                if (name is None or node.name == name) and (role is None or node.role == role):
+                    return node
+            except GLib.GError:
+                continue
         return None
 
     def extents(self):
