@@ -184,6 +184,74 @@ void Folder::scheduleRefresh()
         m_refreshTimer.start();
 }
 
+bool Folder::parentIsWatched() const
+{
+    if (!m_namespace || m_idList.isDesktop())
+        return false;
+    const auto parent = m_namespace->folderCache().find(m_idList.parent());
+    return parent && parent->isWatched();
+}
+
+void Folder::noteMove(const QByteArray& from, const QByteArray& to)
+{
+    if (from == to)
+        return;
+    // A chain of moves (a to b, then b to c) is one rename from where the views saw it.
+    for (auto it = m_moves.begin(); it != m_moves.end(); ++it) {
+        if (it.value() == from)
+            it.value() = to;
+    }
+    m_moves.insert(from, to);
+    m_moves.removeIf([](const auto& move) { return move.key() == move.value(); });
+}
+
+QList<std::pair<QByteArray, ChildItem>> Folder::takeRenames(QList<QByteArray>& removed,
+                                                            ChildItems& added)
+{
+    QList<std::pair<QByteArray, ChildItem>> renames;
+    if (m_moves.isEmpty())
+        return renames;
+    if (!removed.isEmpty() && !added.isEmpty()) {
+        QHash<QByteArrayView, qsizetype> addedAt;
+        for (qsizetype i = 0; i < added.size(); ++i)
+            addedAt.insert(added[i].id(), i);
+        QSet<qsizetype> taken;
+        for (const QByteArray& id : std::as_const(removed)) {
+            const auto move = m_moves.constFind(id);
+            if (move == m_moves.cend())
+                continue;
+            const qsizetype at = addedAt.value(*move, -1);
+            if (at >= 0 && !taken.contains(at)) {
+                taken.insert(at);
+                renames.append({id, added[at]});
+            }
+        }
+        if (!renames.isEmpty()) {
+            QSet<QByteArray> renamedFrom;
+            for (const auto& rename : std::as_const(renames))
+                renamedFrom.insert(rename.first);
+            removed.removeIf([&](const QByteArray& id) { return renamedFrom.contains(id); });
+            ChildItems rest;
+            for (qsizetype i = 0; i < added.size(); ++i) {
+                if (!taken.contains(i))
+                    rest.append(added[i]);
+            }
+            added = std::move(rest);
+        }
+    }
+    // A move seen after this listing read the folder (its old name is still listed) waits
+    // for the refresh the watch has asked for; every other one is done with.
+    QSet<QByteArrayView> listed;
+    for (const ChildItem& child : std::as_const(m_children))
+        listed.insert(child.id());
+    for (const QByteArray& id : std::as_const(removed))
+        listed.remove(id);
+    for (const auto& rename : std::as_const(renames))
+        listed.remove(rename.first);
+    m_moves.removeIf([&](const auto& move) { return !listed.contains(move.key()); });
+    return renames;
+}
+
 QString Folder::iconName(const ChildItem& child) const
 {
     if (!m_namespace)
@@ -361,6 +429,9 @@ void Folder::apply(const JobReport& report)
         emit childrenUpdated(report.items);
         break;
     case JobReport::Kind::Diff: {
+        QList<QByteArray> removedIds = report.removed;
+        ChildItems addedItems = report.items;
+        const auto renames = takeRenames(removedIds, addedItems);
         if (!report.removed.isEmpty()) {
             QSet<QByteArrayView> removed;
             removed.reserve(report.removed.size());
@@ -373,12 +444,14 @@ void Folder::apply(const JobReport& report)
         applyUpdates(report.updated, report.indexes, report.removed.isEmpty());
         m_children += report.items;
         m_indexesValid = false;
-        if (!report.removed.isEmpty())
-            emit childrenRemoved(report.removed);
+        for (const auto& [oldId, item] : renames)
+            emit childRenamed(oldId, item);
+        if (!removedIds.isEmpty())
+            emit childrenRemoved(removedIds);
         if (!report.updated.isEmpty())
             emit childrenUpdated(report.updated);
-        if (!report.items.isEmpty())
-            emit childrenAdded(report.items);
+        if (!addedItems.isEmpty())
+            emit childrenAdded(addedItems);
         break;
     }
     case JobReport::Kind::Listed:

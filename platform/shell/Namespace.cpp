@@ -74,6 +74,7 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
 {
     qRegisterMetaType<JobReport>();
     qRegisterMetaType<ChildItems>();
+    qRegisterMetaType<ChildItem>();
     d->owner = this;
     d->watch = new FolderWatch(d->pool, d->relay, this);
     d->verbs = new VerbRunner(d->pool, d->relay, verbBound, this);

@@ -62,10 +62,19 @@ void tst_FolderWatch::watchSeesChanges_data()
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QList<QByteArray>>("removed");
-    QTest::newRow("create") << QByteArray("create") << QStringList{"born"} << QList<QByteArray>{};
-    QTest::newRow("delete") << QByteArray("delete") << QStringList{} << QList<QByteArray>{"f.txt"};
-    QTest::newRow("rename") << QByteArray("rename") << QStringList{"g.txt"}
-                            << QList<QByteArray>{"f.txt"};
+    QTest::addColumn<QByteArray>("renamedTo"); // f.txt's new name, told as a rename
+    QTest::newRow("create") << QByteArray("create") << QStringList{"born"} << QList<QByteArray>{}
+                            << QByteArray();
+    QTest::newRow("delete") << QByteArray("delete") << QStringList{} << QList<QByteArray>{"f.txt"}
+                            << QByteArray();
+    QTest::newRow("rename") << QByteArray("rename") << QStringList{} << QList<QByteArray>{}
+                            << QByteArray("g.txt");
+    // Moved on within the folder before the refresh: one rename from where it was shown.
+    QTest::newRow("rename twice") << QByteArray("rename twice") << QStringList{}
+                                  << QList<QByteArray>{} << QByteArray("h.txt");
+    // A name that comes while another goes is no rename unless the host said it moved.
+    QTest::newRow("delete and create") << QByteArray("delete and create") << QStringList{"g.txt"}
+                                       << QList<QByteArray>{"f.txt"} << QByteArray();
 }
 
 void tst_FolderWatch::watchSeesChanges()
@@ -73,6 +82,7 @@ void tst_FolderWatch::watchSeesChanges()
     QFETCH(QByteArray, change);
     QFETCH(QStringList, added);
     QFETCH(QList<QByteArray>, removed);
+    QFETCH(QByteArray, renamedTo);
     const auto folder = folderAt("C:\\kinds");
     QVERIFY(fixture::list(*folder));
     const Folder::WatchToken token = folder->watch();
@@ -83,14 +93,30 @@ void tst_FolderWatch::watchSeesChanges()
     QTRY_VERIFY(folder->indexOf("first") >= 0);
     QSignalSpy addedSpy(folder.get(), &Folder::childrenAdded);
     QSignalSpy removedSpy(folder.get(), &Folder::childrenRemoved);
-    if (change == "create")
+    QSignalSpy renamedSpy(folder.get(), &Folder::childRenamed);
+    if (change == "create") {
         fixture::make(path("c/kinds/born"));
-    else if (change == "delete")
+    } else if (change == "delete") {
         QCOMPARE(::unlink(path("c/kinds/f.txt").constData()), 0);
-    else
+    } else if (change == "delete and create") {
+        QCOMPARE(::unlink(path("c/kinds/f.txt").constData()), 0);
+        fixture::make(path("c/kinds/g.txt"));
+    } else {
         QCOMPARE(::rename(path("c/kinds/f.txt").constData(), path("c/kinds/g.txt").constData()), 0);
-    QTRY_VERIFY(addedSpy.size() + removedSpy.size() >=
-                (added.isEmpty() ? 0 : 1) + (removed.isEmpty() ? 0 : 1));
+        if (change == "rename twice")
+            QCOMPARE(::rename(path("c/kinds/g.txt").constData(), path("c/kinds/h.txt").constData()),
+                     0);
+    }
+    QTRY_VERIFY(addedSpy.size() + removedSpy.size() + renamedSpy.size() >=
+                (added.isEmpty() ? 0 : 1) + (removed.isEmpty() ? 0 : 1) +
+                    (renamedTo.isEmpty() ? 0 : 1));
+    QCOMPARE(renamedSpy.size(), renamedTo.isEmpty() ? 0 : 1);
+    if (!renamedTo.isEmpty()) {
+        QCOMPARE(renamedSpy.first().first().toByteArray(), QByteArray("f.txt"));
+        QCOMPARE(renamedSpy.first().last().value<ChildItem>().id(), renamedTo);
+        QCOMPARE(folder->indexOf("f.txt"), -1);
+        QVERIFY(folder->indexOf(renamedTo) >= 0);
+    }
     QCOMPARE(addedSpy.isEmpty() ? QStringList()
                                 : fixture::names(addedSpy.first().first().value<ChildItems>()),
              added);

@@ -88,6 +88,9 @@ signals:
     // ids, which for a big folder would cost the GUI thread longer than a frame.
     void childrenCleared();
     void childrenUpdated(const shell::ChildItems& items);
+    // A child renamed on the host (the watch saw it move within the folder), told in place
+    // of its removal and the new name's arrival, so that views keep it where the user is.
+    void childRenamed(const QByteArray& oldId, const shell::ChildItem& item);
     void listed();
     void listingFailed(const QString& message);
     // delay() or the time delayMessage() says changed.
@@ -124,6 +127,14 @@ private:
     void rootChanged();
     // A change was seen on the host: refresh soon, at most once per coalescing interval.
     void scheduleRefresh();
+    // Whether the folder that holds this one is watched now.
+    bool parentIsWatched() const;
+    // The watch saw a child move from one name to another within the folder; the next
+    // refresh that finds the old name gone and the new one come tells it as a rename.
+    void noteMove(const QByteArray& from, const QByteArray& to);
+    // Takes out of a refresh's removed and added children the pairs that are moves noted.
+    QList<std::pair<QByteArray, ChildItem>> takeRenames(QList<QByteArray>& removed,
+                                                        ChildItems& added);
     bool needsSettling() const;
     // Says the watch notice kept for the folder once it is listed (see FolderWatch).
     void sayWatchNotice();
@@ -153,6 +164,7 @@ private:
     bool m_settleStalled = false; // a long check of subfolders was cut short by a refresh
     QElapsedTimer m_settleClock;  // since the running check of subfolders began
     bool m_refreshPending = false;
+    QHash<QByteArray, QByteArray> m_moves; // old child id -> new, seen by the watch
     int m_watchCount = 0;
     bool m_watchUnavailableSaid = false;
     QString m_watchNotice;       // why it cannot be watched, until it is listed

@@ -248,6 +248,25 @@ void FolderWatch::refreshAll()
         it.key()->scheduleRefresh();
 }
 
+void FolderWatch::noteMove(const inotify_event& event, const QList<Folder*>& folders)
+{
+    // The host tells a rename within one directory as a pair of events with one cookie, one
+    // after the other among that directory's events.
+    const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
+    if (event.mask & IN_MOVED_FROM) {
+        m_moveFrom = {event.wd, event.cookie, name};
+        return;
+    }
+    if (event.wd != m_moveFrom.wd)
+        return;
+    if ((event.mask & IN_MOVED_TO) && m_moveFrom.cookie == event.cookie &&
+        !m_moveFrom.name.isEmpty() && !name.isEmpty()) {
+        for (Folder* folder : folders)
+            folder->noteMove(m_moveFrom.name, name);
+    }
+    m_moveFrom = {};
+}
+
 void FolderWatch::readEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
@@ -263,8 +282,15 @@ void FolderWatch::readEvents()
                 continue;
             }
             const QList<Folder*> folders = m_folders.value(event->wd);
-            for (Folder* folder : folders)
+            noteMove(*event, folders);
+            for (Folder* folder : folders) {
+                // A directory moved within a watched folder: that folder's refresh tells the
+                // views the rename (or the removal), and they follow it to its new place; a
+                // listing of the old path would only fail and drop what they show meanwhile.
+                if ((event->mask & IN_MOVE_SELF) && folder->parentIsWatched())
+                    continue;
                 folder->scheduleRefresh();
+            }
             if (event->mask & IN_IGNORED) {
                 // The directory is gone (or unmounted): the watch is over.
                 m_folders.remove(event->wd);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QSocketNotifier;
+struct inotify_event;
 
 namespace shell {
 
@@ -43,6 +44,8 @@ public:
 private:
     struct Descriptor;
     void readEvents();
+    // Hands a rename within a watched directory to its folders (Folder::noteMove).
+    void noteMove(const inotify_event& event, const QList<Folder*>& folders);
     void refreshAll();
     void unavailable(Folder* folder, const QString& reason);
     // Past the limit: the folder waits for a watch, and is named in the next notice.
@@ -68,6 +71,12 @@ private:
     QTimer m_notice;                   // gathers the folders one notice names
     bool m_overLimitSaid = false;      // since the last time none was waiting
     bool m_noWatchesSaid = false;      // the host gave no inotify instance: said once
+    struct MoveFrom {
+        int wd = -1;
+        uint32_t cookie = 0;
+        QByteArray name;
+    };
+    MoveFrom m_moveFrom; // the last event, when it was the first half of a move
 };
 
 } // namespace shell
