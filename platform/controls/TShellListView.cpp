@@ -293,6 +293,7 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
         };
     }
     menu.offerTrash = index.isValid();
+    menu.forFolderShown = !index.isValid();
     if (!index.isValid()) {
         const shell::ItemIdList folder = m_folder;
         menu.pasted = [this, folder](const QList<shell::ItemIdList>& made) {

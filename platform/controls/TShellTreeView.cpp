@@ -66,6 +66,20 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
+    QObject::connect(m_view, &controls::ShellTreeWidget::openRequested, m_view,
+                     [this](const QModelIndex& index) { menuFor(index).runOpen(); });
+    QObject::connect(m_view, &controls::ShellTreeWidget::parentRequested, m_view, [this] {
+        const QModelIndex index = selectedIndex();
+        if (index.isValid() && index.parent().isValid()) {
+            m_view->setCurrentIndex(index.parent());
+            m_view->scrollTo(index.parent());
+        }
+    });
+    QObject::connect(m_view, &controls::ShellTreeWidget::lookAgainRequested, m_view,
+                     [this](const QModelIndex& index) { m_model->lookAgain(index); });
+    // A chosen folder renamed, or one above it: the place stays, under the new path name.
+    QObject::connect(m_model, &controls::ShellTreeModel::subtreeMoved, m_view,
+                     [this] { selectedFolderMoved(); });
     m_view->setModel(m_model);
     // A node's icon place is kept while its icon loads, so its text does not move.
     auto* delegate =
@@ -247,6 +261,21 @@ void TShellTreeView::selectionChanged()
     OnChange(this, m_selectedNode.get());
 }
 
+void TShellTreeView::selectedFolderMoved()
+{
+    if (!m_selectedNode || !m_selectedFolder)
+        return;
+    const QModelIndex index = m_selectedNode->modelIndex();
+    const shell::ItemIdList item = m_model->idList(index);
+    if (!index.isValid() || item == m_selectedFolder->idList())
+        return;
+    // The selected folder has a new path name: the list follows, the change event says so.
+    m_selectedFolder = std::make_unique<TShellFolder>(item);
+    if (m_listView)
+        forms::guarded([&] { m_listView->showFolder(item); });
+    OnChange(this, m_selectedNode.get());
+}
+
 void TShellTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
 {
     ++m_removing;
@@ -291,13 +320,6 @@ void TShellTreeView::rename(const QModelIndex& index, const QString& newName)
             [this, target](const shell::ItemIdList& renamed) {
                 if (target.isValid())
                     m_model->applyRename(target, renamed);
-                if (target.isValid() && m_selectedNode && m_selectedNode->modelIndex() == target) {
-                    // The selected folder has a new path name; the change event says so.
-                    m_selectedFolder = std::make_unique<TShellFolder>(renamed);
-                    if (m_listView)
-                        m_listView->showFolder(renamed);
-                    OnChange(this, m_selectedNode.get());
-                }
             },
             [this, view, target, oldName, newName](const shell::ShellError& error) {
                 if (view && target.isValid())

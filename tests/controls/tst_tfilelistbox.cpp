@@ -33,6 +33,8 @@ private slots:
     void applyFilePath();
     void passingOverFoldersThatCannotBeEntered();
     void followsChangesOnDisk();
+    void outsideChangeNeverSelectsANeighbour_data();
+    void outsideChangeNeverSelectsANeighbour();
     void nameCutShortShowsAsToolTip();
     void drivesThatDoNotAnswerAtOnce_data();
     void drivesThatDoNotAnswerAtOnce();
@@ -260,6 +262,53 @@ void tst_TFileListBox::followsChangesOnDisk()
     m_fixture->makeFile(QStringLiteral("c/two/w.txt"));
     QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/two/y.doc"))));
     QTRY_COMPARE(shown(), (QStringList{"w.txt", "x.txt"}));
+}
+
+void tst_TFileListBox::outsideChangeNeverSelectsANeighbour_data()
+{
+    QTest::addColumn<QString>("renamedTo"); // empty: removed
+    QTest::addColumn<QString>("selectedAfter");
+    QTest::newRow("renamed: the selection follows it") << "w.txt"
+                                                       << "w.txt";
+    QTest::newRow("renamed past the mask: nothing is selected") << "w.doc" << QString();
+    QTest::newRow("removed: nothing is selected") << QString() << QString();
+}
+
+// The selected file changed by another program never hands the selection to its neighbour.
+void tst_TFileListBox::outsideChangeNeverSelectsANeighbour()
+{
+    QFETCH(QString, renamedTo);
+    QFETCH(QString, selectedAfter);
+    for (const char* file : {"c/two/a.txt", "c/two/z.txt"})
+        m_fixture->makeFile(QString::fromLatin1(file));
+    QVERIFY(QDir::setCurrent(m_fixture->host(QStringLiteral("c/two"))));
+    create();
+    m_box->SetMask(QStringLiteral("*.txt"));
+    QTRY_COMPARE(shown(), (QStringList{"a.txt", "x.txt", "z.txt"}));
+    auto* view = m_box->view();
+    view->resize(300, 200);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    // Watched once a first change has come through.
+    m_fixture->makeFile(QStringLiteral("c/two/b.txt"));
+    QTRY_COMPARE(shown(), (QStringList{"a.txt", "b.txt", "x.txt", "z.txt"}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m_box->model()->index(2)).center());
+    const auto selected = [view] {
+        const QModelIndexList indexes = view->selectionModel()->selectedIndexes();
+        return indexes.isEmpty() ? QString() : indexes.first().data().toString();
+    };
+    QCOMPARE(selected(), QStringLiteral("x.txt"));
+    const QByteArray from = QFile::encodeName(m_fixture->host(QStringLiteral("c/two/x.txt")));
+    if (renamedTo.isEmpty())
+        QCOMPARE(::unlink(from.constData()), 0);
+    else
+        QCOMPARE(::rename(from.constData(),
+                          QFile::encodeName(m_fixture->host(QStringLiteral("c/two/") + renamedTo))
+                              .constData()),
+                 0);
+    QTRY_COMPARE(m_box->model()->rowOf("x.txt"), -1);
+    QCOMPARE(selected(), selectedAfter);
 }
 
 // The items share the size of the names longest in characters: a shorter name of wide letters

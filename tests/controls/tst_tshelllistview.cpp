@@ -54,8 +54,19 @@ private slots:
     void pasteWhatAFileManagerCopied();
     void newFolderInTheEmptySpace();
     void detailsHeaderSortsAndKeepsSelection();
+    void outsideChangeNeverSelectsANeighbour_data();
+    void outsideChangeNeverSelectsANeighbour();
+    void keysActOnTheChosenItem_data();
+    void keysActOnTheChosenItem();
+    void rightClickBesideItemsClearsTheSelection();
 
 private:
+    QString selectedName() const
+    {
+        const QModelIndexList selected = m_list->view()->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
+    }
+
     void showDir(const QString& parsingName)
     {
         m_list->showFolder(shell::Namespace::instance().waitForItem(parsingName));
@@ -630,6 +641,149 @@ void tst_TShellListView::newFolderInTheEmptySpace()
     for (const QString& name : taken)
         QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/") + name)));
     QVERIFY(answerer.texts().isEmpty());
+void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("selectedAfter");
+    QTest::newRow("renamed: the selection follows it") << "rename" << "b 9b.txt";
+    QTest::newRow("removed: nothing is selected") << "remove" << QString();
+}
+
+// The selected item changed by another program: renamed, it stays selected under its new
+// name; removed, it leaves nothing selected. Delete then puts nothing in the trash the user
+// did not choose.
+void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, selectedAfter);
+    TrashHome trash(*m_fixture);
+    TabChainWindow window(m_list->widget());
+    QVERIFY(window.isActive());
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    // Watched once a first change has come through; the one below comes through the watch.
+    m_fixture->makeFile(QStringLiteral("c/dir/first.txt"));
+    QTRY_VERIFY(m_list->model()->rowOf("first.txt") >= 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(m_list->model()->index(m_list->model()->rowOf("b 9.txt")))
+                          .center());
+    QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+    const QByteArray from = QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
+    if (change == QLatin1String("rename")) {
+        const QByteArray to = QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b 9b.txt")));
+        QCOMPARE(::rename(from.constData(), to.constData()), 0);
+        QTRY_VERIFY(m_list->model()->rowOf("b 9b.txt") >= 0);
+    } else {
+        QCOMPARE(::unlink(from.constData()), 0);
+    }
+    QTRY_COMPARE(m_list->model()->rowOf("b 9.txt"), -1);
+    QCOMPARE(selectedName(), selectedAfter);
+    QTest::keyClick(view, Qt::Key_Delete);
+    if (!selectedAfter.isEmpty()) {
+        QTRY_VERIFY(QFile::exists(trash.file(selectedAfter)));
+        QTRY_COMPARE(m_list->model()->rowOf(QFile::encodeName(selectedAfter)), -1);
+    }
+    // Whatever the trash was asked to do is done once the list shows it; nothing else went.
+    QTest::keyClick(view, Qt::Key_F5);
+    QTRY_VERIFY(!m_list->model()->isFilling());
+    for (const char* name : {"A.txt", "b 10.txt", "first.txt"})
+        QVERIFY2(QFile::exists(m_fixture->host(QStringLiteral("c/dir/") + QLatin1String(name))),
+                 name);
+    QCOMPARE(QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+}
+
+void tst_TShellListView::keysActOnTheChosenItem_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("chosen"); // what the keys act on; empty: nothing
+    QTest::newRow("Tab into the list chooses the item with the focus frame") << "tab"
+                                                                              << "A.txt";
+    QTest::newRow("the chosen item removed: the focus frame alone chooses nothing")
+        << "remove" << QString();
+}
+
+// F2, the Menu key, Delete, Ctrl+C and Enter all act on the item shown as chosen, or on none.
+void tst_TShellListView::keysActOnTheChosenItem()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    TrashHome trash(*m_fixture);
+    OpenerStub opener(*m_fixture);
+    TabChainWindow window(m_list->widget());
+    QVERIFY(window.isActive());
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    if (before == QLatin1String("tab")) {
+        window.next->setFocus();
+        QTest::keyClick(window.next, Qt::Key_Tab);
+        QTRY_VERIFY(view->hasFocus());
+    } else {
+        view->setFocus();
+        view->setCurrentIndex(m_list->model()->index(1));
+        QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+        QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/b 9.txt"))));
+        m_list->refresh();
+        QTRY_COMPARE(m_list->model()->rowOf("b 9.txt"), -1);
+        QVERIFY(view->currentIndex().isValid()); // the frame stays, on a neighbour
+    }
+    QCOMPARE(selectedName(), chosen);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             chosen.isEmpty() ? QStringLiteral("nothing") : QStringLiteral("C:\\dir\\") + chosen);
+
+    QTest::keyClick(view, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+    menu->close();
+    // With nothing chosen, the menu is the folder's.
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             chosen.isEmpty() ? QStringLiteral("C:\\dir") : QStringLiteral("C:\\dir\\") + chosen);
+
+    QTest::keyClick(view, Qt::Key_F2);
+    QCOMPARE(view->findChild<QLineEdit*>() != nullptr, !chosen.isEmpty());
+    if (auto* editor = view->findChild<QLineEdit*>()) {
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(view->findChild<QLineEdit*>() == nullptr);
+    }
+
+    QTest::keyClick(view, Qt::Key_Return);
+    if (!chosen.isEmpty())
+        QTRY_COMPARE(opener.opened(), m_fixture->host(QStringLiteral("c/dir/") + chosen));
+
+    QTest::keyClick(view, Qt::Key_Delete);
+    if (!chosen.isEmpty())
+        QTRY_VERIFY(QFile::exists(trash.file(chosen)));
+    m_list->refresh();
+    QTRY_VERIFY(!m_list->model()->isFilling());
+    QCOMPARE(opener.opened().isEmpty(), chosen.isEmpty());
+    QCOMPARE(QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             chosen.isEmpty() ? QStringList() : QStringList{chosen});
+}
+
+// The menu beside the items is the folder's: no item stays highlighted, and its Open says
+// what it opens.
+void tst_TShellListView::rightClickBesideItemsClearsTheSelection()
+{
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    view->setCurrentIndex(m_list->model()->index(0));
+    const QPoint beside(view->viewport()->width() - 2, view->viewport()->height() - 2);
+    QVERIFY(!view->indexAt(beside).isValid());
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, beside);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, beside, view->viewport()->mapToGlobal(beside));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList());
+    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("actionOpen"))->text(),
+             QStringLiteral("&Open Folder"));
+    menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\dir"));
 }
 
 void tst_TShellListView::pasteWhatAFileManagerCopied_data()

@@ -76,6 +76,12 @@ private slots:
     void hungFolderLeavesWindowResponsive();
     void hungFolderSaysSoAndIsPickedUp();
     void keyboardDescendsDeepPaths();
+    void outsideRenameKeepsTheChosenFolder_data();
+    void outsideRenameKeepsTheChosenFolder();
+    void renameAboveKeepsThePlace();
+    void clickBesideNodesKeepsTheSelection();
+    void treeKeys_data();
+    void treeKeys();
 
 private:
     QModelIndex reveal(const QString& parsingName);
@@ -896,6 +902,190 @@ void tst_TShellTreeView::keyboardDescendsDeepPaths()
         QVERIFY2(view->currentIndex().data().toString() == QString::fromLatin1(name),
                  qPrintable(QString::number(level)));
     }
+}
+
+void tst_TShellTreeView::outsideRenameKeepsTheChosenFolder_data()
+{
+    QTest::addColumn<QString>("renamed"); // host path, below c/
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("pathAfter");
+    QTest::newRow("the chosen folder") << "alpha/inner"
+                                       << "outer"
+                                       << "C:\\alpha\\outer";
+    QTest::newRow("a folder above it") << "alpha"
+                                       << "omega"
+                                       << "C:\\omega\\inner";
+}
+
+// Another program renames the chosen folder, or one above it: the node stays chosen under
+// its new path name, its subtree stays expanded, one change event says the new path name and
+// the list follows. Delete then trashes that folder, and nothing else.
+void tst_TShellTreeView::outsideRenameKeepsTheChosenFolder()
+{
+    QFETCH(QString, renamed);
+    QFETCH(QString, newName);
+    QFETCH(QString, pathAfter);
+    TrashHome trash(*m_fixture);
+    m_fixture->makeDir(QStringLiteral("c/alpha/inner/deep"));
+    m_fixture->makeFile(QStringLiteral("c/alpha/inner/shown.txt"));
+    const QPersistentModelIndex chosen(reveal(QStringLiteral("C:\\alpha\\inner")));
+    m_tree->view()->expand(chosen);
+    QTRY_VERIFY(m_tree->model()->isListed(chosen));
+    QTRY_COMPARE(m_tree->model()->rowCount(chosen), 1);
+    click(chosen);
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha\\inner"));
+    QTRY_COMPARE(m_list->model()->rowOf("shown.txt"), 0);
+    // Watched once a first change has come through, in each folder on the way.
+    m_fixture->makeDir(QStringLiteral("c/first"));
+    m_fixture->makeDir(QStringLiteral("c/alpha/first"));
+    QTRY_VERIFY(m_tree->model()->indexOf(shell::Namespace::instance().waitForItem(
+                                            QStringLiteral("C:\\alpha\\first")))
+                    .isValid());
+    QTRY_VERIFY(
+        m_tree->model()
+            ->indexOf(shell::Namespace::instance().waitForItem(QStringLiteral("C:\\first")))
+            .isValid());
+    m_changes.clear();
+    const QString from = m_fixture->host(QStringLiteral("c/") + renamed);
+    const QString to = QFileInfo(from).path() + QLatin1Char('/') + newName;
+    QCOMPARE(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+    QTRY_COMPARE(m_tree->Path(), pathAfter);
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].path, pathAfter);
+    QVERIFY(m_changes[0].listShowsFolder);
+    QVERIFY(chosen.isValid());
+    QCOMPARE(m_tree->view()->selectionModel()->selectedIndexes(), QModelIndexList{chosen});
+    QVERIFY(m_tree->view()->isExpanded(chosen));
+    QTRY_COMPARE(m_tree->model()->rowCount(chosen), 1);
+    QTRY_COMPARE(m_list->model()->rowOf("shown.txt"), 0);
+    QCOMPARE(m_changes.size(), 1);
+
+    QTest::keyClick(m_tree->view(), Qt::Key_Delete);
+    const QString trashed = pathAfter.section(QLatin1Char('\\'), -1);
+    QTRY_VERIFY(QFileInfo(trash.file(trashed)).isDir());
+    QCOMPARE(QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{trashed});
+    QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/beta"))));
+}
+
+// The user renames a folder above the chosen one through its menu: the chosen node stays
+// chosen under its new path, the subtree stays expanded, one change event says the new path
+// name and both lists follow.
+void tst_TShellTreeView::renameAboveKeepsThePlace()
+{
+    m_fixture->makeDir(QStringLiteral("c/upper/middle/lower/lowest"));
+    m_fixture->makeFile(QStringLiteral("c/upper/middle/lower/in lower.txt"));
+    auto* files = new TFileListBox(m_owner.get());
+    files->loaded();
+    m_files = files;
+    const QModelIndex lower = reveal(QStringLiteral("C:\\upper\\middle\\lower"));
+    m_tree->view()->expand(lower);
+    QTRY_COMPARE(m_tree->model()->rowCount(lower), 1);
+    click(lower);
+    QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\upper\\middle\\lower"));
+    m_changes.clear();
+    const QPersistentModelIndex chosen(lower);
+    const QPersistentModelIndex middle(lower.parent());
+    QMenu* menu = openMenu(middle);
+    QVERIFY(menu);
+    menu->findChild<QAction*>(QStringLiteral("actionRename"))->trigger();
+    menu->close();
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_tree->view()->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("centre"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_tree->Path(), QStringLiteral("C:\\upper\\centre\\lower"));
+    QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/upper/centre/lower"))));
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].path, QStringLiteral("C:\\upper\\centre\\lower"));
+    QVERIFY(m_changes[0].listShowsFolder);
+    QCOMPARE(m_tree->view()->selectionModel()->selectedIndexes(), QModelIndexList{chosen});
+    QCOMPARE(middle.data().toString(), QStringLiteral("centre"));
+    QVERIFY(m_tree->view()->isExpanded(middle));
+    QVERIFY(m_tree->view()->isExpanded(chosen));
+    QTRY_COMPARE(m_tree->model()->rowCount(chosen), 1);
+    QTRY_COMPARE(m_list->model()->rowOf("in lower.txt"), 0);
+    QTRY_COMPARE(files->Directory(), QStringLiteral("C:\\upper\\centre\\lower"));
+    QCOMPARE(m_changes.size(), 1);
+}
+
+// A click beside the nodes keeps the chosen folder, which the caption and the lists show and
+// the keys act on.
+void tst_TShellTreeView::clickBesideNodesKeepsTheSelection()
+{
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    click(beta);
+    m_changes.clear();
+    auto* view = m_tree->view();
+    const QPoint below(view->viewport()->width() / 2, view->viewport()->height() - 4);
+    QVERIFY(!view->indexAt(below).isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{beta});
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\beta"));
+    QVERIFY(m_changes.isEmpty());
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("C:\\beta"));
+}
+
+void tst_TShellTreeView::treeKeys_data()
+{
+    QTest::addColumn<QString>("start"); // the chosen folder
+    QTest::addColumn<bool>("expandedBefore");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pathAfter");
+    QTest::addColumn<bool>("expandedAfter");
+    QTest::newRow("Enter opens: selected and expanded")
+        << "C:\\alpha" << false << int(Qt::Key_Return) << 0 << "C:\\alpha" << true;
+    QTest::newRow("Right on a folder without subfolders: nothing")
+        << "C:\\gamma" << false << int(Qt::Key_Right) << 0 << "C:\\gamma" << false;
+    QTest::newRow("Right on a folder with subfolders expands it")
+        << "C:\\alpha" << false << int(Qt::Key_Right) << 0 << "C:\\alpha" << true;
+    QTest::newRow("Alt+Right is no Right")
+        << "C:\\alpha" << false << int(Qt::Key_Right) << int(Qt::AltModifier) << "C:\\alpha"
+        << false;
+    QTest::newRow("Alt+Left is no Left")
+        << "C:\\alpha" << true << int(Qt::Key_Left) << int(Qt::AltModifier) << "C:\\alpha"
+        << true;
+    QTest::newRow("Backspace: the parent") << "C:\\alpha\\inner" << false
+                                           << int(Qt::Key_Backspace) << 0 << "C:\\alpha" << true;
+    QTest::newRow("Alt+Up: the parent") << "C:\\alpha\\inner" << false << int(Qt::Key_Up)
+                                        << int(Qt::AltModifier) << "C:\\alpha" << true;
+}
+
+// The tree's own keys; the tree is narrow, so a key that scrolled it sideways would show.
+void tst_TShellTreeView::treeKeys()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, expandedBefore);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pathAfter);
+    QFETCH(bool, expandedAfter);
+    auto* view = m_tree->view();
+    m_tree->widget()->resize(90, 600);
+    const QModelIndex chosen = reveal(start);
+    if (expandedBefore) {
+        view->expand(chosen);
+        QTRY_VERIFY(m_tree->model()->isListed(chosen));
+    }
+    // Its arrow settled: the listing of its parent has looked inside it.
+    QTRY_VERIFY(m_tree->model()->isListed(chosen.parent()));
+    view->setFocus();
+    view->setCurrentIndex(chosen);
+    QCOMPARE(m_tree->Path(), start);
+    view->horizontalScrollBar()->setValue(0);
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
+    m_changes.clear();
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_tree->Path(), pathAfter);
+    const QModelIndex after = view->selectionModel()->selectedIndexes().value(0);
+    QCOMPARE(view->isExpanded(after), expandedAfter);
+    QCOMPARE(m_changes.size(), pathAfter == start ? 0 : 1);
+    QCOMPARE(view->horizontalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(tst_TShellTreeView)

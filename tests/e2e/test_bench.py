@@ -305,9 +305,10 @@ class FormSettings(BenchTest):
                             "the selection was hidden when the list lost the focus")
 
     def editable(self, bench):
-        # Not a click on the selected item: that too starts an edit, a moment later.
+        # Not a click on the selected item: that too starts an edit, a moment later. F2
+        # renames the chosen item, which Space chooses (the focus frame stayed on one).
         self.focus_beside_items(bench, "ShellListView1")
-        bench.session.xdotool("key", "F2")
+        bench.session.xdotool("key", "space", "F2")
         # The rename editor takes the focus.
         self.wait_focus(bench, "ShellListView1", role="text")
         bench.session.xdotool("key", "Escape")

@@ -72,6 +72,7 @@ private:
     friend class TShellListView;
     void rebuild();
     void selectionChanged();
+    void selectedFolderMoved();
     void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
     void rename(const QModelIndex& index, const QString& newName);
     controls::ShellMenu menuFor(const QModelIndex& index);

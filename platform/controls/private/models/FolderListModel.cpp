@@ -140,6 +140,10 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                              });
     m_connections << connect(source, &shell::Folder::childrenCleared, this,
                              [this] { enqueue({Operation::Clear, {}, {}}); });
+    m_connections << connect(source, &shell::Folder::childRenamed, this,
+                             [this](const QByteArray& oldId, const shell::ChildItem& item) {
+                                 enqueue({Operation::Rename, {item}, {oldId}});
+                             });
     m_connections << connect(source, &shell::Folder::childrenUpdated, this,
                              [this](const shell::ChildItems& items) {
                                  enqueue({Operation::Update, items, {}});
@@ -245,10 +249,7 @@ void FolderListModel::processQueue()
             applyUpdate(operation.items);
             break;
         case Operation::Rename:
-            if (m_filter && !m_filter(operation.items.first()))
-                applyRemove(operation.ids);
-            else
-                moveRow(rowOf(operation.ids.first()), operation.items.first());
+            applyRenameNow(operation.ids.first(), operation.items.first());
             break;
         case Operation::Listed:
             m_filling = false;
@@ -715,6 +716,26 @@ void FolderListModel::moveRow(int from, shell::ChildItem item)
     } else {
         m_rows[from] = std::move(item);
         emit dataChanged(index(from), index(from, m_columns - 1));
+    }
+}
+
+void FolderListModel::applyRenameNow(const QByteArray& oldId, const shell::ChildItem& renamed)
+{
+    const bool passes = !m_filter || m_filter(renamed);
+    const int from = rowOf(oldId);
+    // A row under the new name: the rename was shown before the host told it, or (the old
+    // row still there) the item was renamed over another one, which goes.
+    const int shown = renamed.id() == oldId ? from : rowOf(renamed.id());
+    if (from >= 0 && shown >= 0 && shown != from) {
+        applyRemove({renamed.id().toByteArray()});
+        moveRow(rowOf(oldId), renamed);
+    } else if (!passes) {
+        applyRemove({oldId, renamed.id().toByteArray()});
+    } else if (from >= 0 || shown >= 0) {
+        moveRow(from >= 0 ? from : shown, renamed);
+    } else {
+        // It did not pass the filter under its old name.
+        m_pending.push_front({Operation::Add, {renamed}, {}});
     }
 }
 

@@ -153,6 +153,8 @@ private:
     void clearRows();
     void applyUpdate(const shell::ChildItems& items);
     void moveRow(int from, shell::ChildItem item);
+    // A rename in the order of changes: the row moves with its selection and focus.
+    void applyRenameNow(const QByteArray& oldId, const shell::ChildItem& renamed);
     void noteLongestNames(const shell::ChildItems& items);
 
     Filter m_filter; // GUI thread only, as every member

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace controls {
 
@@ -182,6 +183,10 @@ void ShellTreeModel::followChanges(Node* node)
                                      clearChildren(node);
                                      checkSettled(node);
                                  });
+    node->connections << connect(folder, &shell::Folder::childRenamed, this,
+                                 [this, node](const QByteArray& oldId, const shell::ChildItem& item) {
+                                     renameChild(node, oldId, item);
+                                 });
     node->connections << connect(
         folder, &shell::Folder::childrenUpdated, this,
         [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
@@ -212,6 +217,16 @@ void ShellTreeModel::stopListing(Node* node)
 void ShellTreeModel::listed(Node* node)
 {
     node->fetch = Node::Fetch::Listed;
+    if (std::exchange(node->prune, false) && node->folder) {
+        // Listed again at a new place: the children it kept that are not there go.
+        QList<QByteArray> gone;
+        for (const auto& child : node->children) {
+            if (node->folder->indexOf(child->item.id()) < 0)
+                gone.append(child->item.id().toByteArray());
+        }
+        if (!gone.isEmpty())
+            removeChildren(node, gone);
+    }
     relayoutArrows(node);
     checkSettled(node);
 }
@@ -250,21 +265,73 @@ void ShellTreeModel::refresh(const QModelIndex& index)
     emit dataChanged(changed, changed);
 }
 
+void ShellTreeModel::lookAgain(const QModelIndex& index)
+{
+    Node* node = nodeOf(index);
+    if (node == m_root.get() || !node->item.attributes().testFlag(shell::Attribute::Folder))
+        return;
+    if (node->fetch == Node::Fetch::NotFetched)
+        startListing(node);
+    else
+        refresh(index);
+}
+
 void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdList& renamed)
 {
     Node* node = nodeOf(index);
-    if (node == m_root.get() || renamed.isDesktop())
+    if (node == m_root.get() || renamed.isDesktop() || renamed.parent() != node->parent->idList)
         return;
-    auto& space = shell::Namespace::instance();
-    stopListing(node);
-    Node* parent = node->parent;
-    parent->byId.remove(rawId(node->item));
-    node->idList = renamed;
-    node->item.setId(renamed.last());
-    node->item.setName(space.displayName(renamed, shell::DisplayNameFlag::InFolder));
-    parent->byId.insert(node->idList.last(), node);
+    shell::ChildItem item = node->item;
+    item.setId(renamed.last());
+    item.setName(shell::Namespace::instance().displayName(renamed, shell::DisplayNameFlag::InFolder));
+    renameChild(node->parent, node->item.id().toByteArray(), item);
+}
+
+void ShellTreeModel::renameChild(Node* node, const QByteArray& oldId, const shell::ChildItem& item)
+{
+    Node* child = node->byId.value(oldId);
+    Node* other = node->byId.value(rawId(item));
+    if (!child) {
+        // Shown under its new name already (the rename was ours), or not shown before.
+        if (other)
+            updateChildren(node, {item});
+        else
+            addChildren(node, {item}, false);
+        return;
+    }
+    if (!item.matches(m_types)) {
+        removeChildren(node, {oldId});
+        return;
+    }
+    if (other && other != child)
+        removeChildren(node, {item.id().toByteArray()}); // renamed over another one
+    node->byId.remove(oldId);
+    child->item = item;
+    moveSubtree(child, node->idList.child(item.id().toByteArray()));
+    node->byId.insert(child->idList.last(), child);
+    const QModelIndex index = indexOfNode(child);
     emit dataChanged(index, index);
-    placeChild(parent, node->row);
+    placeChild(node, child->row);
+    emit subtreeMoved(indexOfNode(child));
+}
+
+void ShellTreeModel::moveSubtree(Node* node, const shell::ItemIdList& idList)
+{
+    // The nodes stay (expanded, chosen, current); each listed one follows the folder at its
+    // new place, and what that folder no longer holds goes once it is listed there.
+    node->idList = idList;
+    const bool following = node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed;
+    if (node->folder || node->fetch != Node::Fetch::NotFetched) {
+        node->disconnectFolder();
+        node->fetch = Node::Fetch::NotFetched;
+        node->settledReported = false;
+    }
+    for (auto& child : node->children)
+        moveSubtree(child.get(), idList.child(child->item.id().toByteArray()));
+    if (following) {
+        node->prune = true;
+        startListing(node);
+    }
 }
 
 void ShellTreeModel::showName(const QModelIndex& index, const QString& name)

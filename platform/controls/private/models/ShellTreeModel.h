@@ -44,7 +44,11 @@ public:
     bool hasFailed(const QModelIndex& index) const;
     // Lists the node's folder again (or tries again a folder that failed).
     void refresh(const QModelIndex& index);
-    // Puts the renamed item in place; its children are dropped and listed again on demand.
+    // Sees whether the node has subfolders now: lists it when it has not been, else lists it
+    // again.
+    void lookAgain(const QModelIndex& index);
+    // Puts the renamed item in place; its subtree stays, each listed node following its
+    // folder to the new path (subtreeMoved).
     void applyRename(const QModelIndex& index, const shell::ItemIdList& renamed);
     // Shows another name for the node, its item unchanged (a rename that is under way).
     void showName(const QModelIndex& index, const QString& name);
@@ -74,6 +78,9 @@ signals:
     void subfoldersSettled(const QModelIndex& index);
     // A folder of the tree will not be refreshed by itself: it cannot be watched.
     void watchUnavailable(const QString& message);
+    // The node was renamed (by the user or on the host): it and the nodes below it have new
+    // identifier lists, and no row of them has gone.
+    void subtreeMoved(const QModelIndex& index);
 
 private:
     using Node = ShellTreeNode;
@@ -99,6 +106,10 @@ private:
     // Removes every child row of node at once.
     void clearChildren(Node* node);
     void updateChildren(Node* node, const shell::ChildItems& items);
+    // A child renamed: the node stays with its subtree, under its new name.
+    void renameChild(Node* node, const QByteArray& oldId, const shell::ChildItem& item);
+    // Gives the node and its subtree the identifier lists below idList.
+    void moveSubtree(Node* node, const shell::ItemIdList& idList);
     // Moves a renamed child to its place among its siblings.
     void placeChild(Node* node, int row);
     // Makes the tree view ask again whether the node's children have children.

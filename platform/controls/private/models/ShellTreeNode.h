@@ -30,6 +30,8 @@ struct ShellTreeNode {
     Fetch fetch = Fetch::NotFetched;
     QString error;
     bool settledReported = false;
+    // Listed again after a rename kept its children: those its folder lacks go when listed.
+    bool prune = false;
 
     ShellTreeNode() = default;
     ShellTreeNode(ShellTreeNode* parent, const shell::ChildItem& item);

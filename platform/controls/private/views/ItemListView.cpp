@@ -138,13 +138,37 @@ bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 {
     if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
         return false;
+    // F2 renames the chosen item, never one that has only the focus frame.
+    if (trigger == EditKeyPressed && index.isValid() && index != chosenIndex(this))
+        return false;
     return QListView::edit(index, trigger, event);
 }
 
 void ItemListView::keyPressEvent(QKeyEvent* event)
 {
-    if (!emitViewKey(this, event))
-        QListView::keyPressEvent(event);
+    if (emitViewKey(this, event))
+        return;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && state() != EditingState) {
+        // Enter opens the chosen item, never one that has only the focus frame.
+        if (const QModelIndex chosen = chosenIndex(this); chosen.isValid())
+            emit activated(chosen);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ItemListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    chooseCurrentOnFocus(this, event);
+}
+
+void ItemListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    moveFrameOffRemoved(this, parent, start, end);
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void ItemListView::paintEvent(QPaintEvent* event)

@@ -8,9 +8,9 @@ namespace controls {
 // The list view of the shell list and of the file list box: uniform item sizes (so a
 // hundred thousand items lay out in no time), an optional fixed item height, the selection
 // drawn in the inactive highlight without focus (or not at all, with HideSelection), a right
-// click that selects the item under the mouse and opens its context menu, the shell views'
-// keys, and a note painted in place of the items when the folder could not be read. GUI
-// thread only.
+// click that selects the item under the mouse (beside the items: nothing) and opens its
+// context menu, the shell views' keys, all acting on the selected item only, and a note
+// painted in place of the items when the folder could not be read. GUI thread only.
 class ItemListView : public QListView {
     Q_OBJECT
 public:
@@ -58,6 +58,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Tab (any focus but a click's) chooses the item with the focus frame, as the keys act on
+    // the chosen item only.
+    void focusInEvent(QFocusEvent* event) override;
+    // Qt hands the selection of a removed item to its neighbour; here only the focus frame
+    // moves on, and nothing is selected that the user did not choose.
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

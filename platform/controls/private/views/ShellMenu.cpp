@@ -168,9 +168,11 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         return action;
     };
     const bool canChange = changeable();
-    add(QStringLiteral("actionOpen"), QStringLiteral("&Open"),
-        QStringList{QStringLiteral("document-open")}, QKeySequence(Qt::Key_Enter),
-        &ShellMenu::runOpen);
+    // No key opens the folder shown: Enter opens the chosen item.
+    add(QStringLiteral("actionOpen"),
+        forFolderShown ? QStringLiteral("&Open Folder") : QStringLiteral("&Open"),
+        QStringList{QStringLiteral("document-open")},
+        forFolderShown ? QKeySequence() : QKeySequence(Qt::Key_Enter), &ShellMenu::runOpen);
     // Only where Open is the desktop's (a tree opens its folders itself) and the item is on a
     // disk, as the applications get the file.
     if (!open && offerTrash && shell::Namespace::instance().hostPath(item))

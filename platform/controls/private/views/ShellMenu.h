@@ -35,6 +35,8 @@ struct ShellMenu {
     // False for the menu of the folder a list shows, opened on its empty space: a click
     // beside the items must not put the whole folder in the trash.
     bool offerTrash = true;
+    // The menu of the folder a list shows (offerTrash false too): its Open says so.
+    bool forFolderShown = false;
 
     // The menu, open; it is gone once it has closed.
     QMenu* popup(QWidget* parent, const QPoint& globalPos) const;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <utility>
 
 namespace controls {
 
@@ -66,13 +67,41 @@ void ShellTreeWidget::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // A click beside the nodes keeps the chosen folder: the caption, the lists and the keys
+    // go on acting on it, as the window shows.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        m_pressBesideNodes = true;
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    m_pressBesideNodes = false;
     QTreeView::mousePressEvent(event);
+}
+
+void ShellTreeWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (std::exchange(m_pressBesideNodes, false)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void ShellTreeWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag from beside the nodes selects nothing on its way.
+    if (m_pressBesideNodes) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
 }
 
 void ShellTreeWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index =
-        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : chosenIndex(this);
     emit contextMenuRequested(index, event->globalPos());
     event->accept();
 }
@@ -93,8 +122,41 @@ bool ShellTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent
 
 void ShellTreeWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (!emitViewKey(this, event))
-        QTreeView::keyPressEvent(event);
+    if (emitViewKey(this, event))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const QModelIndex chosen = chosenIndex(this);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (state() == EditingState || modifiers != Qt::NoModifier)
+            break;
+        // Enter opens the chosen folder, as the menu's Open does.
+        if (chosen.isValid())
+            emit openRequested(chosen);
+        event->accept();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Alt+Left and Alt+Right are no plain Left and Right (they mean back and forward
+        // where a view keeps a history; this one keeps none).
+        if (modifiers.testFlag(Qt::AltModifier)) {
+            event->accept();
+            return;
+        }
+        // Right on a folder without subfolders has nowhere to go: it neither scrolls the
+        // names sideways nor moves on. It has another look at the folder's contents.
+        if (event->key() == Qt::Key_Right && modifiers == Qt::NoModifier &&
+            currentIndex().isValid() && !model()->hasChildren(currentIndex())) {
+            emit lookAgainRequested(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void ShellTreeWidget::focusInEvent(QFocusEvent* event)

@@ -45,9 +45,15 @@ signals:
     // removes them itself, whatever the user then chooses.
     void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
                       const QPoint& globalPos);
+    // Enter on the chosen folder: open it (select and expand).
+    void openRequested(const QModelIndex& index);
+    // Right on a folder that shows no subfolders: see whether it has some now.
+    void lookAgainRequested(const QModelIndex& index);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -64,6 +70,7 @@ protected:
 private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
+    bool m_pressBesideNodes = false; // the mouse button went down beside the nodes
     QPersistentModelIndex m_marked;
     QPersistentModelIndex m_dragHover; // the node under a drag of files
     QTimer m_expandTimer;

@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <views/ViewKeys.h>
+
 namespace controls {
 
 // What the shell's list views do alike with the mouse and when empty.
 
 // A right press selects the item under the mouse first, so the highlight shows what the
-// menu acts on (beside the items the selection stays); true when the press was that.
+// menu acts on; beside the items the menu is the folder's, and no item stays highlighted.
+// True when the press was that.
 inline bool selectBeforeMenu(QAbstractItemView* view, QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton)
@@ -18,15 +21,51 @@ inline bool selectBeforeMenu(QAbstractItemView* view, QMouseEvent* event)
     const QModelIndex index = view->indexAt(event->position().toPoint());
     if (index.isValid())
         view->setCurrentIndex(index);
+    else if (view->selectionModel())
+        view->selectionModel()->clearSelection();
     event->accept();
     return true;
 }
 
-// The item a context menu is for: under the mouse, or the current one from the keyboard.
+// The item a context menu is for: under the mouse, or the chosen one from the keyboard.
 inline QModelIndex menuIndexOf(const QAbstractItemView* view, const QContextMenuEvent* event)
 {
     return event->reason() == QContextMenuEvent::Mouse ? view->indexAt(event->pos())
-                                                       : view->currentIndex();
+                                                       : chosenIndex(view);
+}
+
+// Tab (any focus but a click's or a window's) chooses the item with the focus frame, as the
+// keys act on the chosen item only. Called after the view's own focusInEvent.
+inline void chooseCurrentOnFocus(QAbstractItemView* view, const QFocusEvent* event)
+{
+    QItemSelectionModel* selection = view->selectionModel();
+    const QModelIndex current = view->currentIndex();
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason && selection && current.isValid() &&
+        !selection->hasSelection())
+        selection->select(current, QItemSelectionModel::ClearAndSelect |
+                                       (view->selectionBehavior() == QAbstractItemView::SelectRows
+                                            ? QItemSelectionModel::Rows
+                                            : QItemSelectionModel::NoUpdate));
+}
+
+// Qt hands the selection of a removed item to its neighbour; only the focus frame moves on,
+// and nothing is selected that the user did not choose. Called before the view's own
+// rowsAboutToBeRemoved.
+inline void moveFrameOffRemoved(QAbstractItemView* view, const QModelIndex& parent, int start,
+                                int end)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!view->model() || !current.isValid() || current.parent() != parent ||
+        current.row() < start || current.row() > end)
+        return;
+    const int rows = view->model()->rowCount(parent);
+    const int next = end + 1 < rows ? end + 1 : start - 1;
+    if (next >= 0)
+        view->selectionModel()->setCurrentIndex(
+            view->model()->index(next, current.column(), parent), QItemSelectionModel::NoUpdate);
+    else
+        view->selectionModel()->clearCurrentIndex();
 }
 
 // Paints `note` in place of the items of an empty view (e.g. why the folder could not be

@@ -5,6 +5,20 @@
 
 namespace controls {
 
+// The item the user has chosen: the selected one (the focus frame alone chooses nothing, so
+// that every key acts on what shows as chosen), or an invalid index.
+inline QModelIndex chosenIndex(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (!selection)
+        return {};
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current))
+        return current;
+    const QModelIndexList selected = selection->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
 // The keys the shell views give a meaning of their own (the controls' README names them).
 enum class ViewKey { None, Refresh, Trash, ContextMenu, Copy, Cut, Paste, Parent };
 
@@ -51,8 +65,9 @@ template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
         emit view->trashRequested();
         break;
     case ViewKey::ContextMenu: {
-        // The menu of the current item opens at the item, or at the view's corner.
-        const QModelIndex index = view->currentIndex();
+        // The menu of the chosen item opens at the item; with none chosen, the view's own
+        // menu opens at its corner.
+        const QModelIndex index = chosenIndex(view);
         const QRect place = index.isValid() ? view->visualRect(index) : QRect();
         emit view->contextMenuRequested(
             index, view->viewport()->mapToGlobal(place.isValid() ? place.center() : QPoint()));
