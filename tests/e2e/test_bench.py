@@ -315,7 +315,10 @@ class FormSettings(BenchTest):
         self.wait_focus(bench, "ShellListView1")
 
     def right_click(self, bench):
-        bench.click(bench.tree_item("Work"))
+        # A click on the node already chosen would start its rename a moment later, as a
+        # slow second click does.
+        if bench.selected_tree_items() != ["Work"]:
+            bench.click(bench.tree_item("Work"))
         bench.click(bench.tree_item("Samples"), button=3)
         popup = wait_for("the context menu", lambda: [
             window for window in bench.windows() if window != bench.main_window()])

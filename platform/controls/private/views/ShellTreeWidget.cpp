@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <utility>
 
 namespace controls {
 
@@ -67,35 +66,20 @@ void ShellTreeWidget::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // A click beside the nodes keeps the chosen folder: the caption, the lists and the keys
-    // go on acting on it, as the window shows.
-    if (!indexAt(event->position().toPoint()).isValid()) {
-        m_pressBesideNodes = true;
-        setFocus(Qt::MouseFocusReason);
-        event->accept();
-        return;
-    }
-    m_pressBesideNodes = false;
     QTreeView::mousePressEvent(event);
 }
 
-void ShellTreeWidget::mouseReleaseEvent(QMouseEvent* event)
+QItemSelectionModel::SelectionFlags ShellTreeWidget::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
 {
-    if (std::exchange(m_pressBesideNodes, false)) {
-        event->accept();
-        return;
-    }
-    QTreeView::mouseReleaseEvent(event);
-}
-
-void ShellTreeWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    // A drag from beside the nodes selects nothing on its way.
-    if (m_pressBesideNodes) {
-        event->accept();
-        return;
-    }
-    QTreeView::mouseMoveEvent(event);
+    // A click beside the nodes keeps the chosen folder: the caption, the lists and the keys go
+    // on acting on it, as the window shows.
+    if (!index.isValid() && event &&
+        (event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
 }
 
 void ShellTreeWidget::contextMenuEvent(QContextMenuEvent* event)

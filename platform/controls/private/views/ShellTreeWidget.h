@@ -52,8 +52,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -70,7 +70,6 @@ protected:
 private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
-    bool m_pressBesideNodes = false; // the mouse button went down beside the nodes
     QPersistentModelIndex m_marked;
     QPersistentModelIndex m_dragHover; // the node under a drag of files
     QTimer m_expandTimer;
