@@ -641,6 +641,8 @@ void tst_TShellListView::newFolderInTheEmptySpace()
     for (const QString& name : taken)
         QVERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/") + name)));
     QVERIFY(answerer.texts().isEmpty());
+}
+
 void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
 {
     QTest::addColumn<QString>("change");
