@@ -21,17 +21,17 @@
 // order is painted, against statx of every entry on the machine's cores and a parallel sort
 // of the keys; its memory against the limit's view of the names with 16 bytes each.
 
-#include <models/FolderListModel.h>
-#include <views/DetailsView.h>
-#include <views/ItemListView.h>
-#include <controls/LargeFolderMemory.h>
 #include "PeakMemory.h"
 #include "Timing.h"
-#include <models/ShellTreeModel.h>
-#include <views/ShellTreeWidget.h>
+#include <controls/LargeFolderMemory.h>
 #include <controls/TFileListBox.h>
 #include <controls/TShellListView.h>
 #include <controls/TShellTreeView.h>
+#include <models/FolderListModel.h>
+#include <models/ShellTreeModel.h>
+#include <views/DetailsView.h>
+#include <views/ItemListView.h>
+#include <views/ShellTreeWidget.h>
 
 #include <forms/Framework.h>
 #include <shell/Namespace.h>
@@ -474,8 +474,8 @@ double addToShown(TFileListBox* box, const QString& dir, const QString& elsewher
 {
     const int before = box->model()->rowCount();
     for (int i = 0; i < addedFiles; ++i) {
-        const int fd = ::open(addedFileName(dir, i).constData(), O_WRONLY | O_CREAT | O_CLOEXEC,
-                              0644);
+        const int fd =
+            ::open(addedFileName(dir, i).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }
@@ -815,12 +815,13 @@ int main(int argc, char** argv)
             // The expand is timed once C:\'s own children are settled: the look into them
             // (one holds a million files) is other work, and would run beside it.
             QList<QPersistentModelIndex> settledAbove;
-            auto above = QObject::connect(
-                tree->model(), &controls::ShellTreeModel::subfoldersSettled,
-                [&](const QModelIndex& index) { settledAbove.append(index); });
+            auto above =
+                QObject::connect(tree->model(), &controls::ShellTreeModel::subfoldersSettled,
+                                 [&](const QModelIndex& index) { settledAbove.append(index); });
             tree->SetRoot(QStringLiteral("rfDesktop"));
             const QModelIndex mixedIndex = reveal(QStringLiteral("C:\\mixed"));
-            waitFor([&] { return settledAbove.contains(QPersistentModelIndex(mixedIndex.parent())); });
+            waitFor(
+                [&] { return settledAbove.contains(QPersistentModelIndex(mixedIndex.parent())); });
             QObject::disconnect(above);
             bool settled = false;
             auto connection =
@@ -876,9 +877,8 @@ int main(int argc, char** argv)
             header->setSortIndicator(controls::FolderListModel::NameColumn, Qt::AscendingOrder);
             waitDetailsPainted(details);
             bool sorted = false;
-            auto connection =
-                QObject::connect(details->model(), &controls::FolderListModel::orderApplied,
-                                 [&] { sorted = true; });
+            auto connection = QObject::connect(
+                details->model(), &controls::FolderListModel::orderApplied, [&] { sorted = true; });
             StallWatch stalls;
             QElapsedTimer timer;
             timer.start();
@@ -899,10 +899,16 @@ int main(int argc, char** argv)
             };
         };
         takeTurns(
-            rounds, [&](bool measured) { sortBy(controls::FolderListModel::DateColumn, sortDate, measured); },
+            rounds,
+            [&](bool measured) {
+                sortBy(controls::FolderListModel::DateColumn, sortDate, measured);
+            },
             limitSorted(QStringLiteral("--limit-stat-sort-date"), limitDate));
         takeTurns(
-            rounds, [&](bool measured) { sortBy(controls::FolderListModel::SizeColumn, sortSize, measured); },
+            rounds,
+            [&](bool measured) {
+                sortBy(controls::FolderListModel::SizeColumn, sortSize, measured);
+            },
             limitSorted(QStringLiteral("--limit-stat-sort-size"), limitSize));
     }
     showIn(details, QStringLiteral("C:\\small"));

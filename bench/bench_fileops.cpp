@@ -62,8 +62,8 @@ void writeFile(const QByteArray& path, qint64 size, std::mt19937& random)
 // Makes the sources below root once: big (one file) and tree/ (small files in folders).
 void makeFixtures(const QByteArray& root, qint64 bigSize, int smallFiles)
 {
-    const QByteArray stamp = root + "/made-" + QByteArray::number(bigSize) + "-" +
-                             QByteArray::number(smallFiles);
+    const QByteArray stamp =
+        root + "/made-" + QByteArray::number(bigSize) + "-" + QByteArray::number(smallFiles);
     if (::access(stamp.constData(), F_OK) == 0)
         return;
     std::mt19937 random(18);
@@ -106,8 +106,7 @@ double longestStall = 0;
 double copyOurs(const QByteArray& source, const QByteArray& destination)
 {
     StallWatch stalls;
-    shell::FileOperation operation(
-        {shell::FileOperationKind::Copy, {source}, destination, {}});
+    shell::FileOperation operation({shell::FileOperationKind::Copy, {source}, destination, {}});
     bool done = false;
     bool clean = false;
     QObject::connect(&operation, &shell::FileOperation::conflictAsked,
@@ -172,8 +171,7 @@ std::pair<double, double> measure(int rounds, const QByteArray& source,
         if (round % 2 == 0) {
             runOurs(true);
             runCp(true);
-        }
-        else {
+        } else {
             runCp(true);
             runOurs(true);
         }
@@ -207,8 +205,7 @@ int main(int argc, char** argv)
     if (!fixtures.isEmpty()) {
         QDir().mkpath(fixtures);
         sources = QFile::encodeName(QDir(fixtures).absolutePath());
-    }
-    else
+    } else
         ::mkdir(sources.constData(), 0755);
     makeFixtures(sources, bigSize, smallFiles);
     const QByteArray disk = work + "/disk";
@@ -240,11 +237,10 @@ int main(int argc, char** argv)
     if (mounted)
         ::umount2(other.constData(), MNT_DETACH);
 
-    const double big = other.isEmpty() ? bigOurs / bigCp
-                                       : std::max(bigOurs / bigCp, bigOursOther / bigCpOther);
-    const double tree = other.isEmpty()
-                            ? treeOurs / treeCp
-                            : std::max(treeOurs / treeCp, treeOursOther / treeCpOther);
+    const double big =
+        other.isEmpty() ? bigOurs / bigCp : std::max(bigOurs / bigCp, bigOursOther / bigCpOther);
+    const double tree = other.isEmpty() ? treeOurs / treeCp
+                                        : std::max(treeOurs / treeCp, treeOursOther / treeCpOther);
     const QByteArray bigName = quick ? "256 MB" : "1 GB";
     std::printf("copy-1g ratio %.2f\n", big);
     std::printf("copy-10k ratio %.2f\n", tree);

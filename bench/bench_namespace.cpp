@@ -5,10 +5,10 @@
 // Modes: no argument runs everything; "memory-raw DIR" and "memory-namespace DIR" are the
 // child processes that hold one listing and print their peak resident memory in kB.
 
+#include "PeakMemory.h"
 #include <shell/Folder.h>
 #include <shell/Namespace.h>
 #include <shell/NamespaceDescription.h>
-#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,16 +1,18 @@
 #include "Unit1.h"
 
-#include <forms/FormTable.h>
-#include <forms/ShowMessage.h>
 #include <controls/TFileListBox.h>
-#include <forms/TPanel.h>
 #include <controls/TShellListView.h>
 #include <controls/TShellTreeView.h>
+#include <forms/FormTable.h>
+#include <forms/ShowMessage.h>
+#include <forms/TPanel.h>
 #include <forms/TSplitter.h>
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(forms::Component* Owner) : TForm(Owner) {}
+TForm1::TForm1(forms::Component* Owner) : TForm(Owner)
+{
+}
 
 const forms::FormTable& TForm1::formTable()
 {
@@ -46,9 +48,9 @@ void TForm1::ShellTreeView1Change(forms::Component* /*Sender*/, TTreeNode* /*Nod
 
 void TForm1::FormCreate(forms::Component* /*Sender*/)
 {
-    ShowMessage(QStringLiteral(
-        "This program is used for testing ShellTreeView with FileListBox.\r"
-        "When you browse a cd-burner, not a cd-reader! And you browse other\r"
-        "directories than those in the root, you'll notice that the FileListBox\r"
-        "and the path displayed on the form's caption will not change!"));
+    ShowMessage(
+        QStringLiteral("This program is used for testing ShellTreeView with FileListBox.\r"
+                       "When you browse a cd-burner, not a cd-reader! And you browse other\r"
+                       "directories than those in the root, you'll notice that the FileListBox\r"
+                       "and the path displayed on the form's caption will not change!"));
 }

@@ -1,8 +1,8 @@
 // The bench's entry: start the framework, create the main form, run until it closes.
-#include <forms/Framework.h>
-#include <controls/LargeFolderMemory.h>
-#include <forms/TApplication.h>
 #include "Unit1.h"
+#include <controls/LargeFolderMemory.h>
+#include <forms/Framework.h>
+#include <forms/TApplication.h>
 
 int main(int argc, char** argv)
 {

@@ -10,7 +10,9 @@
 TFilesForm* FilesForm = nullptr;
 QByteArray TFilesForm::hostFolder;
 
-TFilesForm::TFilesForm(forms::Component* Owner) : TForm(Owner) {}
+TFilesForm::TFilesForm(forms::Component* Owner) : TForm(Owner)
+{
+}
 
 const forms::FormTable& TFilesForm::formTable()
 {

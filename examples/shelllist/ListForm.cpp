@@ -10,7 +10,9 @@ TListForm* ListForm = nullptr;
 TViewStyle TListForm::viewStyle = vsReport;
 QByteArray TListForm::hostFolder;
 
-TListForm::TListForm(forms::Component* Owner) : TForm(Owner) {}
+TListForm::TListForm(forms::Component* Owner) : TForm(Owner)
+{
+}
 
 const forms::FormTable& TListForm::formTable()
 {

@@ -15,8 +15,10 @@ namespace {
 
 std::optional<TViewStyle> styleNamed(const char* name)
 {
-    static const std::pair<const char*, TViewStyle> styles[] = {
-        {"vsIcon", vsIcon}, {"vsSmallIcon", vsSmallIcon}, {"vsList", vsList}, {"vsReport", vsReport}};
+    static const std::pair<const char*, TViewStyle> styles[] = {{"vsIcon", vsIcon},
+                                                                {"vsSmallIcon", vsSmallIcon},
+                                                                {"vsList", vsList},
+                                                                {"vsReport", vsReport}};
     for (const auto& [styleName, style] : styles)
         if (std::strcmp(name, styleName) == 0)
             return style;
@@ -46,7 +48,8 @@ int main(int argc, char** argv)
         }
     }
     const QString folder = next < argc ? QFile::decodeName(argv[next]) : QStringLiteral(".");
-    TListForm::hostFolder = QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    TListForm::hostFolder =
+        QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
 
     forms::Framework framework(argc, argv);
     Application->Initialize();

@@ -6,15 +6,16 @@
 
 TTreeForm* TreeForm = nullptr;
 
-TTreeForm::TTreeForm(forms::Component* Owner) : TForm(Owner) {}
+TTreeForm::TTreeForm(forms::Component* Owner) : TForm(Owner)
+{
+}
 
 const forms::FormTable& TTreeForm::formTable()
 {
     static const forms::FormTable table(
         QStringLiteral("TTreeForm"), QStringLiteral(":/forms/TreeForm.form"),
         {forms::field(QStringLiteral("ShellTreeView1"), &TTreeForm::ShellTreeView1)},
-        {forms::handler(QStringLiteral("ShellTreeView1Change"),
-                        &TTreeForm::ShellTreeView1Change)});
+        {forms::handler(QStringLiteral("ShellTreeView1Change"), &TTreeForm::ShellTreeView1Change)});
     return table;
 }
 

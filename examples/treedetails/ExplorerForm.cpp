@@ -8,7 +8,9 @@
 
 TExplorerForm* ExplorerForm = nullptr;
 
-TExplorerForm::TExplorerForm(forms::Component* Owner) : TForm(Owner) {}
+TExplorerForm::TExplorerForm(forms::Component* Owner) : TForm(Owner)
+{
+}
 
 const forms::FormTable& TExplorerForm::formTable()
 {

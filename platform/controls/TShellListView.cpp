@@ -4,11 +4,11 @@
 #include <models/FolderListModel.h>
 #include <views/DetailsView.h>
 #include <views/ItemListView.h>
-#include <views/ShellListFrame.h>
 #include <views/NamespaceNotices.h>
 #include <views/NewItemWatch.h>
 #include <views/PasteOperation.h>
 #include <views/RenameDelegate.h>
+#include <views/ShellListFrame.h>
 #include <views/ShellMenu.h>
 
 #include <views/ViewColors.h>
@@ -148,9 +148,9 @@ void TShellListView::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     m_model->setEditable(!readOnly);
-    const auto triggers = readOnly ? QAbstractItemView::NoEditTriggers
-                                   : QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::SelectedClicked;
+    const auto triggers =
+        readOnly ? QAbstractItemView::NoEditTriggers
+                 : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
     m_view->setEditTriggers(triggers);
     if (auto* details = m_frame->details())
         details->setEditTriggers(triggers);
@@ -235,8 +235,10 @@ void TShellListView::open(const QModelIndex& index)
     if (!index.isValid())
         return;
     const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id().toByteArray());
-    forms::guarded(
-        [&] { shell::Namespace::instance().open(item, m_view, [] {}, controls::reportVerbFailure); });
+    forms::guarded([&] {
+        shell::Namespace::instance().open(
+            item, m_view, [] {}, controls::reportVerbFailure);
+    });
 }
 
 void TShellListView::rename(const QModelIndex& index, const QString& newName)

@@ -1,7 +1,7 @@
 #include <forms/ShowMessage.h>
 
-#include <widgets/MessageDialog.h>
 #include <forms/TApplication.h>
+#include <widgets/MessageDialog.h>
 
 #include <QCoreApplication>
 

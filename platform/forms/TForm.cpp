@@ -1,10 +1,10 @@
 #include <forms/TForm.h>
 
 #include <forms/FormTable.h>
-#include <widgets/FormWindow.h>
-#include <layout/LayoutReader.h>
 #include <forms/Properties.h>
 #include <forms/TApplication.h>
+#include <layout/LayoutReader.h>
+#include <widgets/FormWindow.h>
 #include <widgets/WindowCentring.h>
 
 namespace {

@@ -1,7 +1,7 @@
 #include <forms/TPanel.h>
 
-#include <widgets/PanelWidget.h>
 #include <forms/Properties.h>
+#include <widgets/PanelWidget.h>
 
 namespace {
 

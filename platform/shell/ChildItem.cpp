@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QMutex>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -394,8 +394,9 @@ void releaseChildren(ChildItems&& items)
     // would wait at exit for a thread that never came. Without a thread it is freed here,
     // as the task is unwound.
     try {
-        std::thread([released = std::move(released)]() mutable { released = ChildItems(); })
-            .detach();
+        std::thread([released = std::move(released)]() mutable {
+            released = ChildItems();
+        }).detach();
     } catch (const std::exception&) { // the list went with the unmade thread's task
     }
 }

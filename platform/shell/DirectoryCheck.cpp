@@ -1,7 +1,7 @@
 #include <shell/DirectoryCheck.h>
 
-#include <host/HostDirectory.h>
 #include <drives/HostDrives.h>
+#include <host/HostDirectory.h>
 #include <host/JobReport.h>
 #include <host/WorkerPool.h>
 

@@ -7,7 +7,8 @@
 namespace shell {
 
 FileOperation::FileOperation(Request request, QObject* parent)
-    : QObject(parent), m_request(std::move(request)), m_shared(std::make_shared<FileOperationState>())
+    : QObject(parent), m_request(std::move(request)),
+      m_shared(std::make_shared<FileOperationState>())
 {
     qRegisterMetaType<FileOperationProgress>();
     qRegisterMetaType<FileConflict>();

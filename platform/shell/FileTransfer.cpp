@@ -84,13 +84,12 @@ std::optional<FileTransfer> FileTransfer::read(const QHash<QString, QByteArray>&
         addUri(&transfer, uri);
     if (transfer.paths.isEmpty() && transfer.notLocal.isEmpty())
         return std::nullopt;
-    transfer.operation = trimmedLine(formats.value(kdeCutFormat)) == "1" ? Operation::Cut
-                                                                           : Operation::Copy;
+    transfer.operation =
+        trimmedLine(formats.value(kdeCutFormat)) == "1" ? Operation::Cut : Operation::Copy;
     return transfer;
 }
 
-QHash<QString, QByteArray> FileTransfer::write(const QList<QByteArray>& paths,
-                                               Operation operation)
+QHash<QString, QByteArray> FileTransfer::write(const QList<QByteArray>& paths, Operation operation)
 {
     QByteArray list;
     QByteArray gnome = operation == Operation::Cut ? "cut" : "copy";

@@ -3,8 +3,8 @@
 #include <listing/FolderCache.h>
 #include <listing/FolderLister.h>
 #include <listing/FolderWatch.h>
-#include <shell/Namespace.h>
 #include <names/NamespaceMap.h>
+#include <shell/Namespace.h>
 
 #include <QSet>
 #include <QThreadPool>
@@ -546,9 +546,8 @@ void Folder::releaseIndexes()
         m_indexes.clear();
         return;
     }
-    QThreadPool::globalInstance()->start([indexes = std::move(m_indexes)]() mutable {
-        indexes = {};
-    });
+    QThreadPool::globalInstance()->start(
+        [indexes = std::move(m_indexes)]() mutable { indexes = {}; });
     m_indexes = {};
 }
 

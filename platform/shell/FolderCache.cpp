@@ -1,7 +1,7 @@
 #include <listing/FolderCache.h>
 
-#include <shell/Folder.h>
 #include <host/WorkerPool.h>
+#include <shell/Folder.h>
 
 namespace shell {
 
@@ -40,8 +40,9 @@ void FolderCache::start(Folder* folder, ListRequest request)
     request.afterFirstBatch = m_firstBatchHook;
     request.maxEntries = m_entryLimit > 0 ? m_entryLimit : maxListingEntries;
     m_jobs.insert(request.job, folder);
-    m_pool.run(
-        [request = std::move(request), relay = m_relay]() mutable { FolderLister(request, *relay).run(); });
+    m_pool.run([request = std::move(request), relay = m_relay]() mutable {
+        FolderLister(request, *relay).run();
+    });
 }
 
 void FolderCache::finish(quint64 job)

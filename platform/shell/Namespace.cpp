@@ -1,17 +1,17 @@
 #include <shell/Namespace.h>
 
-#include <host/BoundedCall.h>
 #include <drives/DriveReader.h>
-#include <shell/DesktopApplications.h>
 #include <drives/HostDrives.h>
-#include <names/HostNames.h>
 #include <drives/HostStorage.h>
-#include <verbs/HostTrash.h>
 #include <drives/MountWatcher.h>
-#include <shell/NamespaceDescription.h>
-#include <names/NamespacePrivate.h>
 #include <drives/NamespaceStartup.h>
+#include <host/BoundedCall.h>
+#include <names/HostNames.h>
+#include <names/NamespacePrivate.h>
+#include <shell/DesktopApplications.h>
+#include <shell/NamespaceDescription.h>
 #include <shell/ShellError.h>
+#include <verbs/HostTrash.h>
 #include <verbs/ShellVerbs.h>
 #include <verbs/VerbRunner.h>
 
@@ -404,7 +404,7 @@ void Namespace::openWith(const QList<ItemIdList>& items, const QString& applicat
 }
 
 std::optional<ShellVerbs::Target> Namespace::Private::verbTarget(const ItemLocation& location,
-                                                                const ItemIdList& item) const
+                                                                 const ItemIdList& item) const
 {
     const auto root = map.rootDirectory(location);
     if (!root)
@@ -431,8 +431,8 @@ void Namespace::Private::runVerb(const ItemIdList& item, const QString& what,
 }
 
 void Namespace::Private::runOnHost(const QString& what, std::function<QString()> work,
-                                   QObject* context, std::function<void()> done,
-                                   VerbFailed failed, std::function<void()> answered,
+                                   QObject* context, std::function<void()> done, VerbFailed failed,
+                                   std::function<void()> answered,
                                    QString (*notAnswered)(bool begun))
 {
     const bool hasContext = context != nullptr;
@@ -445,8 +445,7 @@ void Namespace::Private::runOnHost(const QString& what, std::function<QString()>
             if (outcome.answered && outcome.reason.isEmpty()) {
                 if (!hasContext || guard)
                     done();
-            }
-            else if (outcome.answered)
+            } else if (outcome.answered)
                 failed(ShellError(what + QStringLiteral(": ") + outcome.reason));
             else
                 failed(ShellError(what + notAnswered(outcome.begun),

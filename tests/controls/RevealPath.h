@@ -4,8 +4,8 @@
 // another: each node on the way is opened with `open` (a view's expand, or the model's
 // fetchMore) and the next one waited for. Needs QtCore only, so the benchmarks use it too.
 
-#include <shell/Namespace.h>
 #include <models/ShellTreeModel.h>
+#include <shell/Namespace.h>
 
 #include <QtCore/qtestsupport_core.h>
 #include <functional>

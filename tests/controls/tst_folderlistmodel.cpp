@@ -1,15 +1,15 @@
+#include "ViewHelpers.h"
 #include <models/FolderListModel.h>
 #include <models/NameOrder.h>
-#include "ViewHelpers.h"
 
 #include <shell/Folder.h>
 #include <shell/Namespace.h>
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QItemSelectionModel>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -304,7 +304,6 @@ void makeFileOf(const ShellFixture& fixture, const QString& relative, int size, 
     setTime(fixture, relative, seconds);
 }
 
-
 } // namespace
 
 void tst_FolderListModel::sortsByColumn_data()
@@ -316,23 +315,27 @@ void tst_FolderListModel::sortsByColumn_data()
     // Folders come first in either direction; names differ in case and digits only; two
     // files have one size, two one time: ties go by name, backwards when descending.
     QTest::newRow("name") << int(RowOrder::Name) << false
-                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+                          << QStringList{"alpha dir", "Zeta",    "a.txt",
+                                         "B2.txt",    "b10.txt", "c.png"};
     QTest::newRow("name descending")
         << int(RowOrder::Name) << true
         << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
     QTest::newRow("size") << int(RowOrder::Size) << false
-                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+                          << QStringList{"alpha dir", "Zeta",    "a.txt",
+                                         "B2.txt",    "b10.txt", "c.png"};
     QTest::newRow("size descending")
         << int(RowOrder::Size) << true
         << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
     QTest::newRow("date") << int(RowOrder::Date) << false
-                          << QStringList{"Zeta", "alpha dir", "B2.txt", "b10.txt", "c.png", "a.txt"};
+                          << QStringList{"Zeta",    "alpha dir", "B2.txt",
+                                         "b10.txt", "c.png",     "a.txt"};
     QTest::newRow("date descending")
         << int(RowOrder::Date) << true
         << QStringList{"alpha dir", "Zeta", "a.txt", "c.png", "b10.txt", "B2.txt"};
     // "plain text document" before "PNG image".
     QTest::newRow("type") << int(RowOrder::Type) << false
-                          << QStringList{"alpha dir", "Zeta", "a.txt", "B2.txt", "b10.txt", "c.png"};
+                          << QStringList{"alpha dir", "Zeta",    "a.txt",
+                                         "B2.txt",    "b10.txt", "c.png"};
     QTest::newRow("type descending")
         << int(RowOrder::Type) << true
         << QStringList{"Zeta", "alpha dir", "c.png", "b10.txt", "B2.txt", "a.txt"};
@@ -362,7 +365,8 @@ void tst_FolderListModel::sortsByColumn()
     QTRY_COMPARE(names(), expected);
 
     FolderListModel inOrder;
-    QAbstractItemModelTester tester(&inOrder, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&inOrder,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     inOrder.setOrder(order);
     QSignalSpy inOrderFilled(&inOrder, &FolderListModel::filled);
     inOrder.setFolder(folderOf(QStringLiteral("C:\\dir")));
@@ -476,8 +480,8 @@ void tst_FolderListModel::showsColumnTexts_data()
     QTest::addColumn<QString>("expected");
     const QMimeDatabase types;
     const QLocale locale;
-    const QString time =
-        locale.toString(QDateTime::fromSecsSinceEpoch(86400 * 365).toLocalTime(), QLocale::ShortFormat);
+    const QString time = locale.toString(QDateTime::fromSecsSinceEpoch(86400 * 365).toLocalTime(),
+                                         QLocale::ShortFormat);
     QTest::newRow("name") << "notes.TXT" << int(FolderListModel::NameColumn) << "notes.TXT";
     QTest::newRow("size in the desktop's units")
         << "notes.TXT" << int(FolderListModel::SizeColumn) << locale.formattedDataSize(1536);
@@ -491,8 +495,9 @@ void tst_FolderListModel::showsColumnTexts_data()
         << "photo.png" << int(FolderListModel::TypeColumn)
         << types.mimeTypeForName(QStringLiteral("image/png")).comment();
     QTest::newRow("a folder has no size") << "folder" << int(FolderListModel::SizeColumn) << "";
-    QTest::newRow("a folder's type") << "folder" << int(FolderListModel::TypeColumn)
-                                     << types.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    QTest::newRow("a folder's type")
+        << "folder" << int(FolderListModel::TypeColumn)
+        << types.mimeTypeForName(QStringLiteral("inode/directory")).comment();
     QTest::newRow("a folder's time") << "folder" << int(FolderListModel::DateColumn) << time;
 }
 

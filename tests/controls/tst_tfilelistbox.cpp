@@ -1,15 +1,15 @@
-#include <models/FolderListModel.h>
-#include <views/ItemListView.h>
 #include "LoopTurns.h"
 #include "PermissionsEnforced.h"
 #include "ViewHelpers.h"
 #include <controls/TFileListBox.h>
+#include <models/FolderListModel.h>
+#include <views/ItemListView.h>
 
 #include <FaultMount.h>
+#include <forms/TApplication.h>
 #include <names/DescriptionReader.h>
 #include <shell/DirectoryCheck.h>
 #include <shell/ShellError.h>
-#include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>

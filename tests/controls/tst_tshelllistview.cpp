@@ -647,7 +647,8 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("selectedAfter");
-    QTest::newRow("renamed: the selection follows it") << "rename" << "b 9b.txt";
+    QTest::newRow("renamed: the selection follows it") << "rename"
+                                                       << "b 9b.txt";
     QTest::newRow("removed: nothing is selected") << "remove" << QString();
 }
 
@@ -666,9 +667,9 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
     // Watched once a first change has come through; the one below comes through the watch.
     m_fixture->makeFile(QStringLiteral("c/dir/first.txt"));
     QTRY_VERIFY(m_list->model()->rowOf("first.txt") >= 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(m_list->model()->index(m_list->model()->rowOf("b 9.txt")))
-                          .center());
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {},
+        view->visualRect(m_list->model()->index(m_list->model()->rowOf("b 9.txt"))).center());
     QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
     const QByteArray from = QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
     if (change == QLatin1String("rename")) {
@@ -700,7 +701,7 @@ void tst_TShellListView::keysActOnTheChosenItem_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("chosen"); // what the keys act on; empty: nothing
     QTest::newRow("Tab into the list chooses the item with the focus frame") << "tab"
-                                                                              << "A.txt";
+                                                                             << "A.txt";
     QTest::newRow("the chosen item removed: the focus frame alone chooses nothing")
         << "remove" << QString();
 }
@@ -780,7 +781,8 @@ void tst_TShellListView::rightClickBesideItemsClearsTheSelection()
     const QPoint beside(view->viewport()->width() - 2, view->viewport()->height() - 2);
     QVERIFY(!view->indexAt(beside).isValid());
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, beside);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, beside, view->viewport()->mapToGlobal(beside));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, beside,
+                            view->viewport()->mapToGlobal(beside));
     QApplication::sendEvent(view->viewport(), &event);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
@@ -883,7 +885,9 @@ void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
     QCOMPARE(header->count(), 4);
     QStringList titles;
     for (int section = 0; section < header->count(); ++section)
-        titles << m_list->model()->headerData(header->logicalIndex(section), Qt::Horizontal).toString();
+        titles << m_list->model()
+                      ->headerData(header->logicalIndex(section), Qt::Horizontal)
+                      .toString();
     QCOMPARE(titles, (QStringList{"Name", "Size", "Type", "Date Modified"}));
     QVERIFY(header->sectionsMovable());
     QVERIFY(header->sectionsClickable());
@@ -895,8 +899,9 @@ void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
     // Each click elsewhere in the section, so that two are not taken for a double click.
     int offset = 5;
     const auto clickSection = [&](int logical) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(logical) + offset, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(logical) + offset, header->height() / 2));
         offset += 30;
     };
     const auto current = [&] {

@@ -938,13 +938,13 @@ void tst_TShellTreeView::outsideRenameKeepsTheChosenFolder()
     // Watched once a first change has come through, in each folder on the way.
     m_fixture->makeDir(QStringLiteral("c/first"));
     m_fixture->makeDir(QStringLiteral("c/alpha/first"));
-    QTRY_VERIFY(m_tree->model()->indexOf(shell::Namespace::instance().waitForItem(
-                                            QStringLiteral("C:\\alpha\\first")))
-                    .isValid());
     QTRY_VERIFY(
         m_tree->model()
-            ->indexOf(shell::Namespace::instance().waitForItem(QStringLiteral("C:\\first")))
+            ->indexOf(shell::Namespace::instance().waitForItem(QStringLiteral("C:\\alpha\\first")))
             .isValid());
+    QTRY_VERIFY(m_tree->model()
+                    ->indexOf(shell::Namespace::instance().waitForItem(QStringLiteral("C:\\first")))
+                    .isValid());
     m_changes.clear();
     const QString from = m_fixture->host(QStringLiteral("c/") + renamed);
     const QString to = QFileInfo(from).path() + QLatin1Char('/') + newName;
@@ -1044,14 +1044,12 @@ void tst_TShellTreeView::treeKeys_data()
         << "C:\\gamma" << false << int(Qt::Key_Right) << 0 << "C:\\gamma" << false;
     QTest::newRow("Right on a folder with subfolders expands it")
         << "C:\\alpha" << false << int(Qt::Key_Right) << 0 << "C:\\alpha" << true;
-    QTest::newRow("Alt+Right is no Right")
-        << "C:\\alpha" << false << int(Qt::Key_Right) << int(Qt::AltModifier) << "C:\\alpha"
-        << false;
+    QTest::newRow("Alt+Right is no Right") << "C:\\alpha" << false << int(Qt::Key_Right)
+                                           << int(Qt::AltModifier) << "C:\\alpha" << false;
     QTest::newRow("Alt+Left is no Left")
-        << "C:\\alpha" << true << int(Qt::Key_Left) << int(Qt::AltModifier) << "C:\\alpha"
-        << true;
-    QTest::newRow("Backspace: the parent") << "C:\\alpha\\inner" << false
-                                           << int(Qt::Key_Backspace) << 0 << "C:\\alpha" << true;
+        << "C:\\alpha" << true << int(Qt::Key_Left) << int(Qt::AltModifier) << "C:\\alpha" << true;
+    QTest::newRow("Backspace: the parent")
+        << "C:\\alpha\\inner" << false << int(Qt::Key_Backspace) << 0 << "C:\\alpha" << true;
     QTest::newRow("Alt+Up: the parent") << "C:\\alpha\\inner" << false << int(Qt::Key_Up)
                                         << int(Qt::AltModifier) << "C:\\alpha" << true;
 }

@@ -24,10 +24,14 @@ const QString uriList = QStringLiteral("text/uri-list");
 QString actionName(Qt::DropAction action)
 {
     switch (action) {
-    case Qt::CopyAction: return QStringLiteral("copy");
-    case Qt::MoveAction: return QStringLiteral("move");
-    case Qt::LinkAction: return QStringLiteral("link");
-    default: return QStringLiteral("none");
+    case Qt::CopyAction:
+        return QStringLiteral("copy");
+    case Qt::MoveAction:
+        return QStringLiteral("move");
+    case Qt::LinkAction:
+        return QStringLiteral("link");
+    default:
+        return QStringLiteral("none");
     }
 }
 

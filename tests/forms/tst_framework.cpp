@@ -1,7 +1,7 @@
-#include <forms/Framework.h>
 #include "ModalAnswerer.h"
-#include <forms/ShowMessage.h>
 #include "TestForm.h"
+#include <forms/Framework.h>
+#include <forms/ShowMessage.h>
 
 #include <QApplication>
 #include <QProcess>
@@ -70,9 +70,17 @@ private slots:
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         QStringList arguments{"--child", mode};
         if (mode == "options")
-            arguments << "-qwindowtitle" << "Other" << "-qwindowgeometry" << "50x40+1+1"
-                      << "-style" << "windows" << "-reverse" << "-platform" << "minimal"
-                      << "-title" << "Other";
+            arguments << "-qwindowtitle"
+                      << "Other"
+                      << "-qwindowgeometry"
+                      << "50x40+1+1"
+                      << "-style"
+                      << "windows"
+                      << "-reverse"
+                      << "-platform"
+                      << "minimal"
+                      << "-title"
+                      << "Other";
         QProcess child;
         child.start(program, arguments);
         QVERIFY(child.waitForFinished(60000));

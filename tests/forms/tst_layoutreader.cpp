@@ -1,9 +1,9 @@
 #include <forms/FormTable.h>
 #include <forms/LayoutError.h>
-#include <layout/LayoutReader.h>
 #include <forms/Properties.h>
 #include <forms/TForm.h>
 #include <forms/TPanel.h>
+#include <layout/LayoutReader.h>
 
 #include <QTest>
 #include <memory>

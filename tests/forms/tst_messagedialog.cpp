@@ -1,7 +1,7 @@
-#include <widgets/MessageDialog.h>
 #include "ModalAnswerer.h"
-#include <forms/ShowMessage.h>
 #include "TestForm.h"
+#include <forms/ShowMessage.h>
+#include <widgets/MessageDialog.h>
 
 #include <QDialogButtonBox>
 #include <QScreen>
@@ -77,9 +77,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("words") << QString("word ").repeated(400);
-        QTest::newRow("a path name")
-            << "Cannot open \"C:\\" + QString("a-folder-whose-name-goes-on-").repeated(20) +
-                   "\": it does not exist";
+        QTest::newRow("a path name") << "Cannot open \"C:\\" +
+                                            QString("a-folder-whose-name-goes-on-").repeated(20) +
+                                            "\": it does not exist";
     }
     void longTextWrapsWithinTheScreenAndIsCentred()
     {

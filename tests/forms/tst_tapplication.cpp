@@ -1,6 +1,6 @@
 #include "ModalAnswerer.h"
-#include <forms/ShowMessage.h>
 #include "TestForm.h"
+#include <forms/ShowMessage.h>
 
 #include <QTest>
 #include <memory>

@@ -1,5 +1,5 @@
-#include <listing/DirectoryReader.h>
 #include "ShellFixture.h"
+#include <listing/DirectoryReader.h>
 
 #include <QDir>
 #include <QtTest>
@@ -111,8 +111,8 @@ void tst_DirectoryReader::readersAreBounded()
     std::vector<std::unique_ptr<DirectoryReader>> held;
     for (int i = 0; i < DirectoryReader::maxReaders; ++i) {
         directories.push_back(std::make_unique<HostDirectory>(HostDirectory::open(path, {})));
-        held.push_back(std::make_unique<DirectoryReader>(*directories.back(), m_cancelled,
-                                                         m_answered));
+        held.push_back(
+            std::make_unique<DirectoryReader>(*directories.back(), m_cancelled, m_answered));
         // Never taken from again: each reader waits with its buffers full, as if stuck.
         QVERIFY(!held.back()->next().empty());
         QVERIFY(held.back()->readsAhead());

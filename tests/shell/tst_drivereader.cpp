@@ -1,8 +1,8 @@
 #include <drives/DriveReader.h>
 
 #include <host/JobReport.h>
-#include <shell/ShellError.h>
 #include <host/WorkerPool.h>
+#include <shell/ShellError.h>
 
 #include <QSemaphore>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include <shell/FileOperation.h>
 #include "ShellFixture.h"
+#include <shell/FileOperation.h>
 
 #include "FaultMount.h"
 
@@ -114,8 +114,8 @@ QStringList tree(const QByteArray& root, const QByteArray& below = {})
         struct stat st;
         if (::lstat((root + relative).constData(), &st) != 0)
             continue;
-        QString line = QString::fromUtf8(relative) +
-                       QStringLiteral(" %1").arg(st.st_mode & 07777, 0, 8);
+        QString line =
+            QString::fromUtf8(relative) + QStringLiteral(" %1").arg(st.st_mode & 07777, 0, 8);
         if (S_ISDIR(st.st_mode)) {
             lines << line + QStringLiteral(" folder") << tree(root, relative);
             continue;
@@ -124,8 +124,7 @@ QStringList tree(const QByteArray& root, const QByteArray& below = {})
             char target[4096];
             const ssize_t n = ::readlink((root + relative).constData(), target, sizeof target);
             line += QStringLiteral(" link ") + QString::fromUtf8(target, int(qMax<ssize_t>(n, 0)));
-        }
-        else if (S_ISFIFO(st.st_mode))
+        } else if (S_ISFIFO(st.st_mode))
             line += QStringLiteral(" fifo");
         else
             line += QStringLiteral(" file ") + QString::fromUtf8(contents(root + relative));
@@ -184,9 +183,9 @@ bool tst_FileOperation::mountOtherDrive()
 {
     fixture::make(path("other/"));
     if (::mount("tmpfs", path("other").constData(), "tmpfs", 0, "size=16m,mode=0755") != 0) {
-        QTest::qSkip(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") +
-                                ShellError::reasonOf(errno)),
-                     __FILE__, __LINE__);
+        QTest::qSkip(
+            qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + ShellError::reasonOf(errno)),
+            __FILE__, __LINE__);
         return false;
     }
     m_mounted = true;
@@ -212,11 +211,10 @@ tst_FileOperation::Outcome tst_FileOperation::run(FileOperationKind kind,
     });
     connect(&operation, &FileOperation::progressed, this,
             [&](const FileOperationProgress& progress) { outcome.last = progress; });
-    connect(&operation, &FileOperation::finished, this,
-            [&](const FileOperationSummary& summary) {
-                outcome.summary = summary;
-                outcome.finished = true;
-            });
+    connect(&operation, &FileOperation::finished, this, [&](const FileOperationSummary& summary) {
+        outcome.summary = summary;
+        outcome.finished = true;
+    });
     operation.start();
     QTest::qWaitFor([&] { return outcome.finished; }, 60000);
     return outcome;
@@ -254,7 +252,11 @@ void tst_FileOperation::copies()
         QCOMPARE(::lstat(path("to/" + source).constData(), &to), 0);
         QCOMPARE(to.st_mode, from.st_mode);
     }
-    QCOMPARE(names(path("to")), [&] { auto s = sources; std::sort(s.begin(), s.end()); return s; }());
+    QCOMPARE(names(path("to")), [&] {
+        auto s = sources;
+        std::sort(s.begin(), s.end());
+        return s;
+    }());
     QCOMPARE(outcome.last.itemsDone, outcome.last.itemsTotal);
     QCOMPARE(outcome.last.bytesDone, outcome.last.bytesTotal);
     QVERIFY(!outcome.last.counting);
@@ -279,18 +281,25 @@ void tst_FileOperation::conflicts_data()
         << QList<ConflictAnswer>{ConflictAnswer::Replace, ConflictAnswer::Replace,
                                  ConflictAnswer::Replace}
         << false << 3 << QStringList{newA, newB, folder, inside}
-        << QStringList{QStringLiteral("/a.txt 644 file old"), QStringLiteral("/b.txt 644 file old b"),
-                       QStringLiteral("/dir 755 folder"), QStringLiteral("/dir/old 644 file kept")};
-    QTest::newRow("skip")
-        << QList<ConflictAnswer>{ConflictAnswer::Skip, ConflictAnswer::Skip, ConflictAnswer::Skip}
-        << false << 3 << QStringList{oldA, oldB, folder, oldInside} << QStringList{};
+        << QStringList{QStringLiteral("/a.txt 644 file old"),
+                       QStringLiteral("/b.txt 644 file old b"), QStringLiteral("/dir 755 folder"),
+                       QStringLiteral("/dir/old 644 file kept")};
+    QTest::newRow("skip") << QList<ConflictAnswer>{ConflictAnswer::Skip, ConflictAnswer::Skip,
+                                                   ConflictAnswer::Skip}
+                          << false << 3 << QStringList{oldA, oldB, folder, oldInside}
+                          << QStringList{};
     QTest::newRow("keep both: numbered names")
         << QList<ConflictAnswer>{ConflictAnswer::KeepBoth, ConflictAnswer::KeepBoth,
                                  ConflictAnswer::KeepBoth}
         << false << 3
-        << QStringList{QStringLiteral("/a (2).txt 644 file new"), oldA,
-                       QStringLiteral("/b (2).txt 644 file new b"), oldB, folder, oldInside,
-                       QStringLiteral("/dir (2) 755 folder"), QStringLiteral("/dir (2)/x 644 file x")}
+        << QStringList{QStringLiteral("/a (2).txt 644 file new"),
+                       oldA,
+                       QStringLiteral("/b (2).txt 644 file new b"),
+                       oldB,
+                       folder,
+                       oldInside,
+                       QStringLiteral("/dir (2) 755 folder"),
+                       QStringLiteral("/dir (2)/x 644 file x")}
         << QStringList{};
     QTest::newRow("merge the folders, skip the files")
         << QList<ConflictAnswer>{ConflictAnswer::Skip, ConflictAnswer::Skip, ConflictAnswer::Merge}
@@ -298,7 +307,8 @@ void tst_FileOperation::conflicts_data()
     QTest::newRow("replace for all files: asked once for the files")
         << QList<ConflictAnswer>{ConflictAnswer::Replace, ConflictAnswer::Skip} << true << 2
         << QStringList{newA, newB, folder, oldInside}
-        << QStringList{QStringLiteral("/a.txt 644 file old"), QStringLiteral("/b.txt 644 file old b")};
+        << QStringList{QStringLiteral("/a.txt 644 file old"),
+                       QStringLiteral("/b.txt 644 file old b")};
 }
 
 void tst_FileOperation::conflicts()
@@ -514,12 +524,12 @@ void tst_FileOperation::movesMerging()
     QVERIFY(outcome.finished);
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).message));
     QCOMPARE(outcome.conflicts.size(), 2);
-    QCOMPARE(tree(destination + "/dir"),
-             (QStringList{QStringLiteral("/old 644 file old"), QStringLiteral("/taken 644 file kept"),
-                          QStringLiteral("/x 644 file x")}));
+    QCOMPARE(tree(destination + "/dir"), (QStringList{QStringLiteral("/old 644 file old"),
+                                                      QStringLiteral("/taken 644 file kept"),
+                                                      QStringLiteral("/x 644 file x")}));
     // What was skipped stays where it was, in its folder; what moved is gone from there.
-    QCOMPARE(tree(path("from")),
-             (QStringList{QStringLiteral("/dir 755 folder"), QStringLiteral("/dir/taken 644 file new")}));
+    QCOMPARE(tree(path("from")), (QStringList{QStringLiteral("/dir 755 folder"),
+                                              QStringLiteral("/dir/taken 644 file new")}));
     QCOMPARE(outcome.summary.made, QList<QByteArray>{destination + "/dir"});
 }
 
@@ -531,9 +541,10 @@ void tst_FileOperation::links()
         run(FileOperationKind::Link, {path("from/a.txt"), path("from/dir")}, path("to"));
     QVERIFY(outcome.finished);
     QVERIFY(outcome.errors.isEmpty());
-    QCOMPARE(tree(path("to")),
-             (QStringList{QStringLiteral("/a.txt 777 link ") + QString::fromUtf8(path("from/a.txt")),
-                          QStringLiteral("/dir 777 link ") + QString::fromUtf8(path("from/dir"))}));
+    QCOMPARE(
+        tree(path("to")),
+        (QStringList{QStringLiteral("/a.txt 777 link ") + QString::fromUtf8(path("from/a.txt")),
+                     QStringLiteral("/dir 777 link ") + QString::fromUtf8(path("from/dir"))}));
 }
 
 void tst_FileOperation::hungDestinationCancelled()

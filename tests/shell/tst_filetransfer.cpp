@@ -37,7 +37,8 @@ void tst_FileTransfer::read_data()
     QTest::newRow("uri-list with bare newlines, no last one")
         << Formats{{list, "file:///a\nfile:///b"}} << true << Paths{"/a", "/b"} << false << 0;
     QTest::newRow("percent-encoded, spaces, not UTF-8, localhost")
-        << Formats{{list, "file://localhost/x/a%20b%25c\r\nfile:///x/caf%C3%A9\r\nfile:///x/%FF%FE\r\n"}}
+        << Formats{{list,
+                    "file://localhost/x/a%20b%25c\r\nfile:///x/caf%C3%A9\r\nfile:///x/%FF%FE\r\n"}}
         << true << Paths{"/x/a b%c", "/x/caf\xc3\xa9", "/x/\xff\xfe"} << false << 0;
     QTest::newRow("GNOME copy") << Formats{{gnome, "copy\nfile:///a/one\nfile:///a/two"}} << true
                                 << Paths{"/a/one", "/a/two"} << false << 0;
@@ -46,8 +47,8 @@ void tst_FileTransfer::read_data()
         << Paths{"/a/one"} << true << 0;
     QTest::newRow("KDE cut mark") << Formats{{list, "file:///k/x\r\n"}, {kde, "1"}} << true
                                   << Paths{"/k/x"} << true << 0;
-    QTest::newRow("KDE copy mark") << Formats{{list, "file:///k/x\r\n"}, {kde, "0"}} << true
-                                   << Paths{"/k/x"} << false << 0;
+    QTest::newRow("KDE copy mark")
+        << Formats{{list, "file:///k/x\r\n"}, {kde, "0"}} << true << Paths{"/k/x"} << false << 0;
     QTest::newRow("other schemes, another host, a NUL, a query: not local")
         << Formats{{list, "https://example.org/a\r\nfile://server/share/a\r\nfile:///a%00b\r\n"
                           "file:///q?x=1\r\nfile:relative\r\nfile:///fine\r\n"}}
@@ -55,10 +56,10 @@ void tst_FileTransfer::read_data()
     QTest::newRow("a GNOME text that is not an operation falls back to the uri-list")
         << Formats{{gnome, "move\nfile:///a"}, {list, "file:///b\r\n"}} << true << Paths{"/b"}
         << false << 0;
-    QTest::newRow("nothing but comments") << Formats{{list, "# nothing\r\n\r\n"}} << false
-                                          << Paths{} << false << 0;
-    QTest::newRow("plain text only") << Formats{{QStringLiteral("text/plain"), "/a/b"}} << false
-                                     << Paths{} << false << 0;
+    QTest::newRow("nothing but comments")
+        << Formats{{list, "# nothing\r\n\r\n"}} << false << Paths{} << false << 0;
+    QTest::newRow("plain text only")
+        << Formats{{QStringLiteral("text/plain"), "/a/b"}} << false << Paths{} << false << 0;
 }
 
 void tst_FileTransfer::read()

@@ -1,7 +1,7 @@
 #include "FaultMount.h"
+#include "ShellFixture.h"
 #include <listing/LinkResolver.h>
 #include <shell/ShellError.h>
-#include "ShellFixture.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -221,10 +221,10 @@ void tst_Folder::failures_data()
     QTest::addColumn<QByteArray>("makeIt");
     QTest::addColumn<QString>("parsingName");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not a directory")
-        << QByteArray() << "C:\\kinds\\f.txt" << "it is not a folder";
-    QTest::newRow("gone before listing")
-        << QByteArray("c/gone/") << "C:\\gone" << "it does not exist";
+    QTest::newRow("not a directory") << QByteArray() << "C:\\kinds\\f.txt"
+                                     << "it is not a folder";
+    QTest::newRow("gone before listing") << QByteArray("c/gone/") << "C:\\gone"
+                                         << "it does not exist";
     QTest::newRow("no medium") << QByteArray() << "E:\\"
                                << "there is no medium in the drive";
     QTest::newRow("unreadable") << QByteArray("c/locked/") << "C:\\locked"
@@ -548,7 +548,8 @@ void tst_Folder::nameListedTwiceShowsOnce()
     for (const char* name : {"/a.txt", "/x/", "/z.txt"})
         fixture::make(mount.backing() + name);
     for (int i = 0; i < others; ++i) {
-        const QByteArray name = "another name that takes room in its block " + QByteArray::number(i);
+        const QByteArray name =
+            "another name that takes room in its block " + QByteArray::number(i);
         fixture::make(mount.backing() + '/' + name);
         expected.append(QString::fromLatin1(name));
         if (othersTwice > 0 && i % othersTwice == 0)
@@ -631,7 +632,8 @@ void tst_Folder::deeperThanPathMax()
     QCOMPARE(fixture::names(folder->children()), QStringList{"leaf"});
     // A verb that needs the whole path as one string says it lies too deep.
     try {
-        m_space->open(deep.child("leaf"), nullptr, [] {}, [](const ShellError&) {});
+        m_space->open(
+            deep.child("leaf"), nullptr, [] {}, [](const ShellError&) {});
         QFAIL("opened a path longer than PATH_MAX");
     } catch (const ShellError& failure) {
         QVERIFY2(failure.message().endsWith("it lies too deep"), qPrintable(failure.message()));
@@ -850,9 +852,8 @@ void tst_Folder::hungMountDelaysNothingElse()
     QElapsedTimer turns;
     qint64 longestTurn = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestTurn = std::max(longestTurn, turns.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestTurn = std::max(longestTurn, turns.restart()); });
     const ItemIdList item = m_space->waitForItem("H:\\").child("x");
     auto renamed = std::make_shared<std::optional<QString>>();
     auto trashed = std::make_shared<std::optional<QString>>();
@@ -868,8 +869,8 @@ void tst_Folder::hungMountDelaysNothingElse()
     ticker.start(20);
     QTRY_VERIFY_WITH_TIMEOUT(renamed->has_value() && trashed->has_value(), 10000);
     QVERIFY2(longestTurn < 500, qPrintable(QString::number(longestTurn)));
-    const QString maybeLater =
-        QStringLiteral(": the drive is not responding; the change may still be made when it answers");
+    const QString maybeLater = QStringLiteral(
+        ": the drive is not responding; the change may still be made when it answers");
     QCOMPARE(**renamed, "Cannot rename \"H:\\x\" to \"y\"" + maybeLater);
     QCOMPARE(**trashed, "Cannot move \"H:\\x\" to the trash" + maybeLater);
     // When the drive answers at last, that the change was not made reaches the user too.
@@ -1039,8 +1040,7 @@ void tst_Folder::slowUntypedDriveKeepsAnswering()
     QVERIFY(!mount.delay("getattr", "/?*", 25).isEmpty());
     const auto folder = folderAt("C:\\slow");
     QList<Folder::Delay> delays;
-    connect(folder.get(), &Folder::delayChanged, this,
-            [&] { delays.append(folder->delay()); });
+    connect(folder.get(), &Folder::delayChanged, this, [&] { delays.append(folder->delay()); });
     folder->populate();
     QTRY_COMPARE_WITH_TIMEOUT(folder->state(), Folder::State::Listed, 60000);
     QCOMPARE(folder->children().size(), 1500);

@@ -1,6 +1,6 @@
-#include <shell/ShellError.h>
 #include "PermissionsEnforced.h"
 #include "ShellFixture.h"
+#include <shell/ShellError.h>
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include <verbs/HostTrash.h>
-#include <shell/ShellError.h>
 #include "ShellFixture.h"
+#include <shell/ShellError.h>
+#include <verbs/HostTrash.h>
 
 #include <QDir>
 #include <QProcess>
@@ -81,9 +81,9 @@ bool tst_HostTrash::mountSecondDrive()
 {
     fixture::make(path("usb/"));
     if (::mount("tmpfs", path("usb").constData(), "tmpfs", 0, "size=4m,mode=0755") != 0) {
-        QTest::qSkip(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") +
-                                ShellError::reasonOf(errno)),
-                     __FILE__, __LINE__);
+        QTest::qSkip(
+            qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + ShellError::reasonOf(errno)),
+            __FILE__, __LINE__);
         return false;
     }
     m_mounted = true;
@@ -191,7 +191,8 @@ void tst_HostTrash::homeTrash()
     }
     const QByteArray info = onlyTrashInfo(trash);
     const QRegularExpression form(QStringLiteral(
-        "^\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$"));
+        "^\\[Trash "
+        "Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$"));
     const auto match = form.match(QString::fromLatin1(info));
     QVERIFY2(match.hasMatch(), info.constData());
     QCOMPARE(QByteArray::fromPercentEncoding(match.captured(1).toLatin1()), original);
@@ -223,7 +224,8 @@ void tst_HostTrash::namesThatCollide()
     QCOMPARE(contents(trash + "/files/same.txt"), "c");
     QCOMPARE(contents(trash + "/files/same.3.txt"), "c/sub");
     QCOMPARE(contents(trash + "/files/same.2.txt"), "stray");
-    QVERIFY(contents(trash + "/info/same.3.txt.trashinfo").contains("Path=" + path("c/sub/same.txt")));
+    QVERIFY(
+        contents(trash + "/info/same.3.txt.trashinfo").contains("Path=" + path("c/sub/same.txt")));
     QCOMPARE(::access((trash + "/info/same.2.txt.trashinfo").constData(), F_OK), -1);
     const QByteArray listed = trashCli(QStringLiteral("list"), m_root);
     QVERIFY2(listed.contains(path("c/same.txt")) && listed.contains(path("c/sub/same.txt")),
@@ -240,8 +242,8 @@ void tst_HostTrash::folderNamedAsGone()
     fixture::moveToTrash(*m_space, m_space->waitForItem("C:\\old (deleted)").child("kept.txt"));
     const QByteArray trash = m_home + "/.local/share/Trash";
     QCOMPARE(contents(trash + "/files/kept.txt"), "kept");
-    QVERIFY(onlyTrashInfo(trash).contains(
-        "Path=" + HostTrash::encodePath(path("c/old (deleted)/kept.txt"))));
+    QVERIFY(onlyTrashInfo(trash).contains("Path=" +
+                                          HostTrash::encodePath(path("c/old (deleted)/kept.txt"))));
 }
 
 void tst_HostTrash::driveTrash_data()
@@ -250,8 +252,7 @@ void tst_HostTrash::driveTrash_data()
     QTest::addColumn<QByteArray>("trash");   // the trash used, below the top
     QTest::newRow("none yet") << QByteArray() << QByteArray(".Trash-0");
     QTest::newRow("shared with the sticky bit") << QByteArray("sticky") << QByteArray(".Trash/0");
-    QTest::newRow("shared without the sticky bit")
-        << QByteArray("plain") << QByteArray(".Trash-0");
+    QTest::newRow("shared without the sticky bit") << QByteArray("plain") << QByteArray(".Trash-0");
     QTest::newRow("shared as a link") << QByteArray("link") << QByteArray(".Trash-0");
 }
 
@@ -294,8 +295,8 @@ void tst_HostTrash::driveTrash()
 
 void tst_HostTrash::noTrashChangesNothing_data()
 {
-    QTest::addColumn<QByteArray>("where");  // "readonly": an item on a read-only drive
-    QTest::addColumn<QString>("reason"); // ROOT: the test's directory
+    QTest::addColumn<QByteArray>("where"); // "readonly": an item on a read-only drive
+    QTest::addColumn<QString>("reason");   // ROOT: the test's directory
     QTest::newRow("read-only drive")
         << QByteArray("readonly")
         << "its drive has no trash, and \"ROOT/usb/.Trash-0\" cannot be made: the drive is "
@@ -317,9 +318,8 @@ void tst_HostTrash::noTrashChangesNothing()
         if (!mountSecondDrive())
             return;
         write(path("usb/kept.txt"), "kept");
-        QCOMPARE(::mount(nullptr, path("usb").constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                         nullptr),
-                 0);
+        QCOMPARE(
+            ::mount(nullptr, path("usb").constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
         item = path("usb/kept.txt");
         parsingName = QStringLiteral("U:\\kept.txt");
     } else {
@@ -334,9 +334,8 @@ void tst_HostTrash::noTrashChangesNothing()
         fixture::moveToTrash(*m_space, m_space->waitForItem(parsingName));
         QFAIL("moved to a trash that cannot be used");
     } catch (const ShellError& failure) {
-        QCOMPARE(failure.message(),
-                 "Cannot move \"" + parsingName + "\" to the trash: " +
-                     QString(reason).replace("ROOT", QFile::decodeName(m_root)));
+        QCOMPARE(failure.message(), "Cannot move \"" + parsingName + "\" to the trash: " +
+                                        QString(reason).replace("ROOT", QFile::decodeName(m_root)));
     }
     QCOMPARE(contents(item), "kept");
     QCOMPARE(::access((m_home + "/.local").constData(), F_OK), -1);
@@ -345,8 +344,7 @@ void tst_HostTrash::noTrashChangesNothing()
 
 void tst_HostTrash::encodePath()
 {
-    QCOMPARE(HostTrash::encodePath("/a b/caf\xe9/x%y\\z~-_.txt"),
-             "/a%20b/caf%E9/x%25y%5Cz~-_.txt");
+    QCOMPARE(HostTrash::encodePath("/a b/caf\xe9/x%y\\z~-_.txt"), "/a%20b/caf%E9/x%25y%5Cz~-_.txt");
 }
 
 void tst_HostTrash::reasonsSaidPlainly_data()

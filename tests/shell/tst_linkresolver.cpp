@@ -1,6 +1,6 @@
 #include "FaultMount.h"
-#include <listing/LinkResolver.h>
 #include "ShellFixture.h"
+#include <listing/LinkResolver.h>
 
 #include <QElapsedTimer>
 #include <QtTest>

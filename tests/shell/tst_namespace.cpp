@@ -1,8 +1,8 @@
 #include "FaultMount.h"
+#include "ShellFixture.h"
 #include <drives/HostDrives.h>
 #include <drives/NamespaceStartup.h>
 #include <shell/ShellError.h>
-#include "ShellFixture.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -77,10 +77,9 @@ void tst_Namespace::init()
     NamespaceDescription description = fixture::description(m_root);
     description.shares.append({QStringLiteral("\\\\nas\\export"), path("export")});
     m_space = std::make_unique<Namespace>(description);
-    for (const char* name :
-         {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/", "samples/inside/",
-          "desktop/note.txt", "home/music/", "d/disc/", "photos/2024/", "export/",
-          "export/photos2/", "export/photos2/x/"})
+    for (const char* name : {"c/a/", "c/a/b/", "c/file.txt", "c/.hidden", "share/docs/",
+                             "samples/inside/", "desktop/note.txt", "home/music/", "d/disc/",
+                             "photos/2024/", "export/", "export/photos2/", "export/photos2/x/"})
         fixture::make(path(name));
     fixture::make(path("c/caf\xe9"));      // not UTF-8
     fixture::make(path("c/back\\slash/")); // a backslash in a host name
@@ -120,9 +119,8 @@ void tst_Namespace::parsingNames_data()
                                       << "\\\\nas\\export\\photos";
     QTest::newRow("below a three-part share") << "\\\\nas\\export\\photos\\2024"
                                               << "2024";
-    QTest::newRow("below a share, past a longer share's name")
-        << "\\\\nas\\export\\photos2\\x"
-        << "x";
+    QTest::newRow("below a share, past a longer share's name") << "\\\\nas\\export\\photos2\\x"
+                                                               << "x";
     QTest::newRow("class folder") << "::" + fixture::samplesClsid << "Samples";
     QTest::newRow("below a class folder") << "::" + fixture::samplesClsid + "\\inside"
                                           << "inside";
@@ -364,9 +362,9 @@ void tst_Namespace::moveToTrash()
     for (const QByteArray& name : {QByteArray("file.txt"), QByteArray("caf\xe9")}) {
         fixture::moveToTrash(*m_space, m_space->waitForItem("C:\\" + nameFromHost(name)));
         QCOMPARE(::access(path("c/" + name).constData(), F_OK), -1);
-        QCOMPARE(::access((QFile::encodeName(data.path()) + "/Trash/files/" + name).constData(),
-                          F_OK),
-                 0);
+        QCOMPARE(
+            ::access((QFile::encodeName(data.path()) + "/Trash/files/" + name).constData(), F_OK),
+            0);
     }
 }
 
@@ -381,11 +379,14 @@ void tst_Namespace::verbsActOnTheFolderShown_data()
                                             "since it was shown; refresh the folder and try again");
     const QString link = QStringLiteral("the folder \"a\" on its path is a symbolic link, which "
                                         "is not followed to change an item");
-    QTest::newRow("listed folder swapped") << QByteArray("a") << "C:\\a" << true << false << replaced;
+    QTest::newRow("listed folder swapped")
+        << QByteArray("a") << "C:\\a" << true << false << replaced;
     QTest::newRow("ancestor of a listed folder swapped")
         << QByteArray("a") << "C:\\a\\b" << true << false << replaced;
-    QTest::newRow("folder swapped, not listed") << QByteArray("a") << "C:\\a" << false << false << link;
-    QTest::newRow("trash: listed folder swapped") << QByteArray("a") << "C:\\a" << true << true << replaced;
+    QTest::newRow("folder swapped, not listed")
+        << QByteArray("a") << "C:\\a" << false << false << link;
+    QTest::newRow("trash: listed folder swapped")
+        << QByteArray("a") << "C:\\a" << true << true << replaced;
     QTest::newRow("trash: ancestor swapped, not listed")
         << QByteArray("a") << "C:\\a\\b" << false << true << link;
     // A link the user browsed through, listed as it is, is followed as the listing was.
@@ -403,8 +404,8 @@ void tst_Namespace::verbsActOnTheFolderShown()
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
     // The same tree outside every drive, with the same names.
-    for (const char* made : {"outside/", "outside/b/", "outside/f.txt", "outside/b/f.txt",
-                             "c/a/f.txt", "c/a/b/f.txt"})
+    for (const char* made :
+         {"outside/", "outside/b/", "outside/f.txt", "outside/b/f.txt", "c/a/f.txt", "c/a/b/f.txt"})
         fixture::make(path(made));
     QCOMPARE(::symlink(path("c/a").constData(), path("c/via").constData()), 0);
     const ItemIdList folder = m_space->waitForItem(parent);
@@ -436,12 +437,13 @@ void tst_Namespace::verbsActOnTheFolderShown()
 void tst_Namespace::verbsWithoutNoReplace_data()
 {
     QTest::addColumn<QByteArray>("item");
-    QTest::addColumn<QString>("newName"); // empty: move it to the trash
+    QTest::addColumn<QString>("newName");    // empty: move it to the trash
     QTest::addColumn<QByteArray>("failing"); // an operation the file system fails with ENOSYS
     QTest::addColumn<QString>("reason");     // empty: the verb succeeds
     const QString exists = QStringLiteral("an item with that name already exists");
     QTest::newRow("file") << QByteArray("f.txt") << "g.txt" << QByteArray() << "";
-    QTest::newRow("file over a file") << QByteArray("f.txt") << "other.txt" << QByteArray() << exists;
+    QTest::newRow("file over a file")
+        << QByteArray("f.txt") << "other.txt" << QByteArray() << exists;
     QTest::newRow("folder") << QByteArray("d") << "e" << QByteArray() << "";
     QTest::newRow("folder over an empty folder")
         << QByteArray("d") << "empty" << QByteArray() << exists;
@@ -596,7 +598,8 @@ void tst_Namespace::folderShownAsALinkMidway()
 {
     QFETCH(bool, listed);
     QFETCH(QString, reason);
-    for (const char* made : {"backing/", "backing/a/", "backing/a/f.txt", "outside/", "outside/f.txt"})
+    for (const char* made :
+         {"backing/", "backing/a/", "backing/a/f.txt", "outside/", "outside/f.txt"})
         fixture::make(path(made));
     fixture::FaultMount mount(path("fuse"), {}, path("backing"));
     if (!mount.isMounted())

@@ -1,6 +1,6 @@
+#include <host/UserDirectories.h>
 #include <names/DescriptionReader.h>
 #include <shell/ShellError.h>
-#include <host/UserDirectories.h>
 
 #include <QDir>
 #include <QFile>
@@ -176,10 +176,9 @@ void tst_NamespaceDescription::namesAsLongAsAllowed_data()
     QTest::newRow("label") << R"({"drives": [{"letter": "C", "path": "$T/c", "label": ")" +
                                   longest + R"("}]})"
                            << QString::fromLatin1(longest);
-    QTest::newRow("share name part")
-        << R"({"drives": [], "shares": [{"name": "\\\\server\\)" + longest +
-               R"(", "path": "$T/share"}]})"
-        << "\\\\server\\" + QString::fromLatin1(longest);
+    QTest::newRow("share name part") << R"({"drives": [], "shares": [{"name": "\\\\server\\)" +
+                                            longest + R"(", "path": "$T/share"}]})"
+                                     << "\\\\server\\" + QString::fromLatin1(longest);
     QTest::newRow("display name")
         << R"({"drives": [], "folders": [{"clsid": "{4F0B6C9A-0000-4000-8000-000000000001}", )"
            R"("name": ")" +

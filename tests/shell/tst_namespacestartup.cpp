@@ -1,8 +1,8 @@
 #include "FaultMount.h"
+#include <drives/NamespaceStartup.h>
 #include <names/DescriptionReader.h>
 #include <shell/Folder.h>
 #include <shell/Namespace.h>
-#include <drives/NamespaceStartup.h>
 #include <shell/ShellError.h>
 
 #include <QDir>

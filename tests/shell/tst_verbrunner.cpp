@@ -1,6 +1,6 @@
 #include <host/JobReport.h>
-#include <verbs/VerbRunner.h>
 #include <host/WorkerPool.h>
+#include <verbs/VerbRunner.h>
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -58,7 +58,8 @@ void tst_VerbRunner::outcomeComesFromTheEventLoop()
     WorkerPool pool;
     VerbRunner runner(pool, std::make_shared<ReportRelay>(), std::chrono::seconds(5));
     auto heard = std::make_shared<Heard>();
-    run(runner, [reason] { return reason; }, heard);
+    run(
+        runner, [reason] { return reason; }, heard);
     QVERIFY(!heard->outcome); // not even for work that is quick
     QTRY_VERIFY(heard->outcome.has_value());
     QVERIFY(heard->outcome->answered);
@@ -95,7 +96,8 @@ void tst_VerbRunner::queuedVerbGivenUpNeverRuns()
     release->release();
     // The thread is free now: a verb after it runs, and the abandoned one still does not.
     auto after = std::make_shared<Heard>();
-    run(runner, [] { return QString(); }, after);
+    run(
+        runner, [] { return QString(); }, after);
     QTRY_VERIFY(after->outcome.has_value());
     QVERIFY(!*ran);
     QCOMPARE(heard->finishedCount, 1);
@@ -121,7 +123,7 @@ void tst_VerbRunner::begunVerbAnswersLate()
     QCOMPARE(heard->answeredCount, 0);
     gate->release();
     QTRY_COMPARE(heard->answeredCount, 1); // the folder is refreshed then
-    QCOMPARE(heard->finishedCount, 1);      // the outcome was given once
+    QCOMPARE(heard->finishedCount, 1);     // the outcome was given once
     // The user was told the change might still be made: that it failed must reach them.
     QCOMPARE(heard->lateFailures, QStringList{QStringLiteral("late")});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <shell/ItemIdList.h>
 #include <forms/Properties.h>
 #include <forms/Set.h>
+#include <shell/ItemIdList.h>
 #include <shell/ShellTypes.h>
 
 // What a shell control lists, as layouts write it: [otFolders, otNonFolders, otHidden].

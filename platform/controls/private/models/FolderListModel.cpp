@@ -138,8 +138,9 @@ void FolderListModel::setFolder(std::shared_ptr<shell::Folder> folder)
                              [this](const QList<QByteArray>& ids) {
                                  enqueue({Operation::Remove, {}, ids});
                              });
-    m_connections << connect(source, &shell::Folder::childrenCleared, this,
-                             [this] { enqueue({Operation::Clear, {}, {}}); });
+    m_connections << connect(source, &shell::Folder::childrenCleared, this, [this] {
+        enqueue({Operation::Clear, {}, {}});
+    });
     m_connections << connect(source, &shell::Folder::childRenamed, this,
                              [this](const QByteArray& oldId, const shell::ChildItem& item) {
                                  enqueue({Operation::Rename, {item}, {oldId}});
@@ -332,8 +333,8 @@ void FolderListModel::startHeldMerge()
     QList<QFuture<shell::ChildItems>> held = std::exchange(m_held, {});
     held.append(std::exchange(m_fresh, {}));
     m_freshCount = 0;
-    m_heldWatcher.setFuture(
-        QtConcurrent::run([existing = m_rows, held = std::move(held), fill = fillOrder()]() mutable {
+    m_heldWatcher.setFuture(QtConcurrent::run(
+        [existing = m_rows, held = std::move(held), fill = fillOrder()]() mutable {
             QList<shell::ChildItems> runs = takeRuns(std::move(held));
             if (fill.order) {
                 MergedRows merged = MergedRows::merge(existing, std::move(runs), *fill.order);
@@ -417,8 +418,8 @@ void FolderListModel::readDetails(int first, int last)
     m_detailsFirst = m_detailsLast = -1;
     m_detailsGeneration = m_generation;
     // The details are filled into the children's shared blocks, which the rows hold too.
-    m_detailsWatcher.setFuture(QtConcurrent::run(
-        [rows = m_rows.mid(first, last - first + 1), path = m_hostPath] {
+    m_detailsWatcher.setFuture(
+        QtConcurrent::run([rows = m_rows.mid(first, last - first + 1), path = m_hostPath] {
             shell::DetailsReader(path).fill(rows);
         }));
     m_detailsAsked = {first, last};
@@ -537,9 +538,8 @@ void FolderListModel::failMerge(std::exception_ptr failure)
     clearRows();
     m_filling = false;
     const QString name = m_folder ? m_folder->parsingName() : QString();
-    m_errorMessage = why.isEmpty()
-                         ? shell::ShellError::noMemoryToList(name).message()
-                         : QStringLiteral("Cannot show \"%1\": %2").arg(name, why);
+    m_errorMessage = why.isEmpty() ? shell::ShellError::noMemoryToList(name).message()
+                                   : QStringLiteral("Cannot show \"%1\": %2").arg(name, why);
     emit listingFailed(m_errorMessage);
 }
 
@@ -609,8 +609,7 @@ void FolderListModel::applyMerged(MergedRows merged)
     noteLongestNames(merged.longest);
     // The old rows keep their places when each is still at its row (they only grow).
     // (A new order may keep the last row where it was and move others.)
-    const bool kept =
-        oldCount == 0 || (merged.oldRows.last() == oldCount - 1 && !merged.reordered);
+    const bool kept = oldCount == 0 || (merged.oldRows.last() == oldCount - 1 && !merged.reordered);
     if (added > 0 && kept) {
         beginInsertRows({}, int(oldCount), int(oldCount + added - 1));
         std::swap(m_rows, merged.rows);
@@ -747,8 +746,7 @@ void FolderListModel::applyRename(const QByteArray& oldId, const shell::ChildIte
 
 QModelIndex FolderListModel::index(int row, int column, const QModelIndex& parent) const
 {
-    return row >= 0 && row < m_rows.size() && column >= 0 && column < m_columns &&
-                   !parent.isValid()
+    return row >= 0 && row < m_rows.size() && column >= 0 && column < m_columns && !parent.isValid()
                ? createIndex(row, column)
                : QModelIndex();
 }
@@ -796,8 +794,7 @@ QString FolderListModel::columnText(const shell::ChildItem& item, int column)
     switch (column) {
     case SizeColumn:
         // A folder's own size says nothing to the user.
-        return folder || !item.hasDetails() ? QString()
-                                            : QLocale().formattedDataSize(item.size());
+        return folder || !item.hasDetails() ? QString() : QLocale().formattedDataSize(item.size());
     case TypeColumn:
         return TypeNames::of(item);
     case DateColumn: {

@@ -185,9 +185,9 @@ private:
     // whole next list (so that the GUI thread swaps it in rather than walking the rows).
     using Merge = std::variant<SortedBatch, MergedRows>;
     QFutureWatcher<Merge> m_mergeWatcher;
-    QFutureWatcher<MergedRows> m_heldWatcher; // the merge of everything held, at the end
+    QFutureWatcher<MergedRows> m_heldWatcher;           // the merge of everything held, at the end
     QFutureWatcher<shell::ChildItems> m_refreshWatcher; // rows whose details changed
-    bool m_merging = false; // a watcher's task is running
+    bool m_merging = false;                             // a watcher's task is running
     bool m_resorting = false; // the held watcher's task is a new order's sort
     // Rows whose details are asked for, and the read under way (told when it ends).
     int m_detailsFirst = -1;

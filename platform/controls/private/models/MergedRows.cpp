@@ -6,9 +6,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <exception>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <vector>
 
 namespace controls {

@@ -67,7 +67,7 @@ RowOrder::Key RowOrder::keyOf(const shell::ChildItem& item) const
         value = item.modified();
     if (m_direction == Qt::DescendingOrder)
         value = value == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max()
-                                                             : -value;
+                                                            : -value;
     key.value = value;
     return key;
 }

@@ -178,15 +178,15 @@ void ShellTreeModel::followChanges(Node* node)
     node->connections << connect(
         folder, &shell::Folder::childrenRemoved, this,
         [this, node](const QList<QByteArray>& ids) { removeChildren(node, ids); });
-    node->connections << connect(folder, &shell::Folder::childrenCleared, this,
-                                 [this, node] {
-                                     clearChildren(node);
-                                     checkSettled(node);
-                                 });
-    node->connections << connect(folder, &shell::Folder::childRenamed, this,
-                                 [this, node](const QByteArray& oldId, const shell::ChildItem& item) {
-                                     renameChild(node, oldId, item);
-                                 });
+    node->connections << connect(folder, &shell::Folder::childrenCleared, this, [this, node] {
+        clearChildren(node);
+        checkSettled(node);
+    });
+    node->connections << connect(
+        folder, &shell::Folder::childRenamed, this,
+        [this, node](const QByteArray& oldId, const shell::ChildItem& item) {
+            renameChild(node, oldId, item);
+        });
     node->connections << connect(
         folder, &shell::Folder::childrenUpdated, this,
         [this, node](const shell::ChildItems& items) { updateChildren(node, items); });
@@ -283,7 +283,8 @@ void ShellTreeModel::applyRename(const QModelIndex& index, const shell::ItemIdLi
         return;
     shell::ChildItem item = node->item;
     item.setId(renamed.last());
-    item.setName(shell::Namespace::instance().displayName(renamed, shell::DisplayNameFlag::InFolder));
+    item.setName(
+        shell::Namespace::instance().displayName(renamed, shell::DisplayNameFlag::InFolder));
     renameChild(node->parent, node->item.id().toByteArray(), item);
 }
 
@@ -320,7 +321,8 @@ void ShellTreeModel::moveSubtree(Node* node, const shell::ItemIdList& idList)
     // The nodes stay (expanded, chosen, current); each listed one follows the folder at its
     // new place, and what that folder no longer holds goes once it is listed there.
     node->idList = idList;
-    const bool following = node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed;
+    const bool following =
+        node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed;
     if (node->folder || node->fetch != Node::Fetch::NotFetched) {
         node->disconnectFolder();
         node->fetch = Node::Fetch::NotFetched;

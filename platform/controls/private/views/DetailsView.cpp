@@ -35,14 +35,13 @@ DetailsView::DetailsView(QWidget* parent) : QTableView(parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setItemDelegateForColumn(FolderListModel::NameColumn,
-                             new IconPlaceDelegate(this, FolderListModel::AttributesRole,
-                                                   [](const QAbstractItemModel* model) {
-                                                       const auto* folder =
-                                                           qobject_cast<const FolderListModel*>(
-                                                               model);
-                                                       return folder && folder->showsIcons();
-                                                   }));
+    setItemDelegateForColumn(
+        FolderListModel::NameColumn,
+        new IconPlaceDelegate(this, FolderListModel::AttributesRole,
+                              [](const QAbstractItemModel* model) {
+                                  const auto* folder = qobject_cast<const FolderListModel*>(model);
+                                  return folder && folder->showsIcons();
+                              }));
     setSelectionWithoutFocus(this, false);
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));

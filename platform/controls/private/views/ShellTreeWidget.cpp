@@ -75,8 +75,7 @@ QItemSelectionModel::SelectionFlags ShellTreeWidget::selectionCommand(const QMod
     // A click beside the nodes keeps the chosen folder: the caption, the lists and the keys go
     // on acting on it, as the window shows.
     if (!index.isValid() && event &&
-        (event->type() == QEvent::MouseButtonPress ||
-         event->type() == QEvent::MouseButtonRelease ||
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseMove))
         return QItemSelectionModel::NoUpdate;
     return QTreeView::selectionCommand(index, event);

@@ -3,8 +3,8 @@
 #include <forms/ClassRegistry.h>
 #include <forms/FormTable.h>
 #include <forms/LayoutError.h>
-#include <layout/LayoutParser.h>
 #include <forms/TForm.h>
+#include <layout/LayoutParser.h>
 
 #include <QFile>
 

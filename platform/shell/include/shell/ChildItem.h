@@ -176,8 +176,8 @@ private:
     }
     void release() noexcept
     {
-        if (m_block && (m_block->references.fetch_sub(1, std::memory_order_acq_rel) &
-                        ~Block::HasDetails) == 1)
+        if (m_block &&
+            (m_block->references.fetch_sub(1, std::memory_order_acq_rel) & ~Block::HasDetails) == 1)
             Block::destroy(m_block);
         m_block = nullptr;
     }
@@ -234,8 +234,8 @@ private:
     Chunk* m_chunk = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
-    int m_made = 0;       // blocks made in m_chunk
-    size_t m_chunks = 0;  // mapped so far
+    int m_made = 0;      // blocks made in m_chunk
+    size_t m_chunks = 0; // mapped so far
 };
 
 } // namespace shell

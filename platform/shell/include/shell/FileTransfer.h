@@ -20,9 +20,9 @@ struct FileTransfer {
     static inline const QString gnomeFormat = QStringLiteral("x-special/gnome-copied-files");
     static inline const QString kdeCutFormat = QStringLiteral("application/x-kde-cutselection");
 
-    QList<QByteArray> paths;       // absolute host paths, as the URIs' bytes decode
+    QList<QByteArray> paths; // absolute host paths, as the URIs' bytes decode
     Operation operation = Operation::Copy;
-    QList<QByteArray> notLocal;    // URIs that name no local file (another scheme or host)
+    QList<QByteArray> notLocal; // URIs that name no local file (another scheme or host)
 
     // What formats (format name to data) hold: the GNOME format when it is there (it says
     // the operation), else the uri-list, a cut when the KDE mark says "1". Nothing when

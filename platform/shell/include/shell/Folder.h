@@ -1,8 +1,8 @@
 #pragma once
 
 #include <shell/ChildItem.h>
-#include <shell/ShellTypes.h>
 #include <shell/ItemIdList.h>
+#include <shell/ShellTypes.h>
 
 #include <QCache>
 #include <QElapsedTimer>
@@ -167,7 +167,7 @@ private:
     QHash<QByteArray, QByteArray> m_moves; // old child id -> new, seen by the watch
     int m_watchCount = 0;
     bool m_watchUnavailableSaid = false;
-    QString m_watchNotice;       // why it cannot be watched, until it is listed
+    QString m_watchNotice;              // why it cannot be watched, until it is listed
     bool m_rewatchAfterFailure = false; // its watch was refused while it could not be listed
     bool m_watchRetried = false;        // a watch refused for access was asked again once listed
     QTimer m_refreshTimer;

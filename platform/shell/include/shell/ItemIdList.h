@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QHashFunctions>
+#include <QList>
 
 namespace shell {
 

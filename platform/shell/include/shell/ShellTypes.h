@@ -28,8 +28,8 @@ enum class Attribute : unsigned {
     SubfoldersSettled = 0x8, // HasSubfolders has been checked against the folder's contents
     Removable = 0x10,        // a removable or optical drive
     ReadOnly = 0x20,
-    Link = 0x40,   // a symbolic link
-    Hidden = 0x80, // name begins with "."
+    Link = 0x40,      // a symbolic link
+    Hidden = 0x80,    // name begins with "."
     Dangling = 0x100, // a symbolic link whose target does not exist
 };
 Q_DECLARE_FLAGS(Attributes, Attribute)

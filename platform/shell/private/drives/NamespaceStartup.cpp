@@ -1,11 +1,11 @@
 #include <drives/NamespaceStartup.h>
 
-#include <names/DescriptionReader.h>
 #include <drives/HostStorage.h>
 #include <host/JobReport.h>
-#include <shell/ShellError.h>
 #include <host/UserDirectories.h>
 #include <host/WorkerPool.h>
+#include <names/DescriptionReader.h>
+#include <shell/ShellError.h>
 
 #include <QFile>
 
@@ -294,9 +294,8 @@ void NamespaceStartup::readHostParts(Clock::time_point deadline, const HostReade
         }
         // A new account, or root, often has no desktop directory (nothing made it yet).
         std::optional<bool> found;
-        waitFor(*startReading<bool>([desktop = m_description.desktop] {
-                    return desktopDirectoryExists(desktop);
-                }),
+        waitFor(*startReading<bool>(
+                    [desktop = m_description.desktop] { return desktopDirectoryExists(desktop); }),
                 deadline, &found);
         m_desktopFound = found.value_or(true);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <shell/ChildItem.h>
-#include <host/HostDirectory.h>
 #include <drives/HostDrives.h>
+#include <host/HostDirectory.h>
+#include <shell/ChildItem.h>
 
 #include <QList>
 #include <QObject>
@@ -31,7 +31,8 @@ struct JobReport {
     QList<QByteArray> removed;
     QString message;
     int value = 0;
-    // Listed, and Finished of a refresh: the directory that was read, for the verbs to act on that one only.
+    // Listed, and Finished of a refresh: the directory that was read, for the verbs to act on that
+    // one only.
     std::optional<DirectoryIdentity> directory;
 };
 

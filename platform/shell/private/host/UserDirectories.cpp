@@ -116,7 +116,7 @@ QByteArray hostDesktopDirectory()
 
 bool desktopDirectoryExists(const QByteArray& desktop)
 {
-    struct stat status{};
+    struct stat status {};
     return ::stat(desktop.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 

@@ -84,10 +84,10 @@ struct DirectoryReader::Fill {
     int fd = -1;
     std::shared_ptr<std::atomic<bool>> cancelled;
     std::shared_ptr<std::atomic<qint64>> answered;
-    bool fillFromOwn = false;     // the buffer is the taker's own, not the reader's
-    int helpers = 0;              // started for it
-    std::vector<long> ends;       // where each group ends in the buffer
-    std::atomic<size_t> next{0};  // the next group nobody has taken
+    bool fillFromOwn = false;    // the buffer is the taker's own, not the reader's
+    int helpers = 0;             // started for it
+    std::vector<long> ends;      // where each group ends in the buffer
+    std::atomic<size_t> next{0}; // the next group nobody has taken
     std::atomic<bool> abandoned{false};
     std::mutex mutex;
     std::condition_variable changed; // a group was done

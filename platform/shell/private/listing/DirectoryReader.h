@@ -71,11 +71,11 @@ private:
     const HostDirectory& m_directory; // the job's, which outlives this
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     std::shared_ptr<std::atomic<qint64>> m_answered;
-    std::unique_ptr<Buffer> m_own;     // read on the job's thread, before there is a reader
-    long m_readHere = 0;               // bytes read on the job's thread
-    bool m_readerAsked = false;        // a reader was started, or could not be
-    std::shared_ptr<Shared> m_shared;  // with the reading thread, once it runs
-    std::unique_ptr<Buffer> m_taken;   // the reading thread's buffer handed out last
+    std::unique_ptr<Buffer> m_own;    // read on the job's thread, before there is a reader
+    long m_readHere = 0;              // bytes read on the job's thread
+    bool m_readerAsked = false;       // a reader was started, or could not be
+    std::shared_ptr<Shared> m_shared; // with the reading thread, once it runs
+    std::unique_ptr<Buffer> m_taken;  // the reading thread's buffer handed out last
     std::thread m_reader;
     std::function<void()> m_beforeWait;
     std::shared_ptr<Fill> m_fill; // the buffer whose types are being filled in

@@ -1,17 +1,17 @@
 #include <listing/FolderLister.h>
 
 #include <listing/DirectoryReader.h>
+#include <listing/SubfolderLook.h>
 #include <names/HostNames.h>
 #include <names/PlacedNames.h>
 #include <shell/ShellError.h>
-#include <listing/SubfolderLook.h>
 
 #include <QSet>
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace shell {
@@ -81,12 +81,11 @@ bool FolderLister::holdsTooMuch(qsizetype entries) const
     static const size_t memoryBound = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long pageSize = sysconf(_SC_PAGESIZE);
-        return pages > 0 && pageSize > 0
-                   ? size_t(pages) * size_t(pageSize) / listingMemoryShare
-                   : std::numeric_limits<size_t>::max();
+        return pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) / listingMemoryShare
+                                         : std::numeric_limits<size_t>::max();
     }();
-    const qsizetype maxEntries = m_request.maxEntries > 0 ? m_request.maxEntries
-                                                          : maxListingEntries;
+    const qsizetype maxEntries =
+        m_request.maxEntries > 0 ? m_request.maxEntries : maxListingEntries;
     // Each child is also a pointer in the folder's list and in each view's.
     return entries > maxEntries ||
            m_arena.mappedBytes() + size_t(entries) * 2 * sizeof(ChildItem) > memoryBound;
@@ -173,9 +172,9 @@ struct FolderLister::Collection {
     // A listing can return a name twice (a FUSE file system, an entry renamed while the
     // directory is read): each name is listed once, as the first time it came.
     PlacedNames seen;
-    quint32 hash = 0; // of the name being placed
-    qsizetype held = 0;    // children made, in either mode
-    bool tooMany = false;  // past the bound: the listing stops
+    quint32 hash = 0;        // of the name being placed
+    qsizetype held = 0;      // children made, in either mode
+    bool tooMany = false;    // past the bound: the listing stops
     QList<QByteArray> links; // not followed while reading: a link into a hung mount blocks
     QSet<QByteArray> linkNames;
 };
@@ -227,8 +226,7 @@ void FolderLister::flush(Collection& collection)
 ChildItem& FolderLister::place(Collection& collection)
 {
     // Children are made where they stay: in the batch, or without batches in folders.
-    return collection.batches ? collection.batch.emplaceBack()
-                              : collection.folders->emplaceBack();
+    return collection.batches ? collection.batch.emplaceBack() : collection.folders->emplaceBack();
 }
 
 void FolderLister::placed(Collection& collection, const ChildItem& item, bool fromHost)
@@ -247,8 +245,7 @@ void FolderLister::placed(Collection& collection, const ChildItem& item, bool fr
     ++collection.count;
     const bool due =
         (collection.count & 15) == 0 && Clock::now() - collection.lastSend >= batchInterval;
-    if (due ||
-        collection.batch.size() >= (collection.firstSent ? maxBatchSize : firstBatchSize))
+    if (due || collection.batch.size() >= (collection.firstSent ? maxBatchSize : firstBatchSize))
         flush(collection);
 }
 

@@ -1,9 +1,9 @@
 #include <listing/FolderWatch.h>
 
-#include <shell/Folder.h>
 #include <host/HostDirectory.h>
-#include <shell/ShellError.h>
 #include <host/WorkerPool.h>
+#include <shell/Folder.h>
+#include <shell/ShellError.h>
 
 #include <QSocketNotifier>
 #include <cerrno>

@@ -62,8 +62,8 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     int m_limit = -1;
     QHash<quint64, QPointer<Folder>> m_pending; // add jobs under way
-    QHash<int, QList<Folder*>> m_folders; // watch descriptor -> folders on it
-    QHash<Folder*, int> m_descriptors;    // folder -> its watch descriptor
+    QHash<int, QList<Folder*>> m_folders;       // watch descriptor -> folders on it
+    QHash<Folder*, int> m_descriptors;          // folder -> its watch descriptor
     // Descriptors no folder uses. An add job under way may have been handed one of them
     // (the host gives one descriptor per directory), so they stay until none is under way.
     QSet<int> m_unused;

@@ -1,12 +1,12 @@
 #include <names/DescriptionReader.h>
 
 #include <drives/HostDrives.h>
-#include <names/HostNames.h>
 #include <drives/HostStorage.h>
+#include <host/UserDirectories.h>
+#include <names/HostNames.h>
 #include <names/JsonRepeatedKey.h>
 #include <names/NamespaceMap.h>
 #include <shell/ShellError.h>
-#include <host/UserDirectories.h>
 
 #include <QFile>
 #include <QHash>

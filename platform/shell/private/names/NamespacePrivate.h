@@ -1,13 +1,13 @@
 #pragma once
 
-#include <shell/Folder.h>
+#include <host/JobReport.h>
+#include <host/WorkerPool.h>
 #include <listing/FolderCache.h>
 #include <listing/FolderWatch.h>
-#include <host/JobReport.h>
-#include <shell/Namespace.h>
 #include <names/NamespaceMap.h>
+#include <shell/Folder.h>
+#include <shell/Namespace.h>
 #include <verbs/ShellVerbs.h>
-#include <host/WorkerPool.h>
 
 #include <QHash>
 #include <QPointer>
@@ -47,8 +47,8 @@ struct Namespace::Private {
     // Runs work that asks the host off the GUI thread, bounded by verbBound: done or failed
     // as for the verbs; answered whenever the work answers; notAnswered says why it has not.
     void runOnHost(const QString& what, std::function<QString()> work, QObject* context,
-                   std::function<void()> done, VerbFailed failed,
-                   std::function<void()> answered, QString (*notAnswered)(bool begun));
+                   std::function<void()> done, VerbFailed failed, std::function<void()> answered,
+                   QString (*notAnswered)(bool begun));
     // The host path an open hands on; throws ShellError for an item that has none. name: its
     // parsing name, for messages.
     QByteArray openablePath(const ItemIdList& item, QString* name) const;

@@ -18,11 +18,11 @@ struct FileOperationState {
     std::atomic<bool> ended{false}; // the thread has left everything it called
 
     std::mutex mutex;
-    std::condition_variable answered;     // an answer came, or the operation was cancelled
-    Question asking = Question::None;     // guarded by mutex
-    bool hasAnswer = false;               // guarded by mutex
-    int answer = 0;                       // guarded by mutex: a ConflictAnswer or ErrorAnswer
-    bool forAll = false;                  // guarded by mutex
+    std::condition_variable answered; // an answer came, or the operation was cancelled
+    Question asking = Question::None; // guarded by mutex
+    bool hasAnswer = false;           // guarded by mutex
+    int answer = 0;                   // guarded by mutex: a ConflictAnswer or ErrorAnswer
+    bool forAll = false;              // guarded by mutex
 
     // GUI thread: answers the pending question of that kind, if any.
     void give(Question question, int value, bool all)

@@ -1,9 +1,9 @@
 #include <verbs/FileOperationWorker.h>
 
+#include <shell/ShellError.h>
 #include <verbs/FileOperationState.h>
 #include <verbs/HostFileCopy.h>
 #include <verbs/HostTrash.h>
-#include <shell/ShellError.h>
 #include <verbs/ShellVerbs.h>
 
 #include <QFile>
@@ -85,15 +85,15 @@ bool FileOperationWorker::cancelled() const
 void FileOperationWorker::run()
 {
     m_umask = HostFileCopy::currentUmask();
-    m_destination =
-        HostDirectory(::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    m_destination = HostDirectory(
+        ::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat destination;
     if (!m_destination.isOpen() || fstat(m_destination.fd(), &destination) != 0) {
         const QString why = QStringLiteral("the folder \"%1\" cannot be opened: %2")
                                 .arg(shown(m_request.destination), ShellError::reasonOf(errno));
         for (const QByteArray& source : std::as_const(m_request.sources))
-            m_summary.failed.append({source, verb() + QStringLiteral(" \"%1\" there: ")
-                                                          .arg(shown(source)) + why});
+            m_summary.failed.append(
+                {source, verb() + QStringLiteral(" \"%1\" there: ").arg(shown(source)) + why});
         m_summary.stopped = true;
         finish();
         return;
@@ -116,18 +116,17 @@ void FileOperationWorker::run()
         const QByteArray parent = slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
         source.parent =
             HostDirectory(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!source.parent.isOpen() ||
-            fstatat(source.parent.fd(), source.name.constData(), &source.st,
-                    AT_SYMLINK_NOFOLLOW) != 0)
+        if (!source.parent.isOpen() || fstatat(source.parent.fd(), source.name.constData(),
+                                               &source.st, AT_SYMLINK_NOFOLLOW) != 0)
             source.error = errno;
         if (!source.error) {
             // A move on one drive renames: one item, no bytes.
             const bool renames = m_request.kind == FileOperationKind::Link ||
                                  (m_request.kind == FileOperationKind::Move &&
                                   source.st.st_dev == m_destinationDevice);
-            const Size size = renames ? Size{1, 0}
-                                      : measure(source.parent.fd(), source.name.constData(),
-                                                source.st);
+            const Size size = renames
+                                  ? Size{1, 0}
+                                  : measure(source.parent.fd(), source.name.constData(), source.st);
             m_progress.itemsTotal += size.items;
             m_progress.bytesTotal += size.bytes;
         }
@@ -145,10 +144,11 @@ void FileOperationWorker::run()
         m_progress.current = source.path;
         Result result;
         if (source.error == EINVAL)
-            result = fail(source.path, 0, QStringLiteral("it is not an item that can be %1")
-                                              .arg(m_request.kind == FileOperationKind::Copy
-                                                       ? QStringLiteral("copied")
-                                                       : QStringLiteral("moved or linked to")));
+            result = fail(source.path, 0,
+                          QStringLiteral("it is not an item that can be %1")
+                              .arg(m_request.kind == FileOperationKind::Copy
+                                       ? QStringLiteral("copied")
+                                       : QStringLiteral("moved or linked to")));
         else if (source.error)
             result = fail(source.path, source.error);
         else
@@ -193,8 +193,8 @@ FileOperationWorker::Result FileOperationWorker::place(int srcDir, const QByteAr
     const bool isFolder = S_ISDIR(st.st_mode);
     const bool isLink = m_request.kind == FileOperationKind::Link;
     if (isFolder && !isLink &&
-        HostFileCopy::liesWithin(dstDir.fd(), DirectoryIdentity{quint64(st.st_dev),
-                                                                quint64(st.st_ino)}))
+        HostFileCopy::liesWithin(dstDir.fd(),
+                                 DirectoryIdentity{quint64(st.st_dev), quint64(st.st_ino)}))
         return fail(srcPath, 0,
                     QStringLiteral("the folder \"%1\" lies within it, and a folder cannot be put "
                                    "into itself")
@@ -220,8 +220,8 @@ FileOperationWorker::Result FileOperationWorker::place(int srcDir, const QByteAr
         }
         const QByteArray numbered = freeName(dstDir.fd(), name, isFolder, &number);
         ConflictAnswer answer = ConflictAnswer::KeepBoth; // a copy beside itself
-        if (!itself && !decide(srcPath, st, joinPath(dstDirPath, finalName), existing, numbered,
-                               &answer))
+        if (!itself &&
+            !decide(srcPath, st, joinPath(dstDirPath, finalName), existing, numbered, &answer))
             return Result::Stop;
         if (answer == ConflictAnswer::Merge && isFolder && S_ISDIR(existing.st_mode) && !isLink)
             return merge(srcDir, name, srcPath, st, dstDir, dstDirPath, finalName, topLevel);
@@ -243,9 +243,8 @@ FileOperationWorker::Result FileOperationWorker::place(int srcDir, const QByteAr
     };
     if (m_request.kind == FileOperationKind::Move) {
         bool otherDrive = false;
-        const Result moved =
-            moveByRename(srcDir, name, srcPath, isFolder, dstDir, &finalName, replace,
-                         keepBoth, &otherDrive);
+        const Result moved = moveByRename(srcDir, name, srcPath, isFolder, dstDir, &finalName,
+                                          replace, keepBoth, &otherDrive);
         if (!otherDrive) {
             if (moved == Result::Done) {
                 ++m_progress.itemsDone;
@@ -272,13 +271,11 @@ FileOperationWorker::Result FileOperationWorker::place(int srcDir, const QByteAr
             if (::symlinkat(srcPath.constData(), dstDir.fd(), temporary.constData()) == 0) {
                 ++m_progress.itemsDone;
                 built = Result::Done;
-            }
-            else if (errno != EEXIST)
+            } else if (errno != EEXIST)
                 return fail(srcPath, errno,
                             QStringLiteral("a link cannot be made in \"%1\": %2")
                                 .arg(shown(dstDirPath), ShellError::reasonOf(errno)));
-        }
-        else
+        } else
             built = makeEntry(srcDir, name, srcPath, st, dstDir.fd(), temporary,
                               moving ? &record : nullptr);
     }
@@ -296,19 +293,19 @@ FileOperationWorker::Result FileOperationWorker::place(int srcDir, const QByteAr
                             .arg(shown(joinPath(dstDirPath, finalName)), why));
         }
     }
-    if (const int error = putInPlace(dstDir.fd(), temporary, &finalName, name, isFolder,
-                                     keepBoth, &number)) {
+    if (const int error =
+            putInPlace(dstDir.fd(), temporary, &finalName, name, isFolder, keepBoth, &number)) {
         HostFileCopy::removeTree(dstDir.fd(), temporary.constData());
         return fail(srcPath, error);
     }
     made(finalName);
     if (moving) {
         if (const int error = removeCopied(srcDir, record); error && error != ENOTEMPTY)
-            return fail(srcPath, error,
-                        QStringLiteral("it was copied to \"%1\", but cannot be removed from "
-                                       "where it was: %2")
-                            .arg(shown(joinPath(dstDirPath, finalName)),
-                                 ShellError::reasonOf(error)));
+            return fail(
+                srcPath, error,
+                QStringLiteral("it was copied to \"%1\", but cannot be removed from "
+                               "where it was: %2")
+                    .arg(shown(joinPath(dstDirPath, finalName)), ShellError::reasonOf(error)));
     }
     return Result::Done;
 }
@@ -324,7 +321,8 @@ FileOperationWorker::merge(int srcDir, const QByteArray& name, const QByteArray&
         return fail(srcPath, in.error());
     if (in.identity() != DirectoryIdentity{quint64(st.st_dev), quint64(st.st_ino)})
         return fail(srcPath, 0, QStringLiteral("another item came to stand under its name"));
-    const HostDirectory out = HostDirectory::openChild(dstDir.fd(), existingName.constData(), false);
+    const HostDirectory out =
+        HostDirectory::openChild(dstDir.fd(), existingName.constData(), false);
     const QByteArray outPath = joinPath(dstDirPath, existingName);
     if (!out.isOpen())
         return fail(srcPath, out.error(),
@@ -360,9 +358,8 @@ FileOperationWorker::merge(int srcDir, const QByteArray& name, const QByteArray&
 
 FileOperationWorker::Result
 FileOperationWorker::moveByRename(int srcDir, const QByteArray& name, const QByteArray& srcPath,
-                                  bool isFolder, const HostDirectory& dstDir,
-                                  QByteArray* finalName, bool replace, bool keepBoth,
-                                  bool* otherDrive)
+                                  bool isFolder, const HostDirectory& dstDir, QByteArray* finalName,
+                                  bool replace, bool keepBoth, bool* otherDrive)
 {
     const auto elsewhere = [otherDrive](int error) {
         *otherDrive = error == EXDEV || error == ShellVerbs::cannotMoveSafely;
@@ -400,9 +397,9 @@ FileOperationWorker::moveByRename(int srcDir, const QByteArray& name, const QByt
     if (const QString why = HostTrash::moveToTrash(dstDir, *finalName, m_request.homeTrash);
         !why.isEmpty()) {
         back();
-        return fail(srcPath, 0,
-                    QStringLiteral("the item that has its name cannot be moved to the trash: %1")
-                        .arg(why));
+        return fail(
+            srcPath, 0,
+            QStringLiteral("the item that has its name cannot be moved to the trash: %1").arg(why));
     }
     error = ShellVerbs::moveWithoutReplacing(dstDir.fd(), temporary.constData(), dstDir.fd(),
                                              finalName->constData());
@@ -427,7 +424,8 @@ FileOperationWorker::Result FileOperationWorker::makeEntry(int srcDir, const QBy
         return copyFolder(srcDir, name, srcPath, st, dstDir, dstName, record);
     case S_IFLNK: {
         QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t n = ::readlinkat(srcDir, name.constData(), target.data(), size_t(target.size()));
+        const ssize_t n =
+            ::readlinkat(srcDir, name.constData(), target.data(), size_t(target.size()));
         if (n < 0 || n >= target.size())
             return fail(srcPath, n < 0 ? errno : ENAMETOOLONG);
         target.truncate(n);
@@ -462,8 +460,7 @@ FileOperationWorker::Result FileOperationWorker::entryDone(const QByteArray& nam
 FileOperationWorker::Result FileOperationWorker::copyFile(int srcDir, const QByteArray& name,
                                                           const QByteArray& srcPath,
                                                           const struct stat& st, int dstDir,
-                                                          const QByteArray& dstName,
-                                                          Copied* record)
+                                                          const QByteArray& dstName, Copied* record)
 {
     const bool moving = m_request.kind == FileOperationKind::Move;
     // O_NONBLOCK: should a FIFO have come under the name since it was looked at, opening
@@ -622,9 +619,9 @@ QByteArray FileOperationWorker::freeName(int dstDir, const QByteArray& name, boo
     return candidate;
 }
 
-int FileOperationWorker::putInPlace(int dstDir, const QByteArray& temporary,
-                                    QByteArray* finalName, const QByteArray& name, bool isFolder,
-                                    bool keepBoth, int* number)
+int FileOperationWorker::putInPlace(int dstDir, const QByteArray& temporary, QByteArray* finalName,
+                                    const QByteArray& name, bool isFolder, bool keepBoth,
+                                    int* number)
 {
     for (;;) {
         const int error = ShellVerbs::moveWithoutReplacing(dstDir, temporary.constData(), dstDir,
@@ -718,7 +715,8 @@ void FileOperationWorker::report(bool force)
         m_samples.pop_front();
     const double seconds = std::chrono::duration<double>(now - m_samples.front().first).count();
     if (seconds > 0.2)
-        m_progress.bytesPerSecond = double(m_progress.bytesDone - m_samples.front().second) / seconds;
+        m_progress.bytesPerSecond =
+            double(m_progress.bytesDone - m_samples.front().second) / seconds;
     m_progress.secondsLeft =
         !m_progress.counting && m_progress.bytesPerSecond > 0
             ? qint64((m_progress.bytesTotal - m_progress.bytesDone) / m_progress.bytesPerSecond)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <shell/FileOperation.h>
 #include <host/HostDirectory.h>
+#include <shell/FileOperation.h>
 
 #include <chrono>
 #include <deque>
@@ -77,7 +77,8 @@ private:
     Result fail(const QByteArray& path, int error);
     // How to treat a taken name; false when cancelled.
     bool decide(const QByteArray& srcPath, const struct stat& st, const QByteArray& existingPath,
-                const struct stat& existing, const QByteArray& keptBothName, ConflictAnswer* answer);
+                const struct stat& existing, const QByteArray& keptBothName,
+                ConflictAnswer* answer);
     bool cancelled() const;
     void skip(const QByteArray& srcPath, Size size);
     void addBytes(qint64 bytes);

@@ -70,8 +70,8 @@ int copyContents(int from, int to, qint64 size, const std::function<bool(qint64)
             n = ::copy_file_range(from, nullptr, to, nullptr, chunkBytes, 0);
             // Not between these two files (other file systems, a FUSE file system without
             // it): the same bytes another way, from where the offsets stand.
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                          errno == EOPNOTSUPP)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 way = Way::SendFile;
                 continue;
             }
@@ -80,8 +80,7 @@ int copyContents(int from, int to, qint64 size, const std::function<bool(qint64)
                 way = Way::ReadWrite;
                 continue;
             }
-        }
-        else if (way == Way::SendFile) {
+        } else if (way == Way::SendFile) {
             n = ::sendfile(to, from, nullptr, chunkBytes);
             if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 way = Way::ReadWrite;
@@ -91,8 +90,7 @@ int copyContents(int from, int to, qint64 size, const std::function<bool(qint64)
                 way = Way::ReadWrite;
                 continue;
             }
-        }
-        else {
+        } else {
             if (!buffer)
                 buffer = std::make_unique<char[]>(bufferBytes);
             n = ::read(from, buffer.get(), bufferBytes);
@@ -147,7 +145,8 @@ int removeTree(int dirFd, const char* name)
         if (const int error = entryNames(directory.fd(), &names))
             return error;
         for (const QByteArray& entry : std::as_const(names)) {
-            if (const int error = removeTree(directory.fd(), entry.constData()); error && error != ENOENT)
+            if (const int error = removeTree(directory.fd(), entry.constData());
+                error && error != ENOENT)
                 return error;
         }
     }

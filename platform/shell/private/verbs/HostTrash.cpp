@@ -125,7 +125,8 @@ std::optional<QString> openHomeTrash(const QByteArray& homeTrash, const Place& i
     if (const int error = makePath(homeTrash))
         return QStringLiteral("the trash folder \"%1\" cannot be made: %2")
             .arg(shown, ShellError::reasonOf(error));
-    const HostDirectory directory(::open(homeTrash.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const HostDirectory directory(
+        ::open(homeTrash.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen())
         return QStringLiteral("the trash folder \"%1\" cannot be opened: %2")
             .arg(shown, ShellError::reasonOf(errno));
@@ -146,8 +147,8 @@ QString openDriveTrash(const QByteArray& folder, const Place& item, Trash* trash
         top = up;
     }
     const HostDirectory topDirectory(::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto topPlace = topDirectory.isOpen() ? placeOf(topDirectory.fd(), "", AT_EMPTY_PATH)
-                                                : std::nullopt;
+    const auto topPlace =
+        topDirectory.isOpen() ? placeOf(topDirectory.fd(), "", AT_EMPTY_PATH) : std::nullopt;
     if (!topPlace || !(*topPlace == item))
         return QStringLiteral("the top folder of its drive, \"%1\", cannot be opened")
             .arg(QString::fromLocal8Bit(top));
@@ -295,8 +296,8 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
     }
     if (!trash.topDirectory.isEmpty())
         original = original.mid(join(trash.topDirectory, {}).size());
-    const QByteArray info = "[Trash Info]\nPath=" + encodePath(original) +
-                            "\nDeletionDate=" + deletionDate() + "\n";
+    const QByteArray info =
+        "[Trash Info]\nPath=" + encodePath(original) + "\nDeletionDate=" + deletionDate() + "\n";
     // The .trashinfo file reserves the name: made first, and only where none is.
     for (int attempt = 1; attempt <= 10000; ++attempt) {
         const QByteArray candidate = trashName(name, attempt);
@@ -306,7 +307,8 @@ QString moveToTrash(const HostDirectory& parent, const QByteArray& name,
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return QStringLiteral("its trash cannot be written: %1").arg(ShellError::reasonOf(errno));
+            return QStringLiteral("its trash cannot be written: %1")
+                .arg(ShellError::reasonOf(errno));
         ShellVerbs::reached(ShellVerbs::Step::TrashNoteMade);
         const bool written = writeAll(fd, info);
         const int writeError = errno;

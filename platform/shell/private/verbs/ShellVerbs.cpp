@@ -1,8 +1,8 @@
 #include <verbs/ShellVerbs.h>
 
 #include <names/HostNames.h>
-#include <verbs/HostTrash.h>
 #include <shell/ShellError.h>
+#include <verbs/HostTrash.h>
 
 #include <algorithm>
 #include <atomic>
