@@ -4,7 +4,8 @@
 # Debian packages: the toolchain, Qt, the X server and tools the end-to-end tests and the
 # screenshots use, a window manager for the tests that need one, xdg-open (the shell's
 # Open), the accessibility stack, FUSE for the fault file system, an icon theme and a
-# font, and clang with its sanitizer runtime and libFuzzer for the fuzz targets; mkfs.ext4,
+# font, and clang with its sanitizer runtime and libFuzzer for the fuzz targets (and
+# clang-format, which the format check runs); mkfs.ext4,
 # mount and losetup for the loop-mounted images of the end-to-end drive case;
 # trash-cli to read the trash the verbs fill.
 SHELLBENCH_PACKAGES=(
@@ -15,7 +16,7 @@ SHELLBENCH_PACKAGES=(
   fuse3 libfuse3-dev python3-fusepy trash-cli xclip desktop-file-utils
   libglib2.0-dev shared-mime-info
   e2fsprogs mount
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
 )
 
