@@ -51,10 +51,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, marked);
         IconCache& cache = IconCache::instance();
-        const auto loaded = [&](const QString& spec) {
-            QIcon icon = cache.icon(spec);
+        const auto loaded = [&](const QString& iconNames) {
+            QIcon icon = cache.icon(iconNames);
             if (icon.isNull())
-                QTest::qWaitFor([&] { return !(icon = cache.icon(spec)).isNull(); });
+                QTest::qWaitFor([&] { return !(icon = cache.icon(iconNames)).isNull(); });
             return icon;
         };
         const QIcon icon = loaded(names);
