@@ -40,33 +40,34 @@ TShellListView::TShellListView(forms::Component* owner)
                      [this](const QString& message) { setEmptyNote(message); });
     QObject::connect(m_frame, &controls::ShellListFrame::detailsMade, m_view,
                      [this](controls::DetailsView* details) { connectDetails(details); });
-    QObject::connect(m_view, &controls::ItemListView::contextMenuRequested, m_view,
+    // The details view asks through the same verbs (ShellListFrame).
+    const controls::ViewVerbs* verbs = m_view->verbs();
+    QObject::connect(verbs, &controls::ViewVerbs::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
-    QObject::connect(m_view, &controls::ItemListView::refreshRequested, m_view,
-                     [this] { refresh(); });
-    QObject::connect(m_view, &controls::ItemListView::trashRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::refreshRequested, m_view, [this] { refresh(); });
+    QObject::connect(verbs, &controls::ViewVerbs::trashRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).moveToTrash();
     });
-    QObject::connect(m_view, &controls::ItemListView::copyRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::copyRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).copy();
     });
-    QObject::connect(m_view, &controls::ItemListView::cutRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::cutRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
     // Files dropped on the list go into the folder it shows, as the drop menu says.
     m_view->setAcceptDrops(true);
     QObject::connect(
-        m_view, &controls::ItemListView::filesDropped, m_view,
+        verbs, &controls::ViewVerbs::filesDropped, m_view,
         [this](const QModelIndex&, const QList<QByteArray>& sources, const QPoint& globalPos) {
             controls::PasteOperation::askForDrop(sources, m_folder, m_view, globalPos,
                                                  menuFor(QModelIndex()).pasted);
         });
-    QObject::connect(m_view, &controls::ItemListView::pasteRequested, m_view,
+    QObject::connect(verbs, &controls::ViewVerbs::pasteRequested, m_view,
                      [this] { menuFor(QModelIndex()).paste(); });
-    QObject::connect(m_view, &controls::ItemListView::parentRequested, m_view,
+    QObject::connect(verbs, &controls::ViewVerbs::parentRequested, m_view,
                      [this] { showParent(); });
     // What the shell cannot rename (e.g. the drives listed in Computer) opens no editor, as
     // the menu's Rename is disabled for it.
@@ -380,23 +381,12 @@ void TShellListView::nameChanged()
 
 void TShellListView::connectDetails(controls::DetailsView* details)
 {
-    // One model and one selection for both views; the details view's signals are the
-    // list's, so that every key, menu and open acts alike in either.
+    // One model and one selection for both views; the details view's verbs are the list's
+    // (ShellListFrame), and its open is the list's, so that every key, menu and open acts
+    // alike in either.
     details->setModel(m_model);
     details->setSelectionModel(m_view->selectionModel());
-    using controls::DetailsView;
-    using controls::ItemListView;
     QObject::connect(details, &QAbstractItemView::activated, m_view, &QAbstractItemView::activated);
-    QObject::connect(details, &DetailsView::contextMenuRequested, m_view,
-                     &ItemListView::contextMenuRequested);
-    QObject::connect(details, &DetailsView::refreshRequested, m_view,
-                     &ItemListView::refreshRequested);
-    QObject::connect(details, &DetailsView::trashRequested, m_view, &ItemListView::trashRequested);
-    QObject::connect(details, &DetailsView::copyRequested, m_view, &ItemListView::copyRequested);
-    QObject::connect(details, &DetailsView::cutRequested, m_view, &ItemListView::cutRequested);
-    QObject::connect(details, &DetailsView::pasteRequested, m_view, &ItemListView::pasteRequested);
-    QObject::connect(details, &DetailsView::parentRequested, m_view,
-                     &ItemListView::parentRequested);
     details->setRenameAllowed([this](const QModelIndex& index) {
         return shell::Namespace::instance().isChangeable(
             m_folder.child(m_model->item(index.row()).id().toByteArray()));

@@ -36,20 +36,21 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
     QObject::connect(
         m_model, &controls::ShellTreeModel::renameRequested, m_view,
         [this](const QModelIndex& index, const QString& name) { rename(index, name); });
-    QObject::connect(m_view, &controls::ShellTreeWidget::contextMenuRequested, m_view,
+    const controls::ViewVerbs* verbs = m_view->verbs();
+    QObject::connect(verbs, &controls::ViewVerbs::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
-    QObject::connect(m_view, &controls::ShellTreeWidget::refreshRequested, m_view,
+    QObject::connect(verbs, &controls::ViewVerbs::refreshRequested, m_view,
                      [this] { forms::guarded([this] { refreshSelected(); }); });
     // Delete and Ctrl+C act on the selected folder, as the menu of its node does.
-    QObject::connect(m_view, &controls::ShellTreeWidget::trashRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::trashRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).moveToTrash();
     });
-    QObject::connect(m_view, &controls::ShellTreeWidget::copyRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::copyRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).copy();
     });
-    QObject::connect(m_view, &controls::ShellTreeWidget::filesDropped, m_view,
+    QObject::connect(verbs, &controls::ViewVerbs::filesDropped, m_view,
                      [this](const QModelIndex& index, const QList<QByteArray>& sources,
                             const QPoint& globalPos) {
                          if (!index.isValid())
@@ -58,17 +59,17 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
                          controls::PasteOperation::askForDrop(sources, menu.item, m_view, globalPos,
                                                               menu.pasted);
                      });
-    QObject::connect(m_view, &controls::ShellTreeWidget::pasteRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::pasteRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).paste();
     });
-    QObject::connect(m_view, &controls::ShellTreeWidget::cutRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::cutRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
     QObject::connect(m_view, &controls::ShellTreeWidget::openRequested, m_view,
                      [this](const QModelIndex& index) { menuFor(index).runOpen(); });
-    QObject::connect(m_view, &controls::ShellTreeWidget::parentRequested, m_view, [this] {
+    QObject::connect(verbs, &controls::ViewVerbs::parentRequested, m_view, [this] {
         const QModelIndex index = selectedIndex();
         if (index.isValid() && index.parent().isValid()) {
             m_view->setCurrentIndex(index.parent());

@@ -7,6 +7,7 @@
 #include <views/ViewColors.h>
 #include <views/ViewEvents.h>
 #include <views/ViewKeys.h>
+#include <views/ViewVerbs.h>
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -15,7 +16,7 @@
 
 namespace controls {
 
-DetailsView::DetailsView(QWidget* parent) : QTableView(parent)
+DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent) : QTableView(parent), m_verbs(verbs)
 {
     setShowGrid(false);
     setWordWrap(false);
@@ -82,14 +83,14 @@ void DetailsView::mousePressEvent(QMouseEvent* event)
 
 void DetailsView::contextMenuEvent(QContextMenuEvent* event)
 {
-    emit contextMenuRequested(menuIndexOf(this, event).siblingAtColumn(FolderListModel::NameColumn),
-                              event->globalPos());
+    emit m_verbs->contextMenuRequested(
+        menuIndexOf(this, event).siblingAtColumn(FolderListModel::NameColumn), event->globalPos());
     event->accept();
 }
 
 void DetailsView::keyPressEvent(QKeyEvent* event)
 {
-    if (!emitViewKey(this, event))
+    if (!m_verbs->emitKey(this, event))
         QTableView::keyPressEvent(event);
 }
 

@@ -5,16 +5,20 @@
 
 namespace controls {
 
+class ViewVerbs;
+
 // The shell list's details view: a table of the folder's items in the columns of
 // FolderListModel (Name, Size, Type, Date Modified), one row each, whose header sorts by a
 // column when clicked (again to reverse) and whose columns can be resized and moved. It
-// behaves as ItemListView does (the same signals, keys, right click, rename in place,
+// behaves as ItemListView does (the same verbs, keys, right click, rename in place,
 // note when empty, selection without focus) and asks the model for the details of the rows
 // it shows. GUI thread only.
 class DetailsView : public QTableView {
     Q_OBJECT
 public:
-    explicit DetailsView(QWidget* parent = nullptr);
+    // Its menu, keys and drops ask through `verbs`, the list's own: the two views of the
+    // shell list act alike.
+    DetailsView(ViewVerbs* verbs, QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
     void setHideSelection(bool hide);
@@ -25,14 +29,7 @@ public:
         m_renameAllowed = std::move(allowed);
     }
 
-signals:
-    void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
-    void refreshRequested();
-    void trashRequested();
-    void copyRequested();
-    void cutRequested();
-    void pasteRequested();
-    void parentRequested();
+    ViewVerbs* verbs() const { return m_verbs; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -46,6 +43,7 @@ private:
     // The details of the rows in sight, asked of the model (read on a worker).
     void readShownDetails();
 
+    ViewVerbs* m_verbs;
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     QString m_emptyNote;
 };

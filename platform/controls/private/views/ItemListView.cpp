@@ -70,7 +70,7 @@ private:
 
 } // namespace
 
-ItemListView::ItemListView(QWidget* parent) : QListView(parent)
+ItemListView::ItemListView(QWidget* parent) : QListView(parent), m_verbs(new ViewVerbs(this))
 {
     setUniformItemSizes(true);
     // A million rows are laid out in steps of the event loop, not in one go after each
@@ -123,7 +123,7 @@ void ItemListView::mousePressEvent(QMouseEvent* event)
 
 void ItemListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    emit contextMenuRequested(menuIndexOf(this, event), event->globalPos());
+    emit m_verbs->contextMenuRequested(menuIndexOf(this, event), event->globalPos());
     event->accept();
 }
 
@@ -146,7 +146,7 @@ bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 
 void ItemListView::keyPressEvent(QKeyEvent* event)
 {
-    if (emitViewKey(this, event))
+    if (m_verbs->emitKey(this, event))
         return;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != EditingState) {
@@ -215,7 +215,7 @@ void ItemListView::dropEvent(QDropEvent* event)
     if (sources.isEmpty())
         return;
     const QPoint at = event->position().toPoint();
-    emit filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
+    emit m_verbs->filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
 }
 
 } // namespace controls

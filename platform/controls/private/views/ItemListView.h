@@ -3,6 +3,8 @@
 #include <QListView>
 #include <functional>
 
+#include <views/ViewVerbs.h>
+
 namespace controls {
 
 // The list view of the shell list and of the file list box: uniform item sizes (so a
@@ -35,21 +37,8 @@ public:
         m_renameAllowed = std::move(allowed);
     }
 
-signals:
-    void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
-    void refreshRequested();
-    // Delete, Ctrl+C, Ctrl+X, and (Backspace, Alt+Up) the parent folder: for the selected
-    // items.
-    void trashRequested();
-    void copyRequested();
-    void cutRequested();
-    void pasteRequested();
-    void parentRequested();
-    // Files dropped from another program or view (their host paths), on the item at index
-    // (invalid: beside the items); the drag's source is told they were copied, so it never
-    // removes them itself, whatever the user then chooses.
-    void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
-                      const QPoint& globalPos);
+    // What the list asks its component for: its menu, keys and drops.
+    ViewVerbs* verbs() const { return m_verbs; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +59,7 @@ protected:
     void doItemsLayout() override;
 
 private:
+    ViewVerbs* m_verbs;
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     int m_itemHeight = 0;
     QString m_emptyNote;

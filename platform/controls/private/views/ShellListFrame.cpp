@@ -43,7 +43,7 @@ ShellListFrame::ShellListFrame(QWidget* parent)
 void ShellListFrame::showDetails(bool details)
 {
     if (details && !m_details) {
-        m_details = new DetailsView(this);
+        m_details = new DetailsView(m_list->verbs(), this);
         m_details->setObjectName(m_name);
         m_layout->addWidget(m_details);
         emit detailsMade(m_details);

@@ -15,7 +15,7 @@
 
 namespace controls {
 
-ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent)
+ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent), m_verbs(new ViewVerbs(this))
 {
     setHeaderHidden(true);
     // The column is as wide as the names shown: a deep or long name scrolls the tree sideways
@@ -85,7 +85,7 @@ void ShellTreeWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index =
         event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : chosenIndex(this);
-    emit contextMenuRequested(index, event->globalPos());
+    emit m_verbs->contextMenuRequested(index, event->globalPos());
     event->accept();
 }
 
@@ -105,7 +105,7 @@ bool ShellTreeWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent
 
 void ShellTreeWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (emitViewKey(this, event))
+    if (m_verbs->emitKey(this, event))
         return;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const QModelIndex chosen = chosenIndex(this);
@@ -190,7 +190,7 @@ void ShellTreeWidget::dropEvent(QDropEvent* event)
     if (sources.isEmpty())
         return;
     const QPoint at = event->position().toPoint();
-    emit filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
+    emit m_verbs->filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
 }
 
 } // namespace controls

@@ -4,6 +4,8 @@
 #include <QTreeView>
 #include <functional>
 
+#include <views/ViewVerbs.h>
+
 namespace controls {
 
 // The tree view of the shell tree: a right click opens the context menu for the node under
@@ -30,21 +32,10 @@ public:
         m_renameAllowed = std::move(allowed);
     }
 
+    // What the tree asks its component for: its menu, keys and drops.
+    ViewVerbs* verbs() const { return m_verbs; }
+
 signals:
-    void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
-    void refreshRequested();
-    // Delete, Ctrl+C, Ctrl+X, and (Backspace, Alt+Up) the parent folder: for the selected
-    // items.
-    void trashRequested();
-    void copyRequested();
-    void cutRequested();
-    void pasteRequested();
-    void parentRequested();
-    // Files dropped from another program or view (their host paths), on the item at index
-    // (invalid: beside the items); the drag's source is told they were copied, so it never
-    // removes them itself, whatever the user then chooses.
-    void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
-                      const QPoint& globalPos);
     // Enter on the chosen folder: open it (select and expand).
     void openRequested(const QModelIndex& index);
     // Right on a folder that shows no subfolders: see whether it has some now.
@@ -68,6 +59,7 @@ protected:
                  const QModelIndex& index) const override;
 
 private:
+    ViewVerbs* m_verbs;
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
     QPersistentModelIndex m_marked;

@@ -49,45 +49,4 @@ inline ViewKey viewKeyOf(const QKeyEvent* event)
     }
 }
 
-// Emits the view's signal for one of the keys above and accepts the event; false for any
-// other key, which the view's base class then handles. View: a shell view with the signals
-// refreshRequested, trashRequested, contextMenuRequested, copyRequested, cutRequested,
-// pasteRequested, parentRequested.
-template <typename View> bool emitViewKey(View* view, QKeyEvent* event)
-{
-    switch (viewKeyOf(event)) {
-    case ViewKey::None:
-        return false;
-    case ViewKey::Refresh:
-        emit view->refreshRequested();
-        break;
-    case ViewKey::Trash:
-        emit view->trashRequested();
-        break;
-    case ViewKey::ContextMenu: {
-        // The menu of the chosen item opens at the item; with none chosen, the view's own
-        // menu opens at its corner.
-        const QModelIndex index = chosenIndex(view);
-        const QRect place = index.isValid() ? view->visualRect(index) : QRect();
-        emit view->contextMenuRequested(
-            index, view->viewport()->mapToGlobal(place.isValid() ? place.center() : QPoint()));
-        break;
-    }
-    case ViewKey::Copy:
-        emit view->copyRequested();
-        break;
-    case ViewKey::Cut:
-        emit view->cutRequested();
-        break;
-    case ViewKey::Paste:
-        emit view->pasteRequested();
-        break;
-    case ViewKey::Parent:
-        emit view->parentRequested();
-        break;
-    }
-    event->accept();
-    return true;
-}
-
 } // namespace controls
