@@ -72,6 +72,12 @@ private:
         m_list->showFolder(shell::Namespace::instance().waitForItem(parsingName));
         QTRY_VERIFY(!m_list->model()->isFilling());
     }
+    QAbstractItemView* shownView() const
+    {
+        return m_list->detailsView() && m_list->detailsView()->isVisible()
+                   ? static_cast<QAbstractItemView*>(m_list->detailsView())
+                   : m_list->view();
+    }
     QStringList shown() const
     {
         QStringList names;
@@ -645,11 +651,14 @@ void tst_TShellListView::newFolderInTheEmptySpace()
 
 void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
 {
+    QTest::addColumn<TViewStyle>("style");
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("selectedAfter");
-    QTest::newRow("renamed: the selection follows it") << "rename"
-                                                       << "b 9b.txt";
-    QTest::newRow("removed: nothing is selected") << "remove" << QString();
+    for (const auto& [style, name] : {std::pair{vsList, "list"}, std::pair{vsReport, "details"}}) {
+        QTest::addRow("%s: renamed, the selection follows it", name) << style << "rename"
+                                                                     << "b 9b.txt";
+        QTest::addRow("%s: removed, nothing is selected", name) << style << "remove" << QString();
+    }
 }
 
 // The selected item changed by another program: renamed, it stays selected under its new
@@ -657,13 +666,15 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
 // did not choose.
 void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
 {
+    QFETCH(TViewStyle, style);
     QFETCH(QString, change);
     QFETCH(QString, selectedAfter);
+    m_list->SetViewStyle(style);
     TrashHome trash(*m_fixture);
     TabChainWindow window(m_list->widget());
     QVERIFY(window.isActive());
     showDir(QStringLiteral("C:\\dir"));
-    auto* view = m_list->view();
+    QAbstractItemView* view = shownView();
     // Watched once a first change has come through; the one below comes through the watch.
     m_fixture->makeFile(QStringLiteral("c/dir/first.txt"));
     QTRY_VERIFY(m_list->model()->rowOf("first.txt") >= 0);
@@ -698,19 +709,24 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
 
 void tst_TShellListView::keysActOnTheChosenItem_data()
 {
+    QTest::addColumn<TViewStyle>("style");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("chosen"); // what the keys act on; empty: nothing
-    QTest::newRow("Tab into the list chooses the item with the focus frame") << "tab"
-                                                                             << "A.txt";
-    QTest::newRow("the chosen item removed: the focus frame alone chooses nothing")
-        << "remove" << QString();
+    for (const auto& [style, name] : {std::pair{vsList, "list"}, std::pair{vsReport, "details"}}) {
+        QTest::addRow("%s: Tab in chooses the item with the focus frame", name) << style << "tab"
+                                                                                << "A.txt";
+        QTest::addRow("%s: the chosen item removed, the focus frame alone chooses nothing", name)
+            << style << "remove" << QString();
+    }
 }
 
 // F2, the Menu key, Delete, Ctrl+C and Enter all act on the item shown as chosen, or on none.
 void tst_TShellListView::keysActOnTheChosenItem()
 {
+    QFETCH(TViewStyle, style);
     QFETCH(QString, before);
     QFETCH(QString, chosen);
+    m_list->SetViewStyle(style);
     // What Enter opens goes to a program of the test's own; the trash is the test's too.
     OpenerStub opener(*m_fixture);
     TrashHome trash(*m_fixture);
@@ -718,14 +734,14 @@ void tst_TShellListView::keysActOnTheChosenItem()
     TabChainWindow window(m_list->widget());
     QVERIFY(window.isActive());
     showDir(QStringLiteral("C:\\dir"));
-    auto* view = m_list->view();
+    QAbstractItemView* view = shownView();
     if (before == QLatin1String("tab")) {
         window.next->setFocus();
         QTest::keyClick(window.next, Qt::Key_Tab);
         QTRY_VERIFY(view->hasFocus());
     } else {
         view->setFocus();
-        view->setCurrentIndex(m_list->model()->index(1));
+        view->setCurrentIndex(m_list->model()->index(1, style == vsReport ? 2 : 0));
         QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
         QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/b 9.txt"))));
         m_list->refresh();
@@ -760,7 +776,8 @@ void tst_TShellListView::keysActOnTheChosenItem()
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(activated.size(), chosen.isEmpty() ? 0 : 1);
     if (!chosen.isEmpty())
-        QCOMPARE(activated.first().first().toModelIndex().data().toString(), chosen);
+        QCOMPARE(activated.first().first().toModelIndex().siblingAtColumn(0).data().toString(),
+                 chosen);
 
     QTest::keyClick(view, Qt::Key_Delete);
     if (!chosen.isEmpty())

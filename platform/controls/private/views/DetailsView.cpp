@@ -90,8 +90,21 @@ void DetailsView::contextMenuEvent(QContextMenuEvent* event)
 
 void DetailsView::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_verbs->emitKey(this, event))
+    if (!m_verbs->emitKey(this, event) &&
+        (state() == EditingState || !activateChosenOnEnter(this, event)))
         QTableView::keyPressEvent(event);
+}
+
+void DetailsView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    chooseCurrentOnFocus(this, event);
+}
+
+void DetailsView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    moveFrameOffRemoved(this, parent, start, end);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void DetailsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
@@ -105,9 +118,8 @@ bool DetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 {
     // A rename is always of the name, whichever cell was clicked or is current.
     const QModelIndex name = index.siblingAtColumn(FolderListModel::NameColumn);
-    if (m_renameAllowed && name.isValid() && !m_renameAllowed(name))
-        return false;
-    return QTableView::edit(name, trigger, event);
+    return mayRenameInPlace(this, name, trigger, m_renameAllowed) &&
+           QTableView::edit(name, trigger, event);
 }
 
 void DetailsView::paintEvent(QPaintEvent* event)

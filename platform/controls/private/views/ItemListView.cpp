@@ -136,27 +136,15 @@ void ItemListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
 
 bool ItemListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (m_renameAllowed && index.isValid() && !m_renameAllowed(index))
-        return false;
-    // F2 renames the chosen item, never one that has only the focus frame.
-    if (trigger == EditKeyPressed && index.isValid() && index != chosenIndex(this))
-        return false;
-    return QListView::edit(index, trigger, event);
+    return mayRenameInPlace(this, index, trigger, m_renameAllowed) &&
+           QListView::edit(index, trigger, event);
 }
 
 void ItemListView::keyPressEvent(QKeyEvent* event)
 {
-    if (m_verbs->emitKey(this, event))
-        return;
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && state() != EditingState) {
-        // Enter opens the chosen item, never one that has only the focus frame.
-        if (const QModelIndex chosen = chosenIndex(this); chosen.isValid())
-            emit activated(chosen);
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
+    if (!m_verbs->emitKey(this, event) &&
+        (state() == EditingState || !activateChosenOnEnter(this, event)))
+        QListView::keyPressEvent(event);
 }
 
 void ItemListView::focusInEvent(QFocusEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <functional>
 
 namespace controls {
 
@@ -17,6 +18,34 @@ inline QModelIndex chosenIndex(const QAbstractItemView* view)
         return current;
     const QModelIndexList selected = selection->selectedIndexes();
     return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+// Whether an editor may open on index: only where allowed says the item can be renamed
+// (every item without it), and by F2 only on the chosen item's row, never on one that has
+// only the focus frame.
+inline bool mayRenameInPlace(const QAbstractItemView* view, const QModelIndex& index,
+                             QAbstractItemView::EditTrigger trigger,
+                             const std::function<bool(const QModelIndex&)>& allowed)
+{
+    if (!index.isValid())
+        return true;
+    if (allowed && !allowed(index))
+        return false;
+    return trigger != QAbstractItemView::EditKeyPressed ||
+           index.siblingAtColumn(0) == chosenIndex(view).siblingAtColumn(0);
+}
+
+// Enter (outside an editor) opens the chosen item, as the view's activated, never one that
+// has only the focus frame; with none chosen it does nothing. True when the key was Enter
+// and is taken.
+inline bool activateChosenOnEnter(QAbstractItemView* view, QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (const QModelIndex chosen = chosenIndex(view); chosen.isValid())
+        emit view->activated(chosen);
+    event->accept();
+    return true;
 }
 
 // The keys the shell views give a meaning of their own (the controls' README names them).
