@@ -1,3 +1,4 @@
+#include "PrivateMounts.h"
 #include "ShellFixture.h"
 #include <shell/FileOperation.h>
 
@@ -27,6 +28,7 @@ struct FileAnswers {
 class tst_FileOperation : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void copies_data();
@@ -159,6 +161,11 @@ bool hasTemporary(const QByteArray& directory)
 
 } // namespace
 
+void tst_FileOperation::initTestCase()
+{
+    fixture::ownMountNamespace(); // before any thread; mountOtherDrive() says why it failed
+}
+
 void tst_FileOperation::init()
 {
     m_dir = std::make_unique<fixture::TemporaryTree>();
@@ -182,10 +189,9 @@ void tst_FileOperation::cleanup()
 bool tst_FileOperation::mountOtherDrive()
 {
     fixture::make(path("other/"));
-    if (::mount("tmpfs", path("other").constData(), "tmpfs", 0, "size=16m,mode=0755") != 0) {
-        QTest::qSkip(
-            qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + ShellError::reasonOf(errno)),
-            __FILE__, __LINE__);
+    if (const QString failure = fixture::mountTmpfs(path("other"), "size=16m,mode=0755");
+        !failure.isEmpty()) {
+        QTest::qSkip(qPrintable(failure), __FILE__, __LINE__);
         return false;
     }
     m_mounted = true;

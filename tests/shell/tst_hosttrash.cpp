@@ -1,3 +1,4 @@
+#include "PrivateMounts.h"
 #include "ShellFixture.h"
 #include <shell/ShellError.h>
 #include <verbs/HostTrash.h>
@@ -7,6 +8,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@ using namespace shell;
 class tst_HostTrash : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void homeTrash_data();
@@ -27,6 +31,7 @@ private slots:
     void folderNamedAsGone();
     void driveTrash_data();
     void driveTrash();
+    void killedWithTheDriveMounted();
     void noTrashChangesNothing_data();
     void noTrashChangesNothing();
     void encodePath();
@@ -52,6 +57,11 @@ private:
     bool m_mounted = false;
     std::unique_ptr<Namespace> m_space;
 };
+
+void tst_HostTrash::initTestCase()
+{
+    fixture::ownMountNamespace(); // before any thread; mountSecondDrive() says why it failed
+}
 
 void tst_HostTrash::init()
 {
@@ -80,10 +90,9 @@ void tst_HostTrash::cleanup()
 bool tst_HostTrash::mountSecondDrive()
 {
     fixture::make(path("usb/"));
-    if (::mount("tmpfs", path("usb").constData(), "tmpfs", 0, "size=4m,mode=0755") != 0) {
-        QTest::qSkip(
-            qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + ShellError::reasonOf(errno)),
-            __FILE__, __LINE__);
+    if (const QString failure = fixture::mountTmpfs(path("usb"), "size=4m,mode=0755");
+        !failure.isEmpty()) {
+        QTest::qSkip(qPrintable(failure), __FILE__, __LINE__);
         return false;
     }
     m_mounted = true;
@@ -291,6 +300,47 @@ void tst_HostTrash::driveTrash()
     QVERIFY2(listed.contains(top + "/deep/on usb.txt"), listed.constData());
     trashCli(QStringLiteral("restore"), top + "/deep", "0\n");
     QCOMPARE(contents(top + "/deep/on usb.txt"), "on the second drive");
+}
+
+// A test killed while its second drive is mounted (a crash, ctest's timeout) leaves no mount
+// on the machine: trash tools that list every mount would go on finding its trash.
+void tst_HostTrash::killedWithTheDriveMounted()
+{
+    if (::getuid() != 0)
+        QSKIP("mounting the second drive needs root");
+    if (qEnvironmentVariableIsSet("SHELLBENCH_KILLED_CHILD")) {
+        if (!mountSecondDrive())
+            return;
+        std::printf("mounted on %s\n", path("usb").constData());
+        std::fflush(stdout);
+        ::raise(SIGKILL);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SHELLBENCH_KILLED_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("killedWithTheDriveMounted")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const qsizetype at = output.indexOf("mounted on ");
+    QVERIFY2(at >= 0, output.constData());
+    const QByteArray usb = output.mid(at + 11).split('\n').first();
+    // What the killed child left: its mount where it leaked, and its directory.
+    const auto removeLeft = qScopeGuard([&] {
+        ::umount2(usb.constData(), MNT_DETACH);
+        fixture::removeTree(usb.chopped(4));
+    });
+    // This process's own namespace, and the machine's (init's).
+    for (const char* table : {"/proc/self/mountinfo", "/proc/1/mountinfo"}) {
+        QFile file(QString::fromLatin1(table));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            QVERIFY2(fields.size() < 5 || fields.at(4) != usb, line.constData());
+        }
+    }
 }
 
 void tst_HostTrash::noTrashChangesNothing_data()
