@@ -404,9 +404,10 @@ void FolderListModel::readDetails(int first, int last)
 {
     if (m_hostPath.isEmpty() || first < 0 || last < first || last >= m_rows.size())
         return;
+    // Read through at(): a worker may hold the list, and a write access would copy it whole.
     bool lacking = false;
     for (int row = first; row <= last && !lacking; ++row)
-        lacking = !m_rows[row].hasDetails();
+        lacking = !m_rows.at(row).hasDetails();
     if (!lacking)
         return;
     if (m_detailsWatcher.isRunning()) {
