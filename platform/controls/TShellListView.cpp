@@ -57,14 +57,16 @@ TShellListView::TShellListView(forms::Component* owner)
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).cut();
     });
-    // Files dropped on the list go into the folder it shows, as the drop menu says.
-    m_view->setAcceptDrops(true);
-    QObject::connect(
-        verbs, &controls::ViewVerbs::filesDropped, m_view,
-        [this](const QModelIndex&, const QList<QByteArray>& sources, const QPoint& globalPos) {
-            controls::PasteOperation::askForDrop(sources, m_folder, m_view, globalPos,
-                                                 menuFor(QModelIndex()).pasted);
-        });
+    // Files dropped on a folder item go into it, anywhere else into the folder the list
+    // shows, as the drop menu says; what went into the folder shown is selected.
+    m_view->setAcceptsFileDrops(true);
+    QObject::connect(verbs, &controls::ViewVerbs::filesDropped, m_view,
+                     [this](const QModelIndex& index, const QList<QByteArray>& sources,
+                            const QPoint& globalPos) {
+                         const controls::ShellMenu menu = menuFor(index);
+                         controls::PasteOperation::askForDrop(sources, menu.item, shownView(),
+                                                              globalPos, menu.pasted);
+                     });
     QObject::connect(verbs, &controls::ViewVerbs::pasteRequested, m_view,
                      [this] { menuFor(QModelIndex()).paste(); });
     QObject::connect(verbs, &controls::ViewVerbs::parentRequested, m_view,
@@ -387,6 +389,7 @@ void TShellListView::connectDetails(controls::DetailsView* details)
     details->setModel(m_model);
     details->setSelectionModel(m_view->selectionModel());
     QObject::connect(details, &QAbstractItemView::activated, m_view, &QAbstractItemView::activated);
+    details->setAcceptDrops(m_view->acceptDrops());
     details->setRenameAllowed([this](const QModelIndex& index) {
         return shell::Namespace::instance().isChangeable(
             m_folder.child(m_model->item(index.row()).id().toByteArray()));

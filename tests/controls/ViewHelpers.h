@@ -1,7 +1,7 @@
 #pragma once
 
 // What the controls' tests do with views: type a new name, hold a tab chain, stand in for
-// the opener and the trash, read painted colours and tool tips.
+// the opener and the trash, drag files over a view, read painted colours and tool tips.
 
 #include "ModalAnswerer.h"
 #include "ShellFixture.h"
@@ -9,11 +9,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -163,3 +165,34 @@ inline QString toolTipOf(QAbstractItemView* view, const QModelIndex& index)
     QApplication::sendEvent(view->viewport(), &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
+
+// A file manager's drag of one host file, its events sent to a view's viewport as the window
+// system brings them. Each answer is the action the view took it as, IgnoreAction when
+// refused.
+class FileDrag {
+public:
+    explicit FileDrag(const QString& hostPath)
+    {
+        m_data.setData(QStringLiteral("text/uri-list"),
+                       "file://" + QFile::encodeName(hostPath) + "\r\n");
+    }
+    // The drag entering the view and moving to `at`.
+    Qt::DropAction over(QAbstractItemView* view, const QPoint& at)
+    {
+        QDragEnterEvent enter(at, actions, &m_data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, actions, &m_data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &move);
+        return enter.isAccepted() && move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    }
+    Qt::DropAction drop(QAbstractItemView* view, const QPoint& at)
+    {
+        QDropEvent drop(at, actions, &m_data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    }
+
+private:
+    static constexpr Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QMimeData m_data;
+};

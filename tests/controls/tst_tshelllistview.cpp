@@ -51,6 +51,8 @@ private slots:
     void contextMenuOffersTrashOnlyForItems();
     void newFolderInTheEmptySpace_data();
     void pasteWhatAFileManagerCopied_data();
+    void dropFiles_data();
+    void dropFiles();
     void pasteWhatAFileManagerCopied();
     void newFolderInTheEmptySpace();
     void detailsHeaderSortsAndKeepsSelection();
@@ -881,6 +883,90 @@ void tst_TShellListView::pasteWhatAFileManagerCopied()
     if (answer == QLatin1String("Replace"))
         QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+}
+
+void tst_TShellListView::dropFiles_data()
+{
+    QTest::addColumn<TViewStyle>("style");
+    QTest::addColumn<QString>("on");     // the item dropped on, empty: beside the items
+    QTest::addColumn<QString>("choice"); // the drop menu's entry
+    QTest::addColumn<QString>("into");   // the host folder that gets the file, empty: none
+    for (const auto& [style, name] : {std::pair{vsList, "list"}, std::pair{vsReport, "details"}}) {
+        QTest::addRow("%s: beside the items, into the folder shown", name)
+            << style << QString() << "actionCopyHere"
+            << "c/dir";
+        QTest::addRow("%s: on a folder, into it", name) << style << "folder"
+                                                        << "actionMoveHere"
+                                                        << "c/dir/folder";
+        QTest::addRow("%s: on a file, into the folder shown", name) << style << "A.txt"
+                                                                    << "actionCopyHere"
+                                                                    << "c/dir";
+        QTest::addRow("%s: on a folder, cancelled", name) << style << "folder"
+                                                          << "actionCancel" << QString();
+    }
+}
+
+// Files dragged from a file manager over the list frame the folder under them and nothing
+// else happens; dropped, a menu asks what to do, and they go into that folder, or beside
+// the items or on a file into the folder shown (the item made there then selected).
+void tst_TShellListView::dropFiles()
+{
+    QFETCH(TViewStyle, style);
+    QFETCH(QString, on);
+    QFETCH(QString, choice);
+    QFETCH(QString, into);
+    m_fixture->makeFile(QStringLiteral("src/dropped.txt"));
+    const QString source = m_fixture->host(QStringLiteral("src/dropped.txt"));
+    m_list->SetObjectTypes({otFolders, otNonFolders});
+    m_list->SetViewStyle(style);
+    showDir(QStringLiteral("C:\\dir"));
+    QAbstractItemView* view = shownView();
+    view->setCurrentIndex(m_list->model()->index(m_list->model()->rowOf("b 9.txt"), 0));
+    const QPersistentModelIndex target =
+        on.isEmpty() ? QModelIndex() : m_list->model()->index(m_list->model()->rowOf(on.toUtf8()));
+    const QPoint at = on.isEmpty()
+                          ? QPoint(view->viewport()->width() - 2, view->viewport()->height() - 2)
+                          : view->visualRect(target).center();
+    QCOMPARE(view->indexAt(at).siblingAtColumn(0), QModelIndex(target));
+    const auto framed = [&] {
+        const QRect row = view->visualRect(target);
+        return looksLike(
+            view->viewport()->grab().toImage().pixelColor(row.left(), row.center().y()),
+            view->palette().color(QPalette::Active, QPalette::Highlight));
+    };
+    if (target.isValid())
+        QVERIFY(!framed());
+
+    FileDrag drag(source);
+    QCOMPARE(drag.over(view, at), Qt::CopyAction);
+    if (target.isValid())
+        QCOMPARE(framed(), on == QLatin1String("folder"));
+    // Hovering opens nothing and chooses nothing.
+    QCOMPARE(m_list->model()->rowOf("b 9.txt"), view->currentIndex().row());
+    QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+
+    QCOMPARE(drag.drop(view, at), Qt::CopyAction);
+    if (target.isValid())
+        QVERIFY(!framed());
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
+    menu->findChild<QAction*>(choice)->trigger();
+    menu->close();
+    for (const QString& folder : {QStringLiteral("c/dir"), QStringLiteral("c/dir/folder")}) {
+        const QString made = m_fixture->host(folder + QStringLiteral("/dropped.txt"));
+        if (folder == into)
+            QTRY_VERIFY(QFileInfo::exists(made));
+        else
+            QVERIFY2(!QFileInfo::exists(made), qPrintable(made));
+    }
+    QCOMPARE(QFileInfo::exists(source), choice != QLatin1String("actionMoveHere"));
+    // What came into the folder shown is selected once it shows; the list stays where it was.
+    if (into == QLatin1String("c/dir"))
+        QTRY_COMPARE(selectedName(), QStringLiteral("dropped.txt"));
+    else
+        QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+    QCOMPARE(m_list->model()->rowOf("b 10.txt") >= 0, true);
 }
 
 // The details view: its header's click sorts by the column, again reverses; the selection

@@ -351,21 +351,11 @@ void tst_TShellTreeView::dropOnAFolder()
     const QModelIndex folder = reveal(QStringLiteral("C:\\alpha"));
     auto* view = m_tree->view();
     QVERIFY(!view->isExpanded(folder));
-    QMimeData data;
-    data.setData(QStringLiteral("text/uri-list"), "file://" + QFile::encodeName(source) + "\r\n");
+    FileDrag drag(source);
     const QPoint at = view->visualRect(folder).center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
-                          Qt::LeftButton, {});
-    QApplication::sendEvent(view->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(at, enter.possibleActions(), &data, Qt::LeftButton, {});
-    QApplication::sendEvent(view->viewport(), &move);
-    QVERIFY(move.isAccepted());
+    QCOMPARE(drag.over(view, at), Qt::CopyAction);
     QTRY_VERIFY(view->isExpanded(folder));
-    QDropEvent drop(at, move.possibleActions(), &data, Qt::LeftButton, {});
-    QApplication::sendEvent(view->viewport(), &drop);
-    QVERIFY(drop.isAccepted());
-    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(drag.drop(view, at), Qt::CopyAction);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
     QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));

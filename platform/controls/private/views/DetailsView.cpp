@@ -16,7 +16,8 @@
 
 namespace controls {
 
-DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent) : QTableView(parent), m_verbs(verbs)
+DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent)
+    : QTableView(parent), m_verbs(verbs), m_drop(this, verbs)
 {
     setShowGrid(false);
     setWordWrap(false);
@@ -24,7 +25,6 @@ DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
     setTabKeyNavigation(false);
     // Rows of one height: the vertical header only counts them, and is not shown.
     verticalHeader()->hide();
@@ -107,6 +107,30 @@ void DetailsView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
+void DetailsView::dragEnterEvent(QDragEnterEvent* event)
+{
+    QTableView::dragEnterEvent(event);
+    m_drop.dragMoved(event);
+}
+
+void DetailsView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTableView::dragMoveEvent(event);
+    m_drop.dragMoved(event);
+}
+
+void DetailsView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTableView::dragLeaveEvent(event);
+    m_drop.dragLeft();
+}
+
+void DetailsView::dropEvent(QDropEvent* event)
+{
+    setState(NoState);
+    m_drop.dropped(event);
+}
+
 void DetailsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     closeEditorWithoutWalking(
@@ -125,6 +149,7 @@ bool DetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 void DetailsView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    m_drop.paint();
     readShownDetails();
     paintEmptyNote(this, m_emptyNote);
 }

@@ -3,6 +3,8 @@
 #include <QTableView>
 #include <functional>
 
+#include <views/FolderDropTarget.h>
+
 namespace controls {
 
 class ViewVerbs;
@@ -39,6 +41,12 @@ protected:
     // hands its selection to nobody.
     void focusInEvent(QFocusEvent* event) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    // Files dropped on a folder's row go into it, anywhere else into the folder shown
+    // (FolderDropTarget).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +56,7 @@ private:
     void readShownDetails();
 
     ViewVerbs* m_verbs;
+    FolderDropTarget m_drop;
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     QString m_emptyNote;
 };

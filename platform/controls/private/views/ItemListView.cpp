@@ -4,7 +4,6 @@
 #include <views/EditorTab.h>
 #include <views/IconCache.h>
 #include <views/IconPlaceDelegate.h>
-#include <views/PasteOperation.h>
 #include <views/ViewColors.h>
 #include <views/ViewEvents.h>
 #include <views/ViewKeys.h>
@@ -70,7 +69,8 @@ private:
 
 } // namespace
 
-ItemListView::ItemListView(QWidget* parent) : QListView(parent), m_verbs(new ViewVerbs(this))
+ItemListView::ItemListView(QWidget* parent)
+    : QListView(parent), m_verbs(new ViewVerbs(this)), m_drop(this, m_verbs)
 {
     setUniformItemSizes(true);
     // A million rows are laid out in steps of the event loop, not in one go after each
@@ -91,11 +91,18 @@ ItemListView::ItemListView(QWidget* parent) : QListView(parent), m_verbs(new Vie
 
 void ItemListView::setListMode(ViewMode mode)
 {
-    const bool drops = acceptDrops();
     setMovement(QListView::Static);
     setViewMode(mode);
     setDragEnabled(true);
-    setAcceptDrops(drops);
+    // A static movement makes Qt refuse drops on the viewport, where they arrive.
+    setAcceptDrops(m_fileDrops);
+    viewport()->setAcceptDrops(m_fileDrops);
+}
+
+void ItemListView::setAcceptsFileDrops(bool accept)
+{
+    m_fileDrops = accept;
+    setListMode(viewMode());
 }
 
 void ItemListView::setItemHeight(int height)
@@ -162,6 +169,7 @@ void ItemListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, in
 void ItemListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
+    m_drop.paint();
     paintEmptyNote(this, m_emptyNote);
 }
 
@@ -185,25 +193,25 @@ void ItemListView::doItemsLayout()
 void ItemListView::dragEnterEvent(QDragEnterEvent* event)
 {
     QListView::dragEnterEvent(event);
-    PasteOperation::acceptFileDrag(event);
+    m_drop.dragMoved(event);
 }
 
 void ItemListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    // Qt's own move scrolls; whether the files can go there is ours to say.
     QListView::dragMoveEvent(event);
-    PasteOperation::acceptFileDrag(event);
+    m_drop.dragMoved(event);
+}
+
+void ItemListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QListView::dragLeaveEvent(event);
+    m_drop.dragLeft();
 }
 
 void ItemListView::dropEvent(QDropEvent* event)
 {
     setState(NoState);
-    viewport()->update();
-    const QList<QByteArray> sources = PasteOperation::takeFileDrop(event);
-    if (sources.isEmpty())
-        return;
-    const QPoint at = event->position().toPoint();
-    emit m_verbs->filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
+    m_drop.dropped(event);
 }
 
 } // namespace controls

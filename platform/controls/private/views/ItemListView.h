@@ -3,6 +3,7 @@
 #include <QListView>
 #include <functional>
 
+#include <views/FolderDropTarget.h>
 #include <views/ViewVerbs.h>
 
 namespace controls {
@@ -29,6 +30,8 @@ public:
     // QListView::setViewMode, keeping the drags out of the list: Qt's own lets an icon view
     // move its items about (the shell's list keeps its order) and a list none drag.
     void setListMode(ViewMode mode);
+    // Whether files may be dropped on the list (FolderDropTarget); kept across setListMode.
+    void setAcceptsFileDrops(bool accept);
 
     using QListView::edit;
     // Whether an item may be renamed in place; without it, every editable one may.
@@ -46,6 +49,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // Tab (any focus but a click's) chooses the item with the focus frame, as the keys act on
     // the chosen item only.
@@ -60,6 +64,8 @@ protected:
 
 private:
     ViewVerbs* m_verbs;
+    FolderDropTarget m_drop;
+    bool m_fileDrops = false;
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     int m_itemHeight = 0;
     QString m_emptyNote;
