@@ -1,5 +1,6 @@
 #include <shell/ChildItem.h>
 
+#include <host/ThreadBudget.h>
 #include <shell/ShellError.h>
 
 #include <QHash>
@@ -391,12 +392,13 @@ void releaseChildren(ChildItems&& items)
         return; // a shared list frees nothing here: its other holder frees it
     // A thread of its own, not the global pool's: a pool thread that cannot be made (the
     // process's limit of threads or of address space) would keep its task, and the pool
-    // would wait at exit for a thread that never came. Without a thread it is freed here,
-    // as the task is unwound.
+    // would wait at exit for a thread that never came. Without a thread (ThreadBudget) it
+    // is freed here.
     try {
-        std::thread([released = std::move(released)]() mutable {
-            released = ChildItems();
-        }).detach();
+        std::thread freeing = ThreadBudget::instance().start(
+            [released = std::move(released)]() mutable { released = ChildItems(); });
+        if (freeing.joinable())
+            freeing.detach();
     } catch (const std::exception&) { // the list went with the unmade thread's task
     }
 }

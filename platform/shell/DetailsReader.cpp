@@ -1,11 +1,12 @@
 #include <shell/DetailsReader.h>
 
-#include <QSemaphore>
+#include <shell/PoolWork.h>
+
 #include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,28 +41,16 @@ Details statChild(int dirFd, const ChildItem& child)
 
 // Runs work(first, end) over [0, count) in pieces, on this thread and on those of the
 // global pool that are idle now: none is waited for to start, so a pool busy with callers
-// like this one cannot hold it.
+// like this one, or holding a thread the host never made, cannot hold it.
 template <typename Work> void inPieces(qsizetype count, const Work& work)
 {
     constexpr qsizetype piece = 512;
     std::atomic<qsizetype> next{0};
-    const auto take = [&] {
+    const std::function<void()> take = [&] {
         for (qsizetype first; (first = next.fetch_add(piece, std::memory_order_relaxed)) < count;)
             work(first, std::min(count, first + piece));
     };
-    QSemaphore done;
-    int helpers = 0;
-    const qsizetype wanted = std::min<qsizetype>(QThread::idealThreadCount(), count / piece) - 1;
-    for (qsizetype i = 0; i < wanted; ++i) {
-        if (!QThreadPool::globalInstance()->tryStart([&] {
-                take();
-                done.release();
-            }))
-            break;
-        ++helpers;
-    }
-    take();
-    done.acquire(helpers);
+    PoolWork::share(int(std::min<qsizetype>(QThread::idealThreadCount(), count / piece) - 1), take);
 }
 
 } // namespace

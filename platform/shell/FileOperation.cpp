@@ -1,5 +1,6 @@
 #include <shell/FileOperation.h>
 
+#include <host/ThreadBudget.h>
 #include <verbs/FileOperationState.h>
 #include <verbs/FileOperationWorker.h>
 #include <verbs/HostTrash.h>
@@ -51,13 +52,24 @@ void FileOperation::start()
     Request request = m_request;
     if (request.homeTrash.isEmpty())
         request.homeTrash = HostTrash::homeTrashPath();
-    m_thread = std::thread([request = std::move(request), shared = m_shared] {
+    m_thread = ThreadBudget::instance().start([request, shared = m_shared] {
         {
             FileOperationWorker worker(request, shared);
             worker.run();
         }
         shared->ended = true;
     });
+    if (m_thread.joinable())
+        return;
+    // It cannot run here: it may wait for the user's answers. Nothing was touched.
+    m_shared->ended = true;
+    FileOperationSummary summary;
+    summary.stopped = true;
+    const QString reason = QStringLiteral("the system allows this program no more threads");
+    for (const QByteArray& source : std::as_const(request.sources))
+        summary.failed.append({source, reason});
+    summary.message = QStringLiteral("Nothing was done: %1.").arg(reason);
+    emit m_shared->relay->finished(summary); // queued: after start() has returned
 }
 
 void FileOperation::cancel()

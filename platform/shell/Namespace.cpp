@@ -6,6 +6,7 @@
 #include <drives/MountWatcher.h>
 #include <drives/NamespaceStartup.h>
 #include <host/BoundedCall.h>
+#include <host/ThreadBudget.h>
 #include <names/HostNames.h>
 #include <names/NamespacePrivate.h>
 #include <shell/DesktopApplications.h>
@@ -75,6 +76,8 @@ Namespace::Namespace(const NamespaceDescription& description, QObject* parent)
     qRegisterMetaType<JobReport>();
     qRegisterMetaType<ChildItems>();
     qRegisterMetaType<ChildItem>();
+    // Bounds the global pool before a window paints through it.
+    ThreadBudget::instance();
     d->owner = this;
     d->watch = new FolderWatch(d->pool, d->relay, this);
     d->verbs = new VerbRunner(d->pool, d->relay, verbBound, this);

@@ -1,5 +1,6 @@
 #include "FaultMount.h"
 #include "ShellFixture.h"
+#include <host/ThreadBudget.h>
 #include <listing/LinkResolver.h>
 #include <shell/ShellError.h>
 
@@ -114,6 +115,7 @@ void tst_Folder::init()
 
 void tst_Folder::cleanup()
 {
+    ThreadBudget::refuseForTests(false);
     m_space.reset();
     m_dir.reset();
 }
@@ -355,17 +357,23 @@ void tst_Folder::settlesSubfolders_data()
 {
     QTest::addColumn<int>("more");
     QTest::addColumn<bool>("askedFirst");
-    QTest::newRow("a few folders") << 0 << false;
+    QTest::addColumn<bool>("noThreads");
+    QTest::newRow("a few folders") << 0 << false << false;
     // Enough to be looked into on several threads: asked for before the listing starts,
     // they are handed to the look in parts while it goes on.
-    QTest::newRow("many folders") << 200 << false;
-    QTest::newRow("many folders, asked before listing") << 1200 << true;
+    QTest::newRow("many folders") << 200 << false << false;
+    QTest::newRow("many folders, asked before listing") << 1200 << true << false;
+    // No thread to be had for the workers, the reader, the look or the links: the asking
+    // thread does it all.
+    QTest::newRow("many folders, no thread to be had") << 1200 << true << true;
 }
 
 void tst_Folder::settlesSubfolders()
 {
     QFETCH(int, more);
     QFETCH(bool, askedFirst);
+    QFETCH(bool, noThreads);
+    ThreadBudget::refuseForTests(noThreads);
     // A hidden folder is not shown in the tree, so it does not count: neither one of its own
     // nor a hidden link to one.
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",

@@ -2,6 +2,7 @@
 
 #include <drives/HostStorage.h>
 #include <host/JobReport.h>
+#include <host/ThreadBudget.h>
 #include <host/UserDirectories.h>
 #include <host/WorkerPool.h>
 #include <names/DescriptionReader.h>
@@ -150,7 +151,12 @@ struct PathLookups : std::enable_shared_from_this<PathLookups> {
     {
         const size_t checker = busySince.size();
         busySince.push_back(Clock::time_point::max());
-        std::thread([self = shared_from_this(), checker] { self->check(checker); }).detach();
+        std::thread thread = ThreadBudget::instance().start(
+            [self = shared_from_this(), checker] { self->check(checker); });
+        if (thread.joinable())
+            thread.detach();
+        else
+            busySince.pop_back(); // the waiting thread looks up what no checker takes
     }
 
     void check(size_t checker)
@@ -174,6 +180,15 @@ struct PathLookups : std::enable_shared_from_this<PathLookups> {
     {
         std::unique_lock lock(mutex);
         while (answered < paths.size()) {
+            if (busySince.empty() && next < paths.size()) {
+                const size_t index = next++;
+                lock.unlock();
+                const PathAnswer answer = lookUpDescribedPath(paths[index]);
+                lock.lock();
+                answers[index] = answer;
+                ++answered;
+                continue;
+            }
             const auto now = Clock::now();
             if (now >= deadline)
                 break;

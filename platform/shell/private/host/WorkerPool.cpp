@@ -1,5 +1,7 @@
 #include <host/WorkerPool.h>
 
+#include <host/ThreadBudget.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -83,15 +85,21 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::run(Task task)
 {
-    std::lock_guard lock(m_state->mutex);
-    m_state->queue.push_back(std::move(task));
-    if (m_state->idle > 0)
-        m_state->wake.notify_one();
-    // An idle thread counts until it has woken, so two tasks queued at once (a big folder's
-    // watch and its listing) would both go to it, one after the other: each task beyond
-    // the idle threads gets a thread of its own.
-    if (qsizetype(m_state->queue.size()) > m_state->idle)
-        startThreadLocked();
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->queue.push_back(std::move(task));
+        if (m_state->idle > 0)
+            m_state->wake.notify_one();
+        // An idle thread counts until it has woken, so two tasks queued at once (a big
+        // folder's watch and its listing) would both go to it, one after the other: each
+        // task beyond the idle threads gets a thread of its own.
+        if (qsizetype(m_state->queue.size()) <= m_state->idle || startThreadLocked())
+            return;
+        // Not one thread to be had: nothing would ever take the task, so it runs here.
+        task = std::move(m_state->queue.back());
+        m_state->queue.pop_back();
+    }
+    runGuarded(task);
 }
 
 void WorkerPool::rebalance()
@@ -107,7 +115,7 @@ int WorkerPool::idleThreads() const
     return m_state->idle;
 }
 
-void WorkerPool::startThreadLocked()
+bool WorkerPool::startThreadLocked()
 {
     const qint64 now = nowTicks();
     const qint64 stuckTicks = std::chrono::duration_cast<Clock::duration>(stuckAfter).count();
@@ -122,10 +130,18 @@ void WorkerPool::startThreadLocked()
             ++active;
     }
     if (active >= m_maxActive || alive >= m_maxThreads)
-        return;
+        return true;
     auto slot = std::make_shared<Slot>();
     m_state->slots.push_back(slot);
-    m_threads.emplace_back(std::thread(&WorkerPool::work, m_state, slot), slot);
+    m_threads.reserve(m_threads.size() + 1);
+    std::thread thread =
+        ThreadBudget::instance().start([state = m_state, slot] { work(state, slot); });
+    if (!thread.joinable()) {
+        m_state->slots.pop_back();
+        return alive > 0; // fewer threads: those there are take the queue
+    }
+    m_threads.emplace_back(std::move(thread), slot);
+    return true;
 }
 
 void WorkerPool::work(std::shared_ptr<State> state, std::shared_ptr<Slot> slot)

@@ -14,6 +14,8 @@ namespace shell {
 // Tasks capture plain values and shared state only, never a GUI-thread object.
 // The pool object is used from the GUI thread only; its threads share a State that each
 // of them co-owns, so a thread left behind in a hung call never touches freed memory.
+// Threads come from ThreadBudget: when it has none left the pool runs on fewer, and a pool
+// with no thread at all runs each task on the caller, so that no task waits forever.
 class WorkerPool {
 public:
     using Task = std::function<void()>;
@@ -32,7 +34,8 @@ public:
 private:
     struct Slot;
     struct State;
-    void startThreadLocked();
+    // False when no thread runs and none could be started (ThreadBudget).
+    bool startThreadLocked();
     static void work(std::shared_ptr<State> state, std::shared_ptr<Slot> slot);
 
     std::shared_ptr<State> m_state;

@@ -1,5 +1,7 @@
 #include <listing/DirectoryReader.h>
 
+#include <host/ThreadBudget.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +11,6 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -235,13 +236,14 @@ std::span<const char> DirectoryReader::handOn(std::span<const char> records, boo
                 fillers.fetch_sub(1);
                 break; // fewer helpers: the taker fills what is left itself
             }
-            try {
-                std::thread(&Fill::help, m_fill).detach();
-                ++fill.helpers;
-            } catch (const std::system_error&) {
+            std::thread helper =
+                ThreadBudget::instance().start([fill = m_fill] { Fill::help(fill); });
+            if (!helper.joinable()) {
                 fillers.fetch_sub(1);
                 break;
             }
+            helper.detach();
+            ++fill.helpers;
         }
     }
     return handOnFilled();
@@ -324,10 +326,11 @@ void DirectoryReader::startReader()
         shared->directory = std::move(own);
         shared->cancelled = m_cancelled;
         shared->answered = m_answered;
-        m_reader = std::thread(readAhead, shared);
-        m_shared = std::move(shared);
-    } catch (const std::system_error&) {
-        readers.fetch_sub(1); // no thread to be had (the process's limit): read here
+        m_reader = ThreadBudget::instance().start([shared] { readAhead(shared); });
+        if (m_reader.joinable())
+            m_shared = std::move(shared);
+        else
+            readers.fetch_sub(1); // no thread to be had (ThreadBudget): read here
     } catch (...) {
         readers.fetch_sub(1);
         throw;

@@ -1,11 +1,12 @@
 #include <listing/LinkResolver.h>
 
+#include <host/ThreadBudget.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <vector>
 
 namespace shell {
@@ -31,6 +32,18 @@ LinkResolver::Answer linkTarget(int dirFd, const char* name)
         return S_ISDIR(target.st_mode) ? LinkResolver::Answer::Yes : LinkResolver::Answer::No;
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? LinkResolver::Answer::Missing
                                                                  : LinkResolver::Answer::No;
+}
+
+LinkResolver::Answer answerAbout(int dirFd, LinkResolver::Question question, const char* name)
+{
+    try {
+        if (question == LinkResolver::Question::LeadsToDirectory)
+            return linkTarget(dirFd, name);
+        return holdsSubfolderThrough(dirFd, name) ? LinkResolver::Answer::Yes
+                                                  : LinkResolver::Answer::No;
+    } catch (const std::bad_alloc&) {
+        return LinkResolver::Answer::Unanswered; // no memory to find it out
+    }
 }
 
 } // namespace
@@ -142,10 +155,13 @@ int LinkResolver::ask(const HostDirectory& directory, Question question,
             if (strandedCount() >= maxStranded)
                 break;
             auto call = std::make_shared<Call>();
-            try {
-                m_helper = std::thread(&LinkResolver::help, call);
-            } catch (const std::system_error& failure) {
-                return failure.code().value();
+            m_helper = ThreadBudget::instance().start([call] { help(call); });
+            if (!m_helper.joinable()) {
+                // No thread to be had: the names are answered here, without a bound.
+                for (qsizetype i = from; i < asked.size() && !(cancelled && *cancelled); ++i)
+                    (*answers)[positions.at(i)] =
+                        answerAbout(shared->fd(), question, asked.at(i).constData());
+                break;
             }
             m_call = std::move(call);
         }
@@ -226,14 +242,7 @@ void LinkResolver::help(std::shared_ptr<Call> call)
         const Question question = call->question;
         call->busy = true;
         lock.unlock();
-        Answer answer = Answer::Unanswered; // when there is no memory to find it out
-        try {
-            answer = question == Question::LeadsToDirectory
-                         ? linkTarget(directory->fd(), name.constData())
-                     : holdsSubfolderThrough(directory->fd(), name.constData()) ? Answer::Yes
-                                                                                : Answer::No;
-        } catch (const std::bad_alloc&) {
-        }
+        const Answer answer = answerAbout(directory->fd(), question, name.constData());
         lock.lock();
         call->busy = false;
         if (call->stop)

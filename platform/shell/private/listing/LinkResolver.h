@@ -24,6 +24,7 @@ namespace shell {
 // every refresh of a folder with a dead link neither waits nor strands another thread; and
 // past maxStranded stranded helpers no new one is started: questions stay unanswered until
 // some return. The helpers never touch the pool, so dead links cannot use up its threads.
+// When no thread can be had (ThreadBudget), the asker answers in place, without a bound.
 class LinkResolver {
 public:
     enum class Question : unsigned char {

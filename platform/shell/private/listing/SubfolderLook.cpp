@@ -1,5 +1,7 @@
 #include <listing/SubfolderLook.h>
 
+#include <host/ThreadBudget.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -41,42 +43,50 @@ struct SubfolderLook::State {
 
     bool stopping() const { return abandoned || (cancelled && *cancelled); }
 
+    // Takes the next name and answers about it. Waits for names while a helper (wait) and
+    // none is there yet; false when there is nothing (more) to take.
+    static bool lookNext(const std::shared_ptr<State>& state, bool wait)
+    {
+        qsizetype i = 0;
+        QByteArray name;
+        {
+            std::unique_lock lock(state->namesMutex);
+            while (wait && !state->stopping() && state->next == state->names.size() &&
+                   !state->closed)
+                state->more.wait_for(lock, cancelPoll);
+            if (state->stopping() || state->next == state->names.size())
+                return false;
+            i = state->next++;
+            name = state->names.at(i);
+        }
+        Answer answer = Answer::None;
+        QList<QByteArray> found;
+        try {
+            const HostDirectory child =
+                HostDirectory::openChild(state->directory.fd(), name.constData(), false);
+            if (child.isOpen()) {
+                if (holdsDirectory(child.fd(), &found))
+                    answer = Answer::Found;
+                else if (!found.isEmpty())
+                    answer = Answer::LinksOnly;
+            }
+        } catch (const std::bad_alloc&) {
+            // Not known: the folder keeps its expand arrow, as one not looked into yet.
+            answer = Answer::Found;
+            found = {};
+        }
+        std::lock_guard lock(state->mutex);
+        state->answers[size_t(i)] = answer;
+        if (answer == Answer::LinksOnly)
+            state->links[size_t(i)] = std::move(found);
+        state->fresh.append(i);
+        state->answered.notify_one();
+        return true;
+    }
+
     static void look(const std::shared_ptr<State>& state)
     {
-        for (;;) {
-            qsizetype i = 0;
-            QByteArray name;
-            {
-                std::unique_lock lock(state->namesMutex);
-                while (!state->stopping() && state->next == state->names.size() && !state->closed)
-                    state->more.wait_for(lock, cancelPoll);
-                if (state->stopping() || state->next == state->names.size())
-                    return;
-                i = state->next++;
-                name = state->names.at(i);
-            }
-            Answer answer = Answer::None;
-            QList<QByteArray> found;
-            try {
-                const HostDirectory child =
-                    HostDirectory::openChild(state->directory.fd(), name.constData(), false);
-                if (child.isOpen()) {
-                    if (holdsDirectory(child.fd(), &found))
-                        answer = Answer::Found;
-                    else if (!found.isEmpty())
-                        answer = Answer::LinksOnly;
-                }
-            } catch (const std::bad_alloc&) {
-                // Not known: the folder keeps its expand arrow, as one not looked into yet.
-                answer = Answer::Found;
-                found = {};
-            }
-            std::lock_guard lock(state->mutex);
-            state->answers[size_t(i)] = answer;
-            if (answer == Answer::LinksOnly)
-                state->links[size_t(i)] = std::move(found);
-            state->fresh.append(i);
-            state->answered.notify_one();
+        while (lookNext(state, true)) {
         }
     }
 };
@@ -129,8 +139,18 @@ void SubfolderLook::add(QList<QByteArray> names)
         state.helpers += start;
         state.more.notify_all();
     }
-    for (int t = 0; t < start; ++t)
-        std::thread([state = m_state] { State::look(state); }).detach();
+    for (int t = 0; t < start; ++t) {
+        std::thread helper =
+            ThreadBudget::instance().start([state = m_state] { State::look(state); });
+        if (!helper.joinable()) {
+            // No more threads to be had: those running take the rest, or with none the
+            // asker looks into the names itself as it takes the answers.
+            std::lock_guard lock(state.namesMutex);
+            state.helpers -= start - t;
+            break;
+        }
+        helper.detach();
+    }
 }
 
 void SubfolderLook::close()
@@ -138,6 +158,12 @@ void SubfolderLook::close()
     std::lock_guard lock(m_state->namesMutex);
     m_state->closed = true;
     m_state->more.notify_all();
+}
+
+bool SubfolderLook::helperless() const
+{
+    std::lock_guard lock(m_state->namesMutex);
+    return m_state->helpers == 0 && m_state->next < m_state->names.size();
 }
 
 qsizetype SubfolderLook::size() const
@@ -152,6 +178,19 @@ SubfolderLook::takeAnswered(std::chrono::steady_clock::time_point until)
     State& state = *m_state;
     std::unique_lock lock(state.mutex);
     while (state.fresh.isEmpty()) {
+        if (helperless()) {
+            // At least one name each time, then as many as the wait allows.
+            lock.unlock();
+            bool looked = false;
+            while (State::lookNext(m_state, false)) {
+                looked = true;
+                if (std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+            lock.lock();
+            if (looked)
+                continue;
+        }
         if ((state.closed && state.taken == size()) || (state.cancelled && *state.cancelled))
             return std::nullopt;
         const auto now = std::chrono::steady_clock::now();

@@ -18,7 +18,8 @@ namespace shell {
 // names come. The helpers co-own what they read (their own descriptor of the directory and
 // the names), so the asker may leave them behind: one stuck on a hung mount holds back only
 // the child it is in, and ends when its call returns. Used by one asking thread; the
-// helpers are not the worker pool's threads.
+// helpers are not the worker pool's threads. When no helper can be had (ThreadBudget),
+// the asker looks into the names itself while it takes the answers.
 class SubfolderLook {
 public:
     enum class Answer { Pending, None, Found, LinksOnly };
@@ -50,6 +51,9 @@ public:
     // closed and every answer was taken, or the job is cancelled. A child stuck on a hung
     // mount holds back only its own answer.
     std::optional<QList<Answered>> takeAnswered(std::chrono::steady_clock::time_point until);
+
+    // Whether names wait that no helper will look into (none could be started).
+    bool helperless() const;
 
 private:
     struct State;
