@@ -17,7 +17,6 @@ namespace shell {
 
 namespace {
 
-constexpr auto rateWindow = std::chrono::seconds(3);
 constexpr int maxNumber = 10000;
 constexpr int maxTemporaryTries = 100;
 
@@ -136,6 +135,8 @@ void FileOperationWorker::run()
             break;
     }
     m_progress.counting = false;
+    // The rate is of the transfer, not of the counting before it.
+    m_rate.restart(Clock::now(), m_progress.bytesDone);
     report(true);
 
     for (Source& source : sources) {
@@ -651,6 +652,7 @@ FileOperationWorker::Result FileOperationWorker::fail(const QByteArray& path, in
     bool forAll = false;
     if (!m_state->waitForAnswer(&answer, &forAll))
         return Result::Stop;
+    answered();
     if (ErrorAnswer(answer) == ErrorAnswer::Stop) {
         m_summary.stopped = true;
         return Result::Stop;
@@ -685,6 +687,7 @@ bool FileOperationWorker::decide(const QByteArray& srcPath, const struct stat& s
     bool forAll = false;
     if (!m_state->waitForAnswer(&value, &forAll))
         return false;
+    answered();
     *answer = ConflictAnswer(value);
     if (forAll)
         m_conflictForAll[kinds] = *answer;
@@ -710,18 +713,16 @@ void FileOperationWorker::report(bool force)
     if (!force && now - m_lastReport < std::chrono::milliseconds(FileOperation::progressIntervalMs))
         return;
     m_lastReport = now;
-    m_samples.emplace_back(now, m_progress.bytesDone);
-    while (m_samples.size() > 2 && now - m_samples.front().first > rateWindow)
-        m_samples.pop_front();
-    const double seconds = std::chrono::duration<double>(now - m_samples.front().first).count();
-    if (seconds > 0.2)
-        m_progress.bytesPerSecond =
-            double(m_progress.bytesDone - m_samples.front().second) / seconds;
+    m_rate.sample(now, m_progress.bytesDone);
+    m_progress.bytesPerSecond = m_rate.bytesPerSecond();
     m_progress.secondsLeft =
-        !m_progress.counting && m_progress.bytesPerSecond > 0
-            ? qint64((m_progress.bytesTotal - m_progress.bytesDone) / m_progress.bytesPerSecond)
-            : -1;
+        m_progress.counting ? -1 : m_rate.secondsLeft(m_progress.bytesTotal - m_progress.bytesDone);
     emit m_state->relay->progressed(m_progress);
+}
+
+void FileOperationWorker::answered()
+{
+    m_rate.restart(Clock::now(), m_progress.bytesDone);
 }
 
 void FileOperationWorker::finish()

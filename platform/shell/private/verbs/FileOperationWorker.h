@@ -2,9 +2,9 @@
 
 #include <host/HostDirectory.h>
 #include <shell/FileOperation.h>
+#include <verbs/TransferRate.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -83,6 +83,8 @@ private:
     void skip(const QByteArray& srcPath, Size size);
     void addBytes(qint64 bytes);
     void report(bool force);
+    // The user has answered: the time the question waited is not transfer time.
+    void answered();
     void finish();
     QString verb() const;
 
@@ -95,9 +97,9 @@ private:
     FileOperationProgress m_progress;
     bool m_skipErrors = false;
     std::optional<ConflictAnswer> m_conflictForAll[4]; // by the kinds: folder onto folder...
-    using Clock = std::chrono::steady_clock;
+    using Clock = TransferRate::Clock;
     Clock::time_point m_lastReport;
-    std::deque<std::pair<Clock::time_point, qint64>> m_samples; // bytes done over time
+    TransferRate m_rate;
 };
 
 } // namespace shell
