@@ -212,6 +212,36 @@ void PasteOperation::askWith(QMessageBox* box, const QList<std::pair<QString, in
     box->open();
 }
 
+QString PasteOperation::progressText(const shell::FileOperationProgress& progress)
+{
+    const QLocale locale;
+    QString text = QStringLiteral("%1 of %2 items, %3 of %4")
+                       .arg(progress.itemsDone)
+                       .arg(progress.itemsTotal)
+                       .arg(locale.formattedDataSize(progress.bytesDone),
+                            locale.formattedDataSize(progress.bytesTotal));
+    if (progress.counting)
+        text += QStringLiteral(" (still counting)");
+    if (progress.bytesPerSecond <= 0)
+        return text;
+    text += QStringLiteral("\n%1/s").arg(locale.formattedDataSize(qint64(progress.bytesPerSecond)));
+    if (progress.secondsLeft < 0)
+        return text;
+    // Whole minutes past a minute, rounded up: "about 0 min" never shows while work is left.
+    const qint64 seconds = progress.secondsLeft;
+    const qint64 minutes = (seconds + 59) / 60;
+    QString left;
+    if (seconds < 60)
+        left = QStringLiteral("%1 s").arg(seconds);
+    else if (minutes < 60)
+        left = QStringLiteral("%1 min").arg(minutes);
+    else if (minutes % 60 == 0)
+        left = QStringLiteral("%1 h").arg(minutes / 60);
+    else
+        left = QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+    return text + QStringLiteral(", about %1 left").arg(left);
+}
+
 void PasteOperation::showProgress(const shell::FileOperationProgress& progress)
 {
     if (!m_progress) {
@@ -228,20 +258,7 @@ void PasteOperation::showProgress(const shell::FileOperationProgress& progress)
         connect(m_progress, &QProgressDialog::canceled, m_operation, &shell::FileOperation::cancel);
         m_progress->show();
     }
-    const QLocale locale;
-    QString text = QStringLiteral("%1 of %2 items, %3 of %4")
-                       .arg(progress.itemsDone)
-                       .arg(progress.itemsTotal)
-                       .arg(locale.formattedDataSize(progress.bytesDone),
-                            locale.formattedDataSize(progress.bytesTotal));
-    if (progress.counting)
-        text += QStringLiteral(" (still counting)");
-    if (progress.bytesPerSecond > 0)
-        text +=
-            QStringLiteral("\n%1/s").arg(locale.formattedDataSize(qint64(progress.bytesPerSecond)));
-    if (progress.secondsLeft >= 0)
-        text += QStringLiteral(", about %1 s left").arg(progress.secondsLeft);
-    m_progress->setLabelText(text);
+    m_progress->setLabelText(progressText(progress));
     const qint64 total = progress.bytesTotal > 0 ? progress.bytesTotal : progress.itemsTotal;
     const qint64 done = progress.bytesTotal > 0 ? progress.bytesDone : progress.itemsDone;
     m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);

@@ -50,6 +50,9 @@ public:
     // The files of a drop, the drop accepted as above; empty (and ignored) when it holds
     // none or where is false.
     static QList<QByteArray> takeFileDrop(QDropEvent* event, bool where = true);
+    // What the progress dialog says: items and bytes done of all, then the rate and the
+    // time left once they are known.
+    static QString progressText(const shell::FileOperationProgress& progress);
     // The host paths a drop's or the clipboard's data names, and whether they were cut.
     static QList<QByteArray> sourcesOf(const QMimeData* data, bool* cut = nullptr);
 
