@@ -308,6 +308,11 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
                               folder](const shell::ItemIdList& made) {
             if (!view || m_folder != folder)
                 return; // the list shows another folder now
+            if (!m_objectTypes.contains(otFolders)) {
+                if (m_treeView)
+                    m_treeView->editMade(folder, made);
+                return;
+            }
             controls::NewItemWatch::editWhenShown(shownView(), [this, id = made.last()] {
                 const int row = m_model->rowOf(id);
                 return row >= 0 ? m_model->index(row) : QModelIndex();

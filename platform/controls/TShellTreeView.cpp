@@ -386,6 +386,16 @@ controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
     return menu;
 }
 
+void TShellTreeView::editMade(const shell::ItemIdList& folder, const shell::ItemIdList& made)
+{
+    const QModelIndex node = m_model->indexOf(folder);
+    if (!node.isValid())
+        return;
+    m_view->expand(node);
+    controls::NewItemWatch::editBesideTheChoice(m_view,
+                                                [this, made] { return m_model->indexOf(made); });
+}
+
 void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
 {
     if (!index.isValid())

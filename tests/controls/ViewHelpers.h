@@ -1,7 +1,8 @@
 #pragma once
 
-// What the controls' tests do with views: type a new name, hold a tab chain, stand in for
-// the opener and the trash, drag files over a view, read painted colours and tool tips.
+// What the controls' tests do with views: type a new name, open a menu of the empty space,
+// hold a tab chain, stand in for the opener and the trash, drag files over a view, read
+// painted colours and tool tips.
 
 #include "ModalAnswerer.h"
 #include "ShellFixture.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +32,22 @@ inline void typeNewName(QAbstractItemView* view, const QString& newName)
     editor->selectAll();
     QTest::keyClicks(editor, newName);
     QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// Opens the view's context menu at its bottom right corner, beside every item, as a right
+// click does; nullptr (after a failure) when no menu pops up.
+inline QMenu* openMenuOfEmptySpace(QAbstractItemView* view)
+{
+    QMenu* menu = nullptr;
+    [&] {
+        const QPoint where(view->viewport()->width() - 2, view->viewport()->height() - 2);
+        QVERIFY(!view->indexAt(where).isValid());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, where,
+                                view->viewport()->mapToGlobal(where));
+        QApplication::sendEvent(view->viewport(), &event);
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    }();
+    return menu;
 }
 
 // An active window that holds a control's widget and, after it in the tab chain, a line

@@ -620,12 +620,8 @@ void tst_TShellListView::newFolderInTheEmptySpace()
     showDir(QStringLiteral("C:\\dir"));
     auto* view = m_list->view();
     view->resize(400, 300);
-    const QPoint where(view->viewport()->width() - 2, view->viewport()->height() - 2);
-    QVERIFY(!view->indexAt(where).isValid());
-    QContextMenuEvent event(QContextMenuEvent::Mouse, where, view->viewport()->mapToGlobal(where));
-    QApplication::sendEvent(view->viewport(), &event);
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QMenu* menu = openMenuOfEmptySpace(view);
+    QVERIFY(menu);
     auto* action = menu->findChild<QAction*>(QStringLiteral("actionNewFolder"));
     QVERIFY(action && action->isEnabled());
     ModalAnswerer answerer;

@@ -56,6 +56,7 @@ private slots:
     void dropOnAFolder();
     void newFolderInANode_data();
     void newFolderInANode();
+    void newFolderInTheLinkedList();
     void selectedFolderDeletedMovesToParent();
     void removedAncestorMovesSelectionToSurvivor();
     void rootThatIsGoneOrHungPaints_data();
@@ -410,6 +411,30 @@ void tst_TShellTreeView::newFolderInANode()
     QCOMPARE(editor->text(), QStringLiteral("New Folder"));
     QVERIFY(view->isExpanded(index));
     QCOMPARE(m_tree->Path(), made);
+}
+
+// New Folder in the empty space of a linked list that shows no folders (as the bench's):
+// the tree shows the new folder in its rename editor, and the chosen folder stays chosen.
+void tst_TShellTreeView::newFolderInTheLinkedList()
+{
+    click(reveal(QStringLiteral("C:\\alpha")));
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    m_changes.clear();
+    m_list->widget()->resize(300, 200);
+    m_list->widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list->widget()));
+    QMenu* menu = openMenuOfEmptySpace(m_list->view());
+    QVERIFY(menu);
+    auto* action = menu->findChild<QAction*>(QStringLiteral("actionNewFolder"));
+    QVERIFY(action && action->isEnabled());
+    action->trigger();
+    menu->close();
+    QTRY_VERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/alpha/New Folder"))).isDir());
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_tree->view()->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+    QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
+    QVERIFY(m_changes.isEmpty());
 }
 
 void tst_TShellTreeView::selectedFolderDeletedMovesToParent()

@@ -78,6 +78,9 @@ private:
     controls::ShellMenu menuFor(const QModelIndex& index);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     QModelIndex selectedIndex() const;
+    // New Folder in the linked list, which shows no folders: the folder made in folder opens
+    // in the tree's rename editor once the tree shows it.
+    void editMade(const shell::ItemIdList& folder, const shell::ItemIdList& made);
 
     controls::ShellTreeWidget* m_view;
     controls::ShellTreeModel* m_model;

@@ -15,16 +15,23 @@ void NewItemWatch::selectWhenShown(QAbstractItemView* view, std::function<QModel
     watch(view, std::move(find), false);
 }
 
-void NewItemWatch::watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit)
+void NewItemWatch::editBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find)
+{
+    watch(view, std::move(find), true, false);
+}
+
+void NewItemWatch::watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
+                         bool choose)
 {
     for (NewItemWatch* older : view->findChildren<NewItemWatch*>(Qt::FindDirectChildrenOnly))
         older->deleteLater();
-    auto* watch = new NewItemWatch(view, std::move(find), edit);
+    auto* watch = new NewItemWatch(view, std::move(find), edit, choose);
     watch->look();
 }
 
-NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit)
-    : QObject(view), m_view(view), m_find(std::move(find)), m_edit(edit)
+NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
+                           bool choose)
+    : QObject(view), m_view(view), m_find(std::move(find)), m_edit(edit), m_choose(choose)
 {
     QAbstractItemModel* model = view->model();
     // Queued: the view takes in the change first, and no editor opens inside the model's.
@@ -45,7 +52,8 @@ void NewItemWatch::look()
     if (!index.isValid())
         return;
     m_find = nullptr;
-    m_view->setCurrentIndex(index);
+    if (m_choose)
+        m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
     if (m_edit)
         m_view->edit(index);

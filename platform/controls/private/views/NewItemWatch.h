@@ -21,15 +21,21 @@ public:
     // find: the item's index in the view's model, or an invalid one while it is not there.
     static void editWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
     static void selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
+    // Opens the rename editor without making the item current: the view's choice stays (a
+    // tree whose choice is the folder that the new item was made in).
+    static void editBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find);
 
 private:
-    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit);
-    static void watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit);
+    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
+                 bool choose);
+    static void watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
+                      bool choose = true);
     void look();
 
     QPointer<QAbstractItemView> m_view;
     std::function<QModelIndex()> m_find;
     bool m_edit;
+    bool m_choose;
 };
 
 } // namespace controls
