@@ -1,3 +1,4 @@
+#include "WithoutThreads.h"
 #include <models/MergedRows.h>
 #include <models/NameOrder.h>
 #include <models/SortedBatch.h>
@@ -13,6 +14,7 @@ class tst_SortedBatch : public QObject {
 private slots:
     void mergesIntoList_data();
     void mergesIntoList();
+    void sortsAndMergesWithoutThreads();
 };
 
 namespace {
@@ -142,6 +144,31 @@ void tst_SortedBatch::mergesIntoList()
     QVERIFY(std::is_sorted(rows.cbegin(), rows.cend(), [](const auto& a, const auto& b) {
         return controls::nameLess(a.name(), b.name());
     }));
+}
+
+void tst_SortedBatch::sortsAndMergesWithoutThreads()
+{
+    // Where the host makes no thread for the pool (another process of the user took the
+    // room), sorting and merging in parts are done on the asking thread: nothing waits for
+    // a helper that was never made.
+    const QByteArray said = fixture::inChild(fixture::ChildThreads::HostRefuses, [] {
+        QStringList shuffled;
+        for (int i = 0; i < 40000; ++i)
+            shuffled << QStringLiteral("item %1").arg((i * 7919) % 40000);
+        QStringList expected = shuffled;
+        std::sort(expected.begin(), expected.end(), controls::nameLess);
+        const controls::RowOrder byName;
+        shell::ChildItems sorted = items(shuffled);
+        controls::sortRows(sorted, byName);
+        if (names(sorted) != expected)
+            return QByteArray("not sorted");
+        QList<shell::ChildItems> runs{sorted.mid(0, 20000), sorted.mid(20000)};
+        const controls::MergedRows whole = controls::MergedRows::merge({}, runs, byName, 4);
+        return names(whole.rows) == expected ? QByteArray() : QByteArray("not merged");
+    });
+    if (said == "skip")
+        QSKIP("the host makes threads beyond its bound here");
+    QCOMPARE(said, QByteArray("ok"));
 }
 
 QTEST_GUILESS_MAIN(tst_SortedBatch)

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "WithoutThreads.h"
 #include <host/ThreadBudget.h>
 #include <host/WorkerPool.h>
 #include <listing/DirectoryReader.h>
@@ -7,10 +8,6 @@
 #include <shell/PoolWork.h>
 
 #include <QtTest>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace shell;
 
@@ -42,27 +39,6 @@ namespace {
 
 constexpr int readerEntries = 3000; // far more than one buffer of the reader's
 constexpr int lookFolders = 100;    // every other one holds a folder
-
-// Lowers the host's bound on this process's user to the threads it has, taking the place
-// of nobody first when this is root. False when the host makes threads beyond it all the
-// same (a capability that lifts it).
-bool refuseThreadsHere()
-{
-    if (getuid() == 0) {
-        constexpr uid_t nobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
-            return false;
-    }
-    const rlimit none{1, 1};
-    if (setrlimit(RLIMIT_NPROC, &none) != 0)
-        return false;
-    try {
-        std::thread([] {}).join();
-        return false;
-    } catch (const std::system_error&) {
-        return true;
-    }
-}
 
 } // namespace
 
@@ -199,36 +175,11 @@ void tst_ThreadBudget::worksWithoutThreads()
 {
     QFETCH(Check, which);
     QFETCH(bool, hostRefuses);
-    int pipe[2];
-    QCOMPARE(::pipe(pipe), 0);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        alarm(20);
-        QByteArray said;
-        if (hostRefuses && !refuseThreadsHere()) {
-            said = "skip";
-        } else {
+    const QByteArray said = fixture::inChild(
+        hostRefuses ? fixture::ChildThreads::HostRefuses : fixture::ChildThreads::Unchanged, [&] {
             ThreadBudget::refuseForTests(!hostRefuses);
-            said = check(which).toUtf8();
-            if (said.isEmpty())
-                said = "ok";
-        }
-        [[maybe_unused]] const ssize_t written = ::write(pipe[1], said.constData(), said.size());
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    QByteArray said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, n);
-    ::close(pipe[0]);
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFEXITED(status), WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
-                                    ? "the check still waited after 20 s"
-                                    : "the check ended by a signal");
+            return check(which).toUtf8();
+        });
     if (said == "skip")
         QSKIP("the host makes threads beyond its bound here");
     QCOMPARE(said, QByteArray("ok"));

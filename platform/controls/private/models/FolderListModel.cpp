@@ -64,7 +64,13 @@ FolderListModel::FolderListModel(QObject* parent) : SortedRowsModel(parent)
             &FolderListModel::heldMergeFinished);
     connect(&m_refreshWatcher, &QFutureWatcher<shell::ChildItems>::finished, this, [this] {
         m_merging = false;
-        shell::ChildItems changed = m_refreshWatcher.future().takeResult();
+        shell::ChildItems changed;
+        try {
+            changed = m_refreshWatcher.future().takeResult();
+        } catch (...) {
+            failMerge(std::current_exception());
+            return;
+        }
         if (m_mergeGeneration == m_generation && !changed.isEmpty())
             applyUpdate(changed);
         processQueue();

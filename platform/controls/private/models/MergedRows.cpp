@@ -2,13 +2,14 @@
 
 #include <models/ParallelSort.h>
 #include <models/SortedBatch.h>
+#include <shell/PoolWork.h>
 
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace controls {
@@ -105,37 +106,22 @@ bool repeats(const shell::ChildItem* out, qsizetype count, const shell::ChildIte
 }
 
 // Runs work(0) .. work(count - 1) on up to `threads` threads: this one, which takes part
-// whatever the pool is busy with, and the pool's; returns when all are done.
+// whatever the pool is busy with, and those of the pool's that are idle now; returns when
+// all are done. What one throws (no memory) stops the others and is passed on.
 template <typename Work>
 void inParallel(qsizetype count, const Work& work, qsizetype threads = QThread::idealThreadCount())
 {
     std::atomic<qsizetype> next{0};
-    const auto take = [&] {
-        for (qsizetype i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
-            work(i);
-    };
-    // The helpers use this frame: whatever is thrown here or on them (no memory) is passed
-    // on only once every one has ended.
-    QList<QFuture<void>> helpers;
-    std::exception_ptr failure;
-    try {
-        for (qsizetype i = 1; i < std::min(count, threads); ++i)
-            helpers.append(QtConcurrent::run(take));
-        take();
-    } catch (...) {
-        next = count;
-        failure = std::current_exception();
-    }
-    for (auto& helper : helpers) {
+    const std::function<void()> take = [&] {
         try {
-            helper.waitForFinished();
+            for (qsizetype i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+                work(i);
         } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            next = count;
+            throw;
         }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    };
+    shell::PoolWork::share(int(std::min(count, threads) - 1), take);
 }
 
 struct Part {
@@ -166,7 +152,7 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
         parts = std::clamp<qsizetype>(total / MinimumPart, 1, 2 * QThread::idealThreadCount());
     // The output's items are made while the parts are found.
     MergedRows result;
-    QFuture<void> made = QtConcurrent::run([&result, total] { result.rows.resize(total); });
+    shell::PoolWork made([&result, total] { result.rows.resize(total); });
 
     // The names that cut the output into parts, from samples spread over every input: an
     // item of that name and those after it go to the next part, in every input alike.
@@ -204,7 +190,7 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
         }
     };
     inParallel(partCount + 1, cut, searchThreads);
-    made.waitForFinished();
+    made.finish();
     result.oldRows.resize(existing.size());
     shell::ChildItem* out = result.rows.data();
     qsizetype* oldRows = result.oldRows.data();

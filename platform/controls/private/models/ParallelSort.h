@@ -1,12 +1,26 @@
 #pragma once
 
+#include <shell/PoolWork.h>
+
 #include <QList>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 
 namespace controls {
+
+// Calls each(item) for every item of items, here and on idle threads of the pool.
+template <typename Item, typename Each> void forEachInParallel(const QList<Item>& items, Each each)
+{
+    std::atomic<qsizetype> next{0};
+    const std::function<void()> take = [&] {
+        for (qsizetype i; (i = next.fetch_add(1, std::memory_order_relaxed)) < items.size();)
+            each(items[i]);
+    };
+    shell::PoolWork::share(int(items.size()) - 1, take);
+}
 
 // Merges the neighbouring sorted runs of data (run i is [bounds[i], bounds[i + 1])) into
 // one: the pairs of one round on the pool, until one run is left.
@@ -22,7 +36,7 @@ void mergeSortedRuns(T* data, QList<qsizetype> bounds, const Less& less)
                 pairs.append({bounds[i], bounds[i + 1], bounds[i + 2]});
         }
         merged.append(bounds.last());
-        QtConcurrent::blockingMap(pairs, [data, &less](const std::array<qsizetype, 3>& pair) {
+        forEachInParallel(pairs, [data, &less](const std::array<qsizetype, 3>& pair) {
             std::inplace_merge(data + pair[0], data + pair[1], data + pair[2], less);
         });
         bounds = merged;
@@ -45,7 +59,7 @@ template <typename T, typename Less> void parallelSort(T* data, qsizetype count,
     QList<std::pair<qsizetype, qsizetype>> runs;
     for (qsizetype i = 0; i < chunks; ++i)
         runs.append({bounds[i], bounds[i + 1]});
-    QtConcurrent::blockingMap(runs, [data, &less](const std::pair<qsizetype, qsizetype>& run) {
+    forEachInParallel(runs, [data, &less](const std::pair<qsizetype, qsizetype>& run) {
         std::sort(data + run.first, data + run.second, less);
     });
     mergeSortedRuns(data, bounds, less);
