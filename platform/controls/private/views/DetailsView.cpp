@@ -1,6 +1,7 @@
 #include <views/DetailsView.h>
 
 #include <models/FolderListModel.h>
+#include <views/DetailsHeader.h>
 #include <views/EditorTab.h>
 #include <views/IconCache.h>
 #include <views/IconPlaceDelegate.h>
@@ -26,6 +27,7 @@ DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setDragEnabled(true);
     setTabKeyNavigation(false);
+    setHorizontalHeader(new DetailsHeader(this));
     // Rows of one height: the vertical header only counts them, and is not shown.
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -34,7 +36,6 @@ DetailsView::DetailsView(ViewVerbs* verbs, QWidget* parent)
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setItemDelegateForColumn(
         FolderListModel::NameColumn,
