@@ -12,6 +12,7 @@
 #include <forms/TApplication.h>
 
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -194,9 +195,12 @@ void tst_ItemMimeData::eachViewDragsItsSelection()
             // Qt's list lets go of a big layout by switching modes, which also resets drags.
             for (int i = 0; i < 70000; ++i)
                 m_fixture->makeFile(QStringLiteral("c/big/%1").arg(i));
+            QSignalSpy filled(list->model(), &controls::FolderListModel::filled);
             list->showFolder(itemOf("c/big"));
             list->view()->resize(400, 300);
-            QTRY_COMPARE(list->model()->rowCount(), 70000);
+            // The listing's end, however long a loaded machine takes; the bound is for a hang.
+            QVERIFY(!filled.isEmpty() || filled.wait(60000));
+            QCOMPARE(list->model()->rowCount(), 70000);
             static_cast<QAbstractItemView*>(list->view())->doItemsLayout();
         }
         list->showFolder(itemOf("c/dir"));
