@@ -85,6 +85,15 @@ class BenchTest(unittest.TestCase):
         wait_equal("the shell list", lambda: bench.items("ShellListView1"), list(files))
         return bench
 
+    def outside_file(self, name, content):
+        """A file of another program's, outside the fixture, gone after the test."""
+        outside = tempfile.TemporaryDirectory(prefix="e2e-outside-")
+        self.addCleanup(outside.cleanup)
+        path = os.path.join(outside.name, name)
+        with open(path, "w") as file:
+            file.write(content)
+        return path
+
     def check_output(self, bench):
         output = bench.output()
         bench.log.close()
@@ -600,11 +609,7 @@ class Clipboard(BenchTest):
 
 class Paste(BenchTest):
     def test_paste_what_a_file_manager_cut(self):
-        outside = tempfile.TemporaryDirectory(prefix="e2e-cut-")
-        self.addCleanup(outside.cleanup)
-        source = os.path.join(outside.name, "moved file.txt")
-        with open(source, "w") as file:
-            file.write("moved\n")
+        source = self.outside_file("moved file.txt", "moved\n")
         bench = self.open_work()
         session = bench.session
         uri = "file://" + urllib.parse.quote(source, safe="/")
@@ -633,6 +638,7 @@ class DropTarget:
     PLACE = (1000, 80, 260, 300)  # right of the centred bench window
 
     def __init__(self, test, action=None):
+        self.assertion = test
         self.record = tempfile.NamedTemporaryFile(prefix="e2e-drops-", suffix=".jsonl")
         test.addCleanup(self.record.close)
         self.process = SESSION.spawn([DROP_TARGET, *map(str, self.PLACE), self.record.name,
@@ -652,6 +658,22 @@ class DropTarget:
         return wait_for("the drop target's %s number %d" % (kind, count), lambda: (
             [event for event in self.events() if event["event"] == kind] + [None] * count)
             [count - 1])
+
+    def give(self, bench, end):
+        """A giver's (action "drag=PATH") file dragged to end in the bench, released once
+        the bench has said it takes it as a copy; the bench's drop menu, as it opens."""
+        Drag.press_and_move(bench, self.centre, end)
+        bench.session.xdotool("mousemove", "--sync", end[0] - 4, end[1] - 4)
+        wait_for("the bench taking the drag", lambda: any(
+            event == {"event": "action", "action": "copy"} for event in self.events()))
+        bench.session.xdotool("mouseup", 1)
+        menu = wait_for("the drop menu", lambda: next(
+            (node for node in bench.app.children()
+             if node.role in ("menu", "popup menu") and node.name == "Drop menu"), None))
+        self.assertion.assertEqual(menu.item_names(),
+                                   ["Copy Here", "Move Here", "Link Here", "Cancel"])
+        self.assertion.assertEqual(self.wait_event("dragged", 1)["taken"], "copy")
+        return menu
 
     def stop(self):
         if self.process.poll() is None:
@@ -715,6 +737,26 @@ class Drag(BenchTest):
                 self.assertEqual(base64.b64decode(drop["uri-list"]), self.uri(path) + b"\r\n")
                 self.assertEqual(drop["proposed"], "copy")
                 self.assertIsNone(bench.alert(), "the bench asked something about its own drag")
+        self.assertEqual(bench.close(), 0, bench.output())
+
+    def test_drop_from_another_program(self):
+        """A file dragged from another program over XDND onto the shell list's empty area:
+        the drop menu asks, Copy Here copies it into the folder shown, and the copy is
+        selected once the list shows it."""
+        source = self.outside_file("given file.txt", "given\n")
+        bench = self.open_work()
+        giver = DropTarget(self, "drag=" + source)
+        x, y, width, height = bench.component("ShellListView1").extents()
+        giver.give(bench, (x + width - 12, y + height - 12))
+        bench.session.xdotool("key", "c")
+        wait_equal("the shell list", lambda: bench.items("ShellListView1"),
+                   ["alpha.txt", "beta.md", "given file.txt", self.NAME])
+        wait_equal("the selection", lambda: [
+            item.name for item in bench.component("ShellListView1").items() if item.selected()],
+            ["given file.txt"])
+        with open(source, "rb") as file:
+            self.assertEqual(file.read(), b"given\n", "the source changed")
+        self.disk_before["c/Work/given file.txt"] = b"given\n"
         self.assertEqual(bench.close(), 0, bench.output())
 
     def test_target_that_moves(self):

@@ -84,6 +84,28 @@ class Examples(test_bench.BenchTest):
                    WORK)
         self.close(bench)
 
+    def test_details_view_takes_a_drop_on_a_folder_row(self):
+        """A file dragged from another program over XDND onto a folder's row of the details
+        view: the drop menu asks, and Copy Here copies it into that folder; the view stays
+        on its own folder."""
+        source = self.outside_file("given.txt", "given\n")
+        work = os.path.join(self.fixture.root, "c", "Work")
+        bench = self.run_example("shelllist", "C:\\Work", args=["vsReport", work])
+        table = bench.component("ShellListView1")
+        row = wait_for("the row of Sub", lambda: next(
+            (cell for cell in table.items() if cell.name == "Sub"), None))
+        giver = test_bench.DropTarget(self, "drag=" + source)
+        giver.give(bench, row.centre())
+        test_bench.SESSION.xdotool("key", "c")
+        copied = os.path.join(work, "Sub", "given.txt")
+        wait_for("the copy in Sub", lambda: os.path.exists(copied))
+        with open(copied, "rb") as file:
+            self.assertEqual(file.read(), b"given\n")
+        self.assertTrue(os.path.exists(source))
+        self.assertEqual(self.shown_names(bench, "ShellListView1"), WORK)
+        self.disk_before["c/Work/Sub/given.txt"] = b"given\n"
+        self.close(bench)
+
     def test_shell_list_refuses_an_unknown_style(self):
         process = test_bench.SESSION.spawn(
             [example("shelllist"), "vsTiles", self.fixture.root],
