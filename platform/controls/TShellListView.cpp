@@ -10,6 +10,7 @@
 #include <views/RenameDelegate.h>
 #include <views/ShellListFrame.h>
 #include <views/ShellMenu.h>
+#include <views/ViewKeys.h>
 
 #include <views/ViewColors.h>
 
@@ -27,6 +28,10 @@ TShellListView::TShellListView(forms::Component* owner)
 {
     m_model->setWatching(true);
     m_view->setModel(m_model);
+    // Several items can be chosen, as in the desktop's file managers: Ctrl and Shift with a
+    // click or the arrows, Ctrl+A, and a band drawn from the space beside the items.
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionRectVisible(true);
     QObject::connect(m_view, &QAbstractItemView::activated, m_view,
                      [this](const QModelIndex& index) { open(index); });
     QObject::connect(
@@ -45,16 +50,17 @@ TShellListView::TShellListView(forms::Component* owner)
     QObject::connect(verbs, &controls::ViewVerbs::contextMenuRequested, m_view,
                      [this](const QModelIndex& index, const QPoint& pos) { showMenu(index, pos); });
     QObject::connect(verbs, &controls::ViewVerbs::refreshRequested, m_view, [this] { refresh(); });
+    // Delete, Ctrl+C and Ctrl+X act on every chosen item, as the menu of one of them does.
     QObject::connect(verbs, &controls::ViewVerbs::trashRequested, m_view, [this] {
-        if (const QModelIndex index = selectedIndex(); index.isValid())
+        if (const QModelIndex index = controls::chosenIndex(m_view); index.isValid())
             menuFor(index).moveToTrash();
     });
     QObject::connect(verbs, &controls::ViewVerbs::copyRequested, m_view, [this] {
-        if (const QModelIndex index = selectedIndex(); index.isValid())
+        if (const QModelIndex index = controls::chosenIndex(m_view); index.isValid())
             menuFor(index).copy();
     });
     QObject::connect(verbs, &controls::ViewVerbs::cutRequested, m_view, [this] {
-        if (const QModelIndex index = selectedIndex(); index.isValid())
+        if (const QModelIndex index = controls::chosenIndex(m_view); index.isValid())
             menuFor(index).cut();
     });
     // Files dropped on a folder item go into it, anywhere else into the folder the list
@@ -72,11 +78,8 @@ TShellListView::TShellListView(forms::Component* owner)
     QObject::connect(verbs, &controls::ViewVerbs::parentRequested, m_view,
                      [this] { showParent(); });
     // What the shell cannot rename (e.g. the drives listed in Computer) opens no editor, as
-    // the menu's Rename is disabled for it.
-    m_view->setRenameAllowed([this](const QModelIndex& index) {
-        return shell::Namespace::instance().isChangeable(
-            m_folder.child(m_model->item(index.row()).id().toByteArray()));
-    });
+    // the menu's Rename is disabled for it; nor does one of several chosen items.
+    m_view->setRenameAllowed([this](const QModelIndex& index) { return renameAllowed(index); });
     SetViewStyle(m_viewStyle);
     SetReadOnly(m_readOnly);
     SetHideSelection(m_hideSelection);
@@ -235,13 +238,20 @@ void TShellListView::refresh()
 
 void TShellListView::open(const QModelIndex& index)
 {
-    if (!index.isValid())
-        return;
-    const shell::ItemIdList item = m_folder.child(m_model->item(index.row()).id().toByteArray());
-    forms::guarded([&] {
-        shell::Namespace::instance().open(
-            item, m_view, [] {}, controls::reportVerbFailure);
-    });
+    // One of several chosen items opens them all, each on its own.
+    if (index.isValid())
+        menuFor(index).runOpen();
+}
+
+shell::ItemIdList TShellListView::itemAt(const QModelIndex& index) const
+{
+    return m_folder.child(m_model->item(index.row()).id().toByteArray());
+}
+
+bool TShellListView::renameAllowed(const QModelIndex& index) const
+{
+    return shell::Namespace::instance().isChangeable(itemAt(index)) &&
+           controls::chosenIndexes(m_view).size() <= 1;
 }
 
 void TShellListView::rename(const QModelIndex& index, const QString& newName)
@@ -289,8 +299,13 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
 {
     controls::ShellMenu menu;
     const QPersistentModelIndex target(index);
-    menu.item =
-        index.isValid() ? m_folder.child(m_model->item(index.row()).id().toByteArray()) : m_folder;
+    menu.item = index.isValid() ? itemAt(index) : m_folder;
+    // The menu of one of several chosen items is the menu of them all.
+    const QModelIndexList chosen = controls::chosenIndexes(m_view);
+    if (index.isValid() && chosen.size() > 1 && chosen.contains(index.siblingAtColumn(0))) {
+        for (const QModelIndex& one : chosen)
+            menu.items << itemAt(one);
+    }
     if (index.isValid()) {
         menu.rename = [this, target] {
             if (target.isValid() && !m_readOnly)
@@ -341,12 +356,6 @@ void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)
     menuFor(index).popup(shownView(), globalPos);
 }
 
-QModelIndex TShellListView::selectedIndex() const
-{
-    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QModelIndex() : selected.first();
-}
-
 void TShellListView::showParent()
 {
     if (m_folder.isDesktop())
@@ -395,10 +404,8 @@ void TShellListView::connectDetails(controls::DetailsView* details)
     details->setSelectionModel(m_view->selectionModel());
     QObject::connect(details, &QAbstractItemView::activated, m_view, &QAbstractItemView::activated);
     details->setAcceptDrops(m_view->acceptDrops());
-    details->setRenameAllowed([this](const QModelIndex& index) {
-        return shell::Namespace::instance().isChangeable(
-            m_folder.child(m_model->item(index.row()).id().toByteArray()));
-    });
+    details->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    details->setRenameAllowed([this](const QModelIndex& index) { return renameAllowed(index); });
     SetReadOnly(m_readOnly);
     SetHideSelection(m_hideSelection);
     if (m_color.isValid())

@@ -90,8 +90,9 @@ public:
             QVERIFY(QDir(root).mkpath(QStringLiteral("bin")));
             QVERIFY(QDir(root).mkpath(QStringLiteral("data/applications")));
             QVERIFY(QDir(root).mkpath(QStringLiteral("config")));
-            write(root + QStringLiteral("/bin/shellbench-opener"),
-                  QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/opened.log'\n").arg(root));
+            write(
+                root + QStringLiteral("/bin/shellbench-opener"),
+                QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1/opened.log'\n").arg(root));
             QVERIFY(QFile::setPermissions(root + QStringLiteral("/bin/shellbench-opener"),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             write(root + QStringLiteral("/data/applications/shellbench-opener.desktop"),
@@ -113,11 +114,16 @@ public:
         qputenv("PATH", m_path);
     }
 
-    // What the application was given, or empty.
+    // What the application was given, one path a line for each start, or empty.
     QString opened() const
     {
         QFile written(m_log);
-        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+        if (!written.open(QIODevice::ReadOnly))
+            return {};
+        QString text = QString::fromUtf8(written.readAll());
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        return text;
     }
 
 private:

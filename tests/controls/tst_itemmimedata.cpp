@@ -159,6 +159,7 @@ void tst_ItemMimeData::eachViewDragsItsSelection_data()
     QTest::newRow("the tree") << "tree";
     QTest::newRow("the shell list, icons") << "icons";
     QTest::newRow("the shell list, a big folder left") << "big folder left";
+    QTest::newRow("the shell list, all its files chosen") << "all chosen";
     QTest::newRow("the file list box") << "file list box";
 }
 
@@ -209,12 +210,16 @@ void tst_ItemMimeData::eachViewDragsItsSelection()
         list->view()->setCurrentIndex(list->model()->index(1));
         shown = list->view();
         expected = uri("c/dir/plain.txt") + "\r\n";
+        if (view == QLatin1String("all chosen")) {
+            QTest::keyClick(list->view(), Qt::Key_A, Qt::ControlModifier);
+            expected = uri("c/dir/a%20b%231%25.txt") + "\r\n" + expected;
+        }
     }
     QVERIFY(shown->dragEnabled());
     if (auto* listView = qobject_cast<QListView*>(shown))
         QCOMPARE(listView->movement(), QListView::Static);
     const QModelIndexList selected = shown->selectionModel()->selectedIndexes();
-    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.size(), expected.count("\r\n"));
     QVERIFY(selected.first().flags().testFlag(Qt::ItemIsDragEnabled));
     QVERIFY(shown->model()->supportedDragActions().testFlag(Qt::CopyAction));
     std::unique_ptr<QMimeData> data(shown->model()->mimeData(selected));

@@ -61,8 +61,51 @@ private slots:
     void keysActOnTheChosenItem_data();
     void keysActOnTheChosenItem();
     void rightClickBesideItemsClearsTheSelection();
+    void chooseSeveral_data();
+    void chooseSeveral();
+    void verbsActOnEveryChosenItem();
+    void rightClickChoosesWhatTheMenuActsOn_data();
+    void rightClickChoosesWhatTheMenuActsOn();
 
 private:
+    QStringList selectedNames() const
+    {
+        QStringList names;
+        for (const QModelIndex& index : m_list->view()->selectionModel()->selectedIndexes()) {
+            if (index.column() == 0)
+                names << index.data().toString();
+        }
+        names.sort();
+        return names;
+    }
+    // The files "A.txt", "b 9.txt", "b 10.txt", "c.txt", "d.txt" in C:\dir, in this order.
+    void showFiveFiles()
+    {
+        for (const char* file : {"c/dir/c.txt", "c/dir/d.txt"})
+            m_fixture->makeFile(QString::fromLatin1(file));
+        showDir(QStringLiteral("C:\\dir"));
+        QCOMPARE(shown(), (QStringList{"A.txt", "b 9.txt", "b 10.txt", "c.txt", "d.txt"}));
+    }
+    // The same in a style, laid out; the view that shows them, or null.
+    QAbstractItemView* showFiveFilesIn(TViewStyle style)
+    {
+        m_list->SetViewStyle(style);
+        showFiveFiles();
+        QAbstractItemView* view = shownView();
+        const auto laidOut = [&] {
+            return view->visualRect(m_list->model()->index(4, 0)).isValid();
+        };
+        return QTest::qWaitFor(laidOut) ? view : nullptr;
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {},
+                  Qt::MouseButton button = Qt::LeftButton)
+    {
+        QAbstractItemView* view = shownView();
+        const QRect rect = view->visualRect(m_list->model()->index(row, 0));
+        QVERIFY(view->viewport()->rect().contains(rect.center()));
+        QTest::mouseClick(view->viewport(), button, modifiers, rect.center());
+    }
+
     QString selectedName() const
     {
         const QModelIndexList selected = m_list->view()->selectionModel()->selectedIndexes();
@@ -651,22 +694,31 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour_data()
 {
     QTest::addColumn<TViewStyle>("style");
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("selectedAfter");
+    QTest::addColumn<QString>("alsoChosen"); // Ctrl+clicked beside "b 9.txt"
+    QTest::addColumn<QStringList>("selectedAfter");
     for (const auto& [style, name] : {std::pair{vsList, "list"}, std::pair{vsReport, "details"}}) {
-        QTest::addRow("%s: renamed, the selection follows it", name) << style << "rename"
-                                                                     << "b 9b.txt";
-        QTest::addRow("%s: removed, nothing is selected", name) << style << "remove" << QString();
+        QTest::addRow("%s: renamed, the selection follows it", name)
+            << style << "rename" << QString() << QStringList{"b 9b.txt"};
+        QTest::addRow("%s: removed, nothing is selected", name)
+            << style << "remove" << QString() << QStringList();
+        QTest::addRow("%s: one of two renamed, both stay chosen", name)
+            << style << "rename"
+            << "A.txt" << QStringList{"A.txt", "b 9b.txt"};
+        QTest::addRow("%s: one of two removed, the other alone stays chosen", name)
+            << style << "remove"
+            << "A.txt" << QStringList{"A.txt"};
     }
 }
 
 // The selected item changed by another program: renamed, it stays selected under its new
-// name; removed, it leaves nothing selected. Delete then puts nothing in the trash the user
-// did not choose.
+// name; removed, it leaves nothing selected (the other chosen items stay chosen). Delete
+// then puts nothing in the trash the user did not choose.
 void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
 {
     QFETCH(TViewStyle, style);
     QFETCH(QString, change);
-    QFETCH(QString, selectedAfter);
+    QFETCH(QString, alsoChosen);
+    QFETCH(QStringList, selectedAfter);
     m_list->SetViewStyle(style);
     TrashHome trash(*m_fixture);
     TabChainWindow window(m_list->widget());
@@ -676,10 +728,20 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
     // Watched once a first change has come through; the one below comes through the watch.
     m_fixture->makeFile(QStringLiteral("c/dir/first.txt"));
     QTRY_VERIFY(m_list->model()->rowOf("first.txt") >= 0);
-    QTest::mouseClick(
-        view->viewport(), Qt::LeftButton, {},
-        view->visualRect(m_list->model()->index(m_list->model()->rowOf("b 9.txt"))).center());
-    QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+    // "b 9.txt" is chosen last, so that it holds the focus frame too.
+    const auto click = [&](const QByteArray& name, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, modifiers,
+            view->visualRect(m_list->model()->index(m_list->model()->rowOf(name))).center());
+    };
+    if (!alsoChosen.isEmpty())
+        click(alsoChosen.toUtf8(), {});
+    click("b 9.txt", alsoChosen.isEmpty() ? Qt::NoModifier : Qt::ControlModifier);
+    QStringList chosen{QStringLiteral("b 9.txt")};
+    if (!alsoChosen.isEmpty())
+        chosen << alsoChosen;
+    chosen.sort();
+    QCOMPARE(selectedNames(), chosen);
     const QByteArray from = QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b 9.txt")));
     if (change == QLatin1String("rename")) {
         const QByteArray to = QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/b 9b.txt")));
@@ -689,20 +751,23 @@ void tst_TShellListView::outsideChangeNeverSelectsANeighbour()
         QCOMPARE(::unlink(from.constData()), 0);
     }
     QTRY_COMPARE(m_list->model()->rowOf("b 9.txt"), -1);
-    QCOMPARE(selectedName(), selectedAfter);
+    QCOMPARE(selectedNames(), selectedAfter);
     QTest::keyClick(view, Qt::Key_Delete);
-    if (!selectedAfter.isEmpty()) {
-        QTRY_VERIFY(QFile::exists(trash.file(selectedAfter)));
-        QTRY_COMPARE(m_list->model()->rowOf(QFile::encodeName(selectedAfter)), -1);
+    for (const QString& name : selectedAfter) {
+        QTRY_VERIFY(QFile::exists(trash.file(name)));
+        QTRY_COMPARE(m_list->model()->rowOf(QFile::encodeName(name)), -1);
     }
     // Whatever the trash was asked to do is done once the list shows it; nothing else went.
     QTest::keyClick(view, Qt::Key_F5);
     QTRY_VERIFY(!m_list->model()->isFilling());
-    for (const char* name : {"A.txt", "b 10.txt", "first.txt"})
-        QVERIFY2(QFile::exists(m_fixture->host(QStringLiteral("c/dir/") + QLatin1String(name))),
-                 name);
-    QCOMPARE(QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             selectedAfter.isEmpty() ? QStringList() : QStringList{selectedAfter});
+    for (const char* name : {"A.txt", "b 10.txt", "first.txt"}) {
+        if (!selectedAfter.contains(QLatin1String(name)))
+            QVERIFY2(QFile::exists(m_fixture->host(QStringLiteral("c/dir/") + QLatin1String(name))),
+                     name);
+    }
+    QStringList trashed = QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    trashed.sort();
+    QCOMPARE(trashed, selectedAfter);
 }
 
 void tst_TShellListView::keysActOnTheChosenItem_data()
@@ -1027,6 +1092,214 @@ void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
     QTRY_VERIFY(m_list->view()->isVisible());
     QCOMPARE(m_list->model()->columnCount(), 1);
     QTRY_COMPARE(shown(), (QStringList{"A.txt", "b 10.txt", "c.txt"}));
+}
+
+void tst_TShellListView::chooseSeveral_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QStringList>("chosen"); // sorted; for the band, what it covers
+    const QList<std::pair<const char*, TViewStyle>> styles{
+        {"icons", vsIcon}, {"small icons", vsSmallIcon}, {"list", vsList}, {"details", vsReport}};
+    for (const auto& [name, style] : styles) {
+        const auto row = [&](const char* gesture) -> QTestData& {
+            return QTest::newRow(qPrintable(
+                       QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(gesture))))
+                   << int(style) << QString::fromLatin1(gesture);
+        };
+        row("ctrl-click adds") << QStringList{"A.txt", "b 10.txt"};
+        row("ctrl-click again lets go") << QStringList{"b 10.txt"};
+        row("shift-click takes the range") << QStringList{"b 10.txt", "b 9.txt", "c.txt"};
+        row("shift-arrows take the range") << QStringList{"b 10.txt", "b 9.txt", "c.txt"};
+        row("ctrl-a takes all") << QStringList{"A.txt", "b 10.txt", "b 9.txt", "c.txt", "d.txt"};
+        // A table has no band: a press below its rows only clears the selection.
+        if (style != vsReport)
+            row("a band from the space beside the items") << QStringList();
+    }
+}
+
+// Several items chosen with the mouse and keys as in the desktop's file managers, in every
+// style; Ctrl+C then puts all of them on the clipboard, in the list's order.
+void tst_TShellListView::chooseSeveral()
+{
+    QFETCH(int, style);
+    QFETCH(QString, gesture);
+    QFETCH(QStringList, chosen);
+    QAbstractItemView* view = showFiveFilesIn(TViewStyle(style));
+    QVERIFY(view);
+    // The key that goes to the next item: the icon styles lay their items out in rows.
+    const Qt::Key next = style == vsIcon || style == vsSmallIcon ? Qt::Key_Right : Qt::Key_Down;
+    if (gesture.startsWith(QLatin1String("ctrl-click"))) {
+        clickRow(0);
+        clickRow(2, Qt::ControlModifier);
+        if (gesture.endsWith(QLatin1String("lets go")))
+            clickRow(0, Qt::ControlModifier);
+    } else if (gesture.startsWith(QLatin1String("shift-click"))) {
+        clickRow(1);
+        clickRow(3, Qt::ShiftModifier);
+    } else if (gesture.startsWith(QLatin1String("shift-arrows"))) {
+        clickRow(1);
+        QTest::keyClick(view, next, Qt::ShiftModifier);
+        QTest::keyClick(view, next, Qt::ShiftModifier);
+    } else if (gesture.startsWith(QLatin1String("ctrl-a"))) {
+        clickRow(1);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        clickRow(0);
+        QWidget* viewport = view->viewport();
+        const QPoint beside(viewport->width() - 2, viewport->height() - 2);
+        QVERIFY(!view->indexAt(beside).isValid());
+        const QPoint to = view->visualRect(m_list->model()->index(1, 0)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, beside);
+        for (const QPoint& at : {(beside + to) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        const QRect band = QRect(beside, to).normalized();
+        for (int row = 0; row < m_list->model()->rowCount(); ++row) {
+            if (view->visualRect(m_list->model()->index(row, 0)).intersects(band))
+                chosen << m_list->model()->index(row, 0).data().toString();
+        }
+        chosen.sort();
+        QVERIFY2(chosen.size() >= 2 && !chosen.contains(QStringLiteral("A.txt")),
+                 qPrintable(chosen.join(QLatin1Char(','))));
+    }
+    QCOMPARE(selectedNames(), chosen);
+
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QStringList pathNames;
+    QByteArrayList uris;
+    for (const QString& name : shown()) {
+        if (!chosen.contains(name))
+            continue;
+        pathNames << QStringLiteral("C:\\dir\\") + name;
+        uris << "file://" + QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/") + name))
+                                .toPercentEncoding("/");
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(data->text(), pathNames.join(QLatin1Char('\n')));
+    QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
+             "copy\n" + uris.join('\n'));
+    QCOMPARE(data->data(QStringLiteral("text/uri-list")), uris.join("\r\n") + "\r\n");
+}
+
+// Of two chosen items, the menu's verbs for one item are disabled and the others take both;
+// Enter opens each; Delete puts both in the trash and chooses nothing else; when one of
+// them cannot go, one box says so for all, and the other goes.
+void tst_TShellListView::verbsActOnEveryChosenItem()
+{
+    OpenerStub opener(*m_fixture);
+    ModalAnswerer answerer;
+    // Unwatched: a file removed below stays listed, as when the watch has not told it yet.
+    m_list->model()->setWatching(false);
+    showFiveFiles();
+    auto* view = m_list->view();
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+    QCOMPARE(selectedNames(), (QStringList{"A.txt", "b 10.txt"}));
+
+    QTest::keyClick(view, Qt::Key_Menu);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    for (const char* one : {"actionRename", "actionProperties", "actionOpenWith"})
+        QVERIFY2(!menu->findChild<QAction*>(QLatin1String(one))->isEnabled(), one);
+    for (const char* all : {"actionOpen", "actionCut", "actionCopy", "actionMoveToTrash"})
+        QVERIFY2(menu->findChild<QAction*>(QLatin1String(all))->isEnabled(), all);
+    menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+    menu->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("C:\\dir\\A.txt\nC:\\dir\\b 10.txt"));
+
+    QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(view->findChild<QLineEdit*>() == nullptr);
+
+    QTest::keyClick(view, Qt::Key_Return);
+    const auto openedFiles = [&] {
+        QStringList files = opener.opened().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        files.sort();
+        return files;
+    };
+    QTRY_COMPARE(openedFiles(), (QStringList{m_fixture->host(QStringLiteral("c/dir/A.txt")),
+                                             m_fixture->host(QStringLiteral("c/dir/b 10.txt"))}));
+
+    // The desktop's applications are known now (read once per process): the trash can take
+    // the data folder the opener's stub had.
+    TrashHome trash(*m_fixture);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTRY_COMPARE(shown(), (QStringList{"b 9.txt", "c.txt", "d.txt"}));
+    QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
+    QVERIFY(QFile::exists(trash.file(QStringLiteral("b 10.txt"))));
+    QCOMPARE(selectedNames(), QStringList());
+    QCOMPARE(answerer.texts(), QStringList());
+
+    clickRow(1);
+    clickRow(2, Qt::ControlModifier);
+    QCOMPARE(selectedNames(), (QStringList{"c.txt", "d.txt"}));
+    QVERIFY(QFile::remove(m_fixture->host(QStringLiteral("c/dir/d.txt"))));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    const QString text = answerer.boxes.first().text;
+    QVERIFY2(text.startsWith(QStringLiteral("1 of 2 items could not be moved to the trash")) &&
+                 text.contains(QStringLiteral("\"C:\\dir\\d.txt\"")) &&
+                 !text.contains(QStringLiteral("c.txt")),
+             qPrintable(text));
+    QTRY_COMPARE(shown(), (QStringList{"b 9.txt"}));
+    QVERIFY(QFile::exists(trash.file(QStringLiteral("c.txt"))));
+    QCOMPARE(QDir(trash.file({})).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             (QStringList{"A.txt", "b 10.txt", "c.txt"}));
+    QCOMPARE(selectedNames(), QStringList());
+}
+
+void tst_TShellListView::rightClickChoosesWhatTheMenuActsOn_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("clicked"); // the row; -1: beside the items
+    QTest::addColumn<QStringList>("chosen");
+    for (const auto& [name, style] :
+         QList<std::pair<const char*, TViewStyle>>{{"list", vsList}, {"details", vsReport}}) {
+        const auto row = [&](const char* where) -> QTestData& {
+            return QTest::newRow(qPrintable(
+                QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(where))));
+        };
+        row("on a chosen item, the menu is for all chosen")
+            << int(style) << 2 << QStringList{"A.txt", "b 10.txt"};
+        row("on another item, that item alone") << int(style) << 3 << QStringList{"c.txt"};
+        row("beside the items, the folder's") << int(style) << -1 << QStringList();
+    }
+}
+
+// With "A.txt" and "b 10.txt" chosen, a right click decides what the menu is for, and the
+// highlight shows it: Copy Path Name gives exactly that.
+void tst_TShellListView::rightClickChoosesWhatTheMenuActsOn()
+{
+    QFETCH(int, style);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, chosen);
+    QAbstractItemView* view = showFiveFilesIn(TViewStyle(style));
+    QVERIFY(view);
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+    QWidget* viewport = view->viewport();
+    const QPoint at = clicked >= 0 ? view->visualRect(m_list->model()->index(clicked, 0)).center()
+                                   : QPoint(viewport->width() - 2, viewport->height() - 2);
+    QCOMPARE(view->indexAt(at).isValid(), clicked >= 0);
+    QTest::mouseClick(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    QCOMPARE(selectedNames(), chosen);
+    menu->findChild<QAction*>(QStringLiteral("actionCopyPathName"))->trigger();
+    menu->close();
+    QStringList pathNames;
+    for (const QString& name : shown()) {
+        if (chosen.contains(name))
+            pathNames << QStringLiteral("C:\\dir\\") + name;
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             chosen.isEmpty() ? QStringLiteral("C:\\dir") : pathNames.join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_TShellListView)

@@ -71,7 +71,9 @@ private:
     // list still shows that folder.
     void selectMade(const shell::ItemIdList& folder, const QList<shell::ItemIdList>& made);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
-    QModelIndex selectedIndex() const;
+    shell::ItemIdList itemAt(const QModelIndex& index) const;
+    // In place: an item the shell can change, when it is the only one chosen.
+    bool renameAllowed(const QModelIndex& index) const;
     // Backspace, Alt+Up: the parent of the folder shown.
     void showParent();
     QAbstractItemView* shownView() const;

@@ -1,5 +1,7 @@
 #include <views/NewItemWatch.h>
 
+#include <views/ViewEvents.h>
+
 #include <QAbstractItemView>
 #include <QTimer>
 
@@ -53,7 +55,7 @@ void NewItemWatch::look()
         return;
     m_find = nullptr;
     if (m_choose)
-        m_view->setCurrentIndex(index);
+        chooseAlone(m_view, index);
     m_view->scrollTo(index);
     if (m_edit)
         m_view->edit(index);

@@ -15,7 +15,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace controls {
 
@@ -24,42 +26,102 @@ void reportVerbFailure(const shell::ShellError& error)
     forms::reportException(std::make_exception_ptr(error));
 }
 
+namespace {
+
+// The outcome of a trash of several items, told once all have answered: the view's
+// afterTrash once, and one box for every item that could not go (a single item's failure
+// in its own words).
+struct TrashTally {
+    int left = 0;
+    int total = 0;
+    bool anyDone = false;
+    QList<shell::ShellError> failures;
+    std::function<void()> after;
+    QPointer<QWidget> view;
+
+    void answered(std::optional<shell::ShellError> failure)
+    {
+        --left;
+        if (failure)
+            failures << *failure;
+        else
+            anyDone = true;
+        if (left > 0)
+            return;
+        if (anyDone && after && view)
+            after();
+        if (failures.size() == 1 && total == 1) {
+            reportVerbFailure(failures.first());
+        } else if (!failures.isEmpty()) {
+            QStringList reasons;
+            for (const shell::ShellError& error : failures)
+                reasons << error.message();
+            reportVerbFailure(shell::ShellError(
+                QStringLiteral("%1 of %2 items could not be moved to the trash:\n\n%3")
+                    .arg(failures.size())
+                    .arg(total)
+                    .arg(reasons.join(QLatin1Char('\n')))));
+        }
+    }
+};
+
+} // namespace
+
+QList<shell::ItemIdList> ShellMenu::chosen() const
+{
+    return items.isEmpty() ? QList<shell::ItemIdList>{item} : items;
+}
+
 bool ShellMenu::changeable() const
 {
     // Drives, shares, the desktop, home and class folders cannot be renamed or trashed.
-    return shell::Namespace::instance().isChangeable(item);
+    const auto& space = shell::Namespace::instance();
+    const QList<shell::ItemIdList> all = chosen();
+    return std::all_of(all.begin(), all.end(),
+                       [&](const shell::ItemIdList& one) { return space.isChangeable(one); });
 }
 
 void ShellMenu::runOpen() const
 {
-    forms::guarded([this] {
-        if (open)
-            open();
-        else
+    if (open) {
+        forms::guarded(open);
+        return;
+    }
+    // Each item opens on its own: one that cannot be opened leaves the others opening.
+    for (const shell::ItemIdList& one : chosen())
+        forms::guarded([&] {
             shell::Namespace::instance().open(
-                item, view, [] {}, reportVerbFailure);
-    });
+                one, view, [] {}, reportVerbFailure);
+        });
 }
 
 void ShellMenu::moveToTrash() const
 {
     if (!changeable())
         return;
-    forms::guarded([this] {
-        shell::Namespace::instance().moveToTrash(
-            item, view,
-            [after = afterTrash] {
-                if (after)
-                    after();
-            },
-            reportVerbFailure);
-    });
+    const QList<shell::ItemIdList> all = chosen();
+    auto tally = std::make_shared<TrashTally>();
+    tally->left = tally->total = int(all.size());
+    tally->after = afterTrash;
+    tally->view = view;
+    // The shell answers each item from the event loop, never from within this call, so the
+    // tally is complete before the first answer; what it refuses at once is answered here.
+    // The answers come to the tally whether the view stays or not, so no failure is lost.
+    for (const shell::ItemIdList& one : all) {
+        try {
+            shell::Namespace::instance().moveToTrash(
+                one, nullptr, [tally] { tally->answered(std::nullopt); },
+                [tally](const shell::ShellError& error) { tally->answered(error); });
+        } catch (const shell::ShellError& error) {
+            tally->answered(error);
+        }
+    }
 }
 
 void ShellMenu::copy() const
 {
     forms::guarded([this] {
-        QGuiApplication::clipboard()->setMimeData(itemMimeData({item}, ItemTransfer::Copy));
+        QGuiApplication::clipboard()->setMimeData(itemMimeData(chosen(), ItemTransfer::Copy));
     });
 }
 
@@ -68,13 +130,16 @@ void ShellMenu::cut() const
     if (!changeable())
         return;
     forms::guarded([this] {
-        QGuiApplication::clipboard()->setMimeData(itemMimeData({item}, ItemTransfer::Cut));
+        QGuiApplication::clipboard()->setMimeData(itemMimeData(chosen(), ItemTransfer::Cut));
     });
 }
 
 void ShellMenu::copyPathName() const
 {
-    QGuiApplication::clipboard()->setText(TShellFolder::pathNameOf(item));
+    QStringList names;
+    for (const shell::ItemIdList& one : chosen())
+        names << TShellFolder::pathNameOf(one);
+    QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
 }
 
 void ShellMenu::makeNewFolder() const
@@ -96,11 +161,17 @@ void ShellMenu::paste() const
     });
 }
 
-void ShellMenu::addOpenWith(QMenu* menu) const
+QMenu* ShellMenu::openWithEntry(QMenu* menu)
 {
     QMenu* with = menu->addMenu(QStringLiteral("Open &With"));
     with->setObjectName(QStringLiteral("menuOpenWith"));
     with->menuAction()->setObjectName(QStringLiteral("actionOpenWith"));
+    return with;
+}
+
+void ShellMenu::addOpenWith(QMenu* menu) const
+{
+    QMenu* with = openWithEntry(menu);
     // Filled when the desktop has answered (on a worker): until then, a note.
     const QPointer<QAction> note = with->addAction(QStringLiteral("Looking for applications..."));
     note->setObjectName(QStringLiteral("actionLookingForApplications"));
@@ -175,8 +246,13 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         forFolderShown ? QKeySequence() : QKeySequence(Qt::Key_Enter), &ShellMenu::runOpen);
     // Only where Open is the desktop's (a tree opens its folders itself) and the item is on a
     // disk, as the applications get the file.
-    if (!open && offerTrash && shell::Namespace::instance().hostPath(item))
-        addOpenWith(menu);
+    // It starts one application with one file: for several chosen items, it is disabled.
+    if (!open && offerTrash && shell::Namespace::instance().hostPath(item)) {
+        if (forOneItem())
+            addOpenWith(menu);
+        else
+            openWithEntry(menu)->menuAction()->setEnabled(false);
+    }
     if (offerTrash) {
         menu->addSeparator();
         add(QStringLiteral("actionCut"), QStringLiteral("C&ut"),
@@ -197,7 +273,7 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         add(QStringLiteral("actionRename"), QStringLiteral("&Rename"),
             QStringList{QStringLiteral("edit-rename"), QStringLiteral("insert-text")},
             QKeySequence(Qt::Key_F2), &ShellMenu::runRename)
-            ->setEnabled(canChange);
+            ->setEnabled(canChange && forOneItem());
     if (offerTrash)
         add(QStringLiteral("actionMoveToTrash"), QStringLiteral("Move to &Trash"),
             QStringList{QStringLiteral("user-trash")}, QKeySequence(Qt::Key_Delete),
@@ -222,7 +298,7 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
     add(QStringLiteral("actionProperties"), QStringLiteral("Propert&ies"),
         QStringList{QStringLiteral("document-properties")}, QKeySequence(),
         &ShellMenu::showProperties)
-        ->setEnabled(shell::Namespace::instance().hostPath(item).has_value());
+        ->setEnabled(forOneItem() && shell::Namespace::instance().hostPath(item).has_value());
     menu->popup(globalPos);
     return menu;
 }

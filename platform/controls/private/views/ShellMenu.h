@@ -21,6 +21,10 @@ namespace controls {
 // object names for accessibility.
 struct ShellMenu {
     shell::ItemIdList item;
+    // Where the user chose several items (`item` among them): all of them. Open, Cut, Copy,
+    // Move to Trash and Copy Path Name act on each; Rename, Open With and Properties, which
+    // take one item, are disabled. Empty: `item` alone.
+    QList<shell::ItemIdList> items;
     std::function<void()> open;       // instead of the shell's Open (a tree opens its folders)
     std::function<void()> rename;     // starts the in-place editor
     std::function<void()> refresh;    // lists the item's folder (or its parent's) again
@@ -41,14 +45,20 @@ struct ShellMenu {
     // The menu, open; it is gone once it has closed.
     QMenu* popup(QWidget* parent, const QPoint& globalPos) const;
 
+    // The items the verbs act on: `items`, or `item` alone.
+    QList<shell::ItemIdList> chosen() const;
+    bool forOneItem() const { return items.size() <= 1; }
+
     // The verbs, as the menu's entries run them; for an item the shell cannot change, Move to
-    // Trash does nothing, as its entry is disabled.
+    // Trash does nothing, as its entry is disabled. changeable: every chosen item can be
+    // changed.
     bool changeable() const;
     void runOpen() const;
     void moveToTrash() const;
-    // The item on the clipboard as the desktop's file managers read it (ItemMimeData.h);
-    // Cut marks it to be moved by the paste. Cut does nothing for an item the shell cannot
-    // change.
+    // Several items to the trash: one box at the end for all that could not go.
+    // The items on the clipboard as the desktop's file managers read them (ItemMimeData.h);
+    // Cut marks them to be moved by the paste. Cut does nothing when an item is one the
+    // shell cannot change. Copy Path Name gives one path name a line.
     void copy() const;
     void cut() const;
     void copyPathName() const;
@@ -59,6 +69,7 @@ struct ShellMenu {
 private:
     // The Open With submenu: the desktop's applications for the item, the default first.
     void addOpenWith(QMenu* menu) const;
+    static QMenu* openWithEntry(QMenu* menu);
     void runRename() const;
     void runRefresh() const;
 };

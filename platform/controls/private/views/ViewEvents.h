@@ -11,19 +11,44 @@ namespace controls {
 
 // What the shell's list views do alike with the mouse and when empty.
 
+// How the view selects one item alone: its row where it selects rows.
+inline QItemSelectionModel::SelectionFlags selectAlone(const QAbstractItemView* view)
+{
+    return QItemSelectionModel::ClearAndSelect |
+           (view->selectionBehavior() == QAbstractItemView::SelectRows
+                ? QItemSelectionModel::Rows
+                : QItemSelectionModel::NoUpdate);
+}
+
+// Makes index the current item and the only one chosen, whatever keys are held (a view's
+// own setCurrentIndex reads the keyboard's modifiers: with Ctrl still down from Ctrl+V, it
+// would add the item to the selection).
+inline void chooseAlone(QAbstractItemView* view, const QModelIndex& index)
+{
+    if (view->selectionModel())
+        view->selectionModel()->setCurrentIndex(index, selectAlone(view));
+}
+
 // A right press selects the item under the mouse first, so the highlight shows what the
-// menu acts on; beside the items the menu is the folder's, and no item stays highlighted.
-// True when the press was that.
+// menu acts on: an item outside the selection alone, while one inside it keeps the whole
+// selection (the menu acts on all of it). Beside the items the menu is the folder's, and
+// no item stays highlighted. True when the press was that.
 inline bool selectBeforeMenu(QAbstractItemView* view, QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton)
         return false;
+    QItemSelectionModel* selection = view->selectionModel();
     const QModelIndex index = view->indexAt(event->position().toPoint());
-    if (index.isValid())
-        view->setCurrentIndex(index);
-    else if (view->selectionModel())
-        view->selectionModel()->clearSelection();
     event->accept();
+    if (!selection)
+        return true;
+    if (!index.isValid()) {
+        selection->clearSelection();
+    } else if (selection->isSelected(index)) {
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        chooseAlone(view, index);
+    }
     return true;
 }
 
@@ -43,10 +68,7 @@ inline void chooseCurrentOnFocus(QAbstractItemView* view, const QFocusEvent* eve
     if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
         event->reason() != Qt::ActiveWindowFocusReason && selection && current.isValid() &&
         !selection->hasSelection())
-        selection->select(current, QItemSelectionModel::ClearAndSelect |
-                                       (view->selectionBehavior() == QAbstractItemView::SelectRows
-                                            ? QItemSelectionModel::Rows
-                                            : QItemSelectionModel::NoUpdate));
+        selection->select(current, selectAlone(view));
 }
 
 // Qt hands the selection of a removed item to its neighbour; only the focus frame moves on,

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <algorithm>
 #include <functional>
 
 namespace controls {
@@ -46,6 +47,23 @@ inline bool activateChosenOnEnter(QAbstractItemView* view, QKeyEvent* event)
         emit view->activated(chosen);
     event->accept();
     return true;
+}
+
+// Every item the user has chosen (selected), in the view's order, by the index of its first
+// column; none, not the focus frame's item, when nothing is selected.
+inline QModelIndexList chosenIndexes(const QAbstractItemView* view)
+{
+    const QItemSelectionModel* selection = view->selectionModel();
+    if (!selection)
+        return {};
+    QModelIndexList chosen;
+    for (const QModelIndex& index : selection->selectedIndexes()) {
+        if (index.column() == 0)
+            chosen << index;
+    }
+    std::sort(chosen.begin(), chosen.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return chosen;
 }
 
 // The keys the shell views give a meaning of their own (the controls' README names them).
