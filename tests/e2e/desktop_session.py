@@ -75,13 +75,18 @@ def _read_line_from(fd, what):
 
 class DesktopSession:
     """Xvfb on a free display, a D-Bus session bus and the accessibility bus. Use as a
-    context manager; `env` is the environment for programs on this desktop."""
+    context manager; `env` is the environment for programs on this desktop. With a user
+    (a uid), the buses and every program started here run as that user; the X server, which
+    lets any local client in, stays the caller's."""
 
-    def __init__(self):
+    def __init__(self, user=None):
         self.marker = "e2e-" + uuid.uuid4().hex
         self.processes = []
+        self.user = user
         self.runtime = tempfile.TemporaryDirectory(prefix="e2e-runtime-")
         os.chmod(self.runtime.name, 0o700)
+        if user is not None:
+            os.chown(self.runtime.name, user, user)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "LANG": "C.UTF-8",
@@ -104,7 +109,9 @@ class DesktopSession:
     def __exit__(self, *exc):
         self.close()
 
-    def spawn(self, argv, env=None, **kwargs):
+    def spawn(self, argv, env=None, as_user=True, **kwargs):
+        if self.user is not None and as_user:
+            kwargs.update(user=self.user, group=self.user, extra_groups=[])
         process = subprocess.Popen(argv, env=dict(self.env, **(env or {})),
                                    start_new_session=True, **kwargs)
         self.processes.append(process)
@@ -116,7 +123,7 @@ class DesktopSession:
         # delay, and one Up would then move the selection several rows.
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                     "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset", "-r"],
-                   pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                   pass_fds=(write_end,), stderr=subprocess.DEVNULL, as_user=False)
         os.close(write_end)
         self.env["DISPLAY"] = ":" + _read_line_from(read_end, "Xvfb")
 

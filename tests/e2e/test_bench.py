@@ -1001,7 +1001,9 @@ class HostDrives(BenchTest):
             iter(self.drives_named(tree, label)), None))
 
 
-def main():
+def main(user=None):
+    """Runs the cases of the calling script; with a user (a uid), on a desktop whose buses
+    and programs run as that user."""
     global PROGRAM, DROP_TARGET, SESSION
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
@@ -1017,7 +1019,7 @@ def main():
 
     # ctest ends a test that overruns with SIGTERM: the desktop is still torn down.
     signal.signal(signal.SIGTERM, interrupted)
-    with DesktopSession() as session:
+    with DesktopSession(user) as session:
         SESSION = session
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = session.env[name]
