@@ -1053,6 +1053,15 @@ void tst_TShellListView::detailsHeaderSortsAndKeepsSelection()
                       ->headerData(header->logicalIndex(section), Qt::Horizontal)
                       .toString();
     QCOMPARE(titles, (QStringList{"Name", "Size", "Type", "Date Modified"}));
+    // Each column's size hint fits its title and the sort arrow; the header fits the text.
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString title = m_list->model()->headerData(logical, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSizeHint(logical) >=
+                     metrics.horizontalAdvance(title) + metrics.height(),
+                 qPrintable(title));
+    }
+    QVERIFY(header->sizeHint().height() >= metrics.height());
     QVERIFY(header->sectionsMovable());
     QVERIFY(header->sectionsClickable());
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
