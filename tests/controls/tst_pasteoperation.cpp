@@ -12,33 +12,39 @@ private slots:
 
 void tst_PasteOperation::progressText_data()
 {
-    constexpr qint64 mb = 1000 * 1000;
+    constexpr double rate = 10.0 * 1000 * 1000;
     QTest::addColumn<bool>("counting");
     QTest::addColumn<double>("rate");
     QTest::addColumn<qint64>("secondsLeft");
-    QTest::addColumn<QString>("said"); // after the rate; "-": no rate shown
-    QTest::newRow("counting, no rate yet") << true << 0.0 << qint64(-1) << "-";
+    QTest::addColumn<qint64>("quiet");       // seconds the drive has not answered
+    QTest::addColumn<QString>("secondLine"); // "RATE" stands for the rate's text
+    QTest::newRow("counting, no rate yet") << true << 0.0 << qint64(-1) << qint64(0) << "";
     QTest::newRow("counting, the rate known, the time not")
-        << true << 10.0 * mb << qint64(-1) << "";
-    QTest::newRow("seconds") << false << 10.0 * mb << qint64(59) << ", about 59 s left";
-    QTest::newRow("a minute") << false << 10.0 * mb << qint64(60) << ", about 1 min left";
+        << true << rate << qint64(-1) << qint64(0) << "RATE";
+    QTest::newRow("seconds") << false << rate << qint64(59) << qint64(0) << "RATE, about 59 s left";
+    QTest::newRow("a minute") << false << rate << qint64(60) << qint64(0)
+                              << "RATE, about 1 min left";
     QTest::newRow("minutes, rounded up")
-        << false << 10.0 * mb << qint64(125) << ", about 3 min left";
-    QTest::newRow("an hour") << false << 10.0 * mb << qint64(3600) << ", about 1 h left";
+        << false << rate << qint64(125) << qint64(0) << "RATE, about 3 min left";
+    QTest::newRow("an hour") << false << rate << qint64(3600) << qint64(0)
+                             << "RATE, about 1 h left";
     QTest::newRow("hours and minutes")
-        << false << 10.0 * mb << qint64(3725) << ", about 1 h 3 min left";
+        << false << rate << qint64(3725) << qint64(0) << "RATE, about 1 h 3 min left";
     QTest::newRow("the last minute of an hour rounds to the hour")
-        << false << 10.0 * mb << qint64(7170) << ", about 2 h left";
+        << false << rate << qint64(7170) << qint64(0) << "RATE, about 2 h left";
+    QTest::newRow("a quiet drive: how long, not the rate it had")
+        << false << rate << qint64(3) << qint64(4) << "Waiting for the drive: no answer for 4 s";
 }
 
 // The progress dialog's text: what is done of all, then the rate and a time left a user
-// reads at a glance.
+// reads at a glance, or that the drive has stopped answering.
 void tst_PasteOperation::progressText()
 {
     QFETCH(bool, counting);
     QFETCH(double, rate);
     QFETCH(qint64, secondsLeft);
-    QFETCH(QString, said);
+    QFETCH(qint64, quiet);
+    QFETCH(QString, secondLine);
     shell::FileOperationProgress progress;
     progress.counting = counting;
     progress.itemsDone = 3;
@@ -53,9 +59,12 @@ void tst_PasteOperation::progressText()
                                 locale.formattedDataSize(progress.bytesTotal));
     if (counting)
         expected += QStringLiteral(" (still counting)");
-    if (said != QLatin1String("-"))
-        expected += QStringLiteral("\n%1/s").arg(locale.formattedDataSize(qint64(rate))) + said;
-    QCOMPARE(controls::PasteOperation::progressText(progress), expected);
+    if (!secondLine.isEmpty())
+        expected +=
+            u'\n' + QString(secondLine)
+                        .replace(QStringLiteral("RATE"),
+                                 locale.formattedDataSize(qint64(rate)) + QStringLiteral("/s"));
+    QCOMPARE(controls::PasteOperation::progressText(progress, quiet), expected);
 }
 
 QTEST_MAIN(tst_PasteOperation)

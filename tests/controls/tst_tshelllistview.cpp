@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -51,6 +52,7 @@ private slots:
     void contextMenuOffersTrashOnlyForItems();
     void newFolderInTheEmptySpace_data();
     void pasteWhatAFileManagerCopied_data();
+    void pasteIntoAHungDrive();
     void dropFiles_data();
     void dropFiles();
     void pasteWhatAFileManagerCopied();
@@ -944,6 +946,46 @@ void tst_TShellListView::pasteWhatAFileManagerCopied()
     if (answer == QLatin1String("Replace"))
         QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+}
+
+// A paste into a drive that stops answering: the progress comes after half a second all
+// the same, says the drive is quiet, and its Cancel leaves nothing under the file's name
+// once the drive answers again.
+void tst_TShellListView::pasteIntoAHungDrive()
+{
+    m_fixture->makeDir(QStringLiteral("c/mount"));
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/mount/fs"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    m_fixture->makeFile(QStringLiteral("c/src/new.txt"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  "copy\nfile://" +
+                      QFile::encodeName(m_fixture->host(QStringLiteral("c/src/new.txt"))));
+    QGuiApplication::clipboard()->setMimeData(data);
+    showDir(QStringLiteral("C:\\mount\\fs"));
+    // The file is written under a temporary name first: its making is held.
+    const QByteArray held = mount.hang("create", "/*");
+    QVERIFY(!held.isEmpty());
+    ModalAnswerer answer;
+    auto* view = m_list->view();
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(mount.held(held) > 0, 5000);
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = view->findChild<QProgressDialog*>(QStringLiteral("PasteProgress"))));
+    QVERIFY(progress->isVisible());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        progress->labelText().contains(QStringLiteral("Waiting for the drive")),
+        qPrintable(progress->labelText()), 5000);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    QVERIFY(mount.release(held));
+    QTRY_COMPARE(answer.boxes.size(), 1); // what was done, and that it was cancelled
+    const QDir backing(QFile::decodeName(mount.backing()));
+
+    QCOMPARE(backing.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void tst_TShellListView::dropFiles_data()

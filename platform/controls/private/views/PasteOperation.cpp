@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDateTime>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -136,13 +135,38 @@ void PasteOperation::askForDrop(const QList<QByteArray>& sources, const shell::I
 PasteOperation::PasteOperation(shell::FileOperation::Request request,
                                const shell::ItemIdList& folder, QWidget* view, Done done)
     : QObject(view), m_operation(new shell::FileOperation(std::move(request), this)),
-      m_folder(folder), m_view(view), m_done(std::move(done)),
-      m_startedMs(QDateTime::currentMSecsSinceEpoch())
+      m_folder(folder), m_view(view), m_done(std::move(done))
 {
-    connect(m_operation, &shell::FileOperation::conflictAsked, this, &PasteOperation::askConflict);
-    connect(m_operation, &shell::FileOperation::errorAsked, this, &PasteOperation::askError);
-    connect(m_operation, &shell::FileOperation::progressed, this, &PasteOperation::showProgress);
+    m_clock.start();
+    connect(m_operation, &shell::FileOperation::conflictAsked, this,
+            [this](const shell::FileConflict& conflict) {
+                m_asking = true;
+                askConflict(conflict);
+            });
+    connect(m_operation, &shell::FileOperation::errorAsked, this,
+            [this](const shell::FileItemError& error) {
+                m_asking = true;
+                askError(error);
+            });
+    connect(m_operation, &shell::FileOperation::progressed, this,
+            [this](const shell::FileOperationProgress& progress) {
+                m_last = progress;
+                m_lastMs = m_clock.elapsed();
+                showProgress();
+            });
     connect(m_operation, &shell::FileOperation::finished, this, &PasteOperation::finish);
+    // The dialog comes after half a second whether or not the drives have said anything
+    // (a hung one says nothing), and then tells how long they have been quiet.
+    m_tick.setInterval(progressAfterMs);
+    connect(&m_tick, &QTimer::timeout, this, &PasteOperation::showProgress);
+    m_tick.start();
+}
+
+void PasteOperation::answered()
+{
+    // The time the question was open was the user's, not the drive's.
+    m_asking = false;
+    m_lastMs = m_clock.elapsed();
 }
 
 QMessageBox* PasteOperation::question(const QString& text, QMessageBox::Icon icon)
@@ -177,6 +201,7 @@ void PasteOperation::askConflict(const shell::FileConflict& conflict)
              {QStringLiteral("Skip"), int(shell::ConflictAnswer::Skip)},
              {QStringLiteral("Keep Both"), int(shell::ConflictAnswer::KeepBoth)}},
             int(shell::ConflictAnswer::Skip), [this, forAll](int answer) {
+                answered();
                 m_operation->answerConflict(shell::ConflictAnswer(answer), forAll->isChecked());
             });
 }
@@ -188,8 +213,10 @@ void PasteOperation::askError(const shell::FileItemError& error)
     askWith(box,
             {{QStringLiteral("Skip"), int(shell::ErrorAnswer::Skip)},
              {QStringLiteral("Stop"), int(shell::ErrorAnswer::Stop)}},
-            int(shell::ErrorAnswer::Stop),
-            [this](int answer) { m_operation->answerError(shell::ErrorAnswer(answer)); });
+            int(shell::ErrorAnswer::Stop), [this](int answer) {
+                answered();
+                m_operation->answerError(shell::ErrorAnswer(answer));
+            });
 }
 
 void PasteOperation::askWith(QMessageBox* box, const QList<std::pair<QString, int>>& answers,
@@ -212,7 +239,8 @@ void PasteOperation::askWith(QMessageBox* box, const QList<std::pair<QString, in
     box->open();
 }
 
-QString PasteOperation::progressText(const shell::FileOperationProgress& progress)
+QString PasteOperation::progressText(const shell::FileOperationProgress& progress,
+                                     qint64 quietSeconds)
 {
     const QLocale locale;
     QString text = QStringLiteral("%1 of %2 items, %3 of %4")
@@ -222,6 +250,10 @@ QString PasteOperation::progressText(const shell::FileOperationProgress& progres
                             locale.formattedDataSize(progress.bytesTotal));
     if (progress.counting)
         text += QStringLiteral(" (still counting)");
+    // A rate measured before the drive went quiet is no longer the rate.
+    if (quietSeconds > 0)
+        return text +
+               QStringLiteral("\nWaiting for the drive: no answer for %1 s").arg(quietSeconds);
     if (progress.bytesPerSecond <= 0)
         return text;
     text += QStringLiteral("\n%1/s").arg(locale.formattedDataSize(qint64(progress.bytesPerSecond)));
@@ -242,10 +274,11 @@ QString PasteOperation::progressText(const shell::FileOperationProgress& progres
     return text + QStringLiteral(", about %1 left").arg(left);
 }
 
-void PasteOperation::showProgress(const shell::FileOperationProgress& progress)
+void PasteOperation::showProgress()
 {
+    const qint64 now = m_clock.elapsed();
     if (!m_progress) {
-        if (QDateTime::currentMSecsSinceEpoch() - m_startedMs < progressAfterMs)
+        if (now < progressAfterMs)
             return;
         m_progress = new QProgressDialog(m_view);
         m_progress->setObjectName(QStringLiteral("PasteProgress"));
@@ -258,14 +291,16 @@ void PasteOperation::showProgress(const shell::FileOperationProgress& progress)
         connect(m_progress, &QProgressDialog::canceled, m_operation, &shell::FileOperation::cancel);
         m_progress->show();
     }
-    m_progress->setLabelText(progressText(progress));
-    const qint64 total = progress.bytesTotal > 0 ? progress.bytesTotal : progress.itemsTotal;
-    const qint64 done = progress.bytesTotal > 0 ? progress.bytesDone : progress.itemsDone;
+    const qint64 quiet = m_asking ? 0 : now - m_lastMs;
+    m_progress->setLabelText(progressText(m_last, quiet >= quietAfterMs ? quiet / 1000 : 0));
+    const qint64 total = m_last.bytesTotal > 0 ? m_last.bytesTotal : m_last.itemsTotal;
+    const qint64 done = m_last.bytesTotal > 0 ? m_last.bytesDone : m_last.itemsDone;
     m_progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
 }
 
 void PasteOperation::finish(const shell::FileOperationSummary& summary)
 {
+    m_tick.stop();
     if (m_progress)
         m_progress->close();
     if (m_cutFromClipboard && summary.failed.isEmpty() && summary.skipped.isEmpty() &&

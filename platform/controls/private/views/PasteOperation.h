@@ -3,11 +3,13 @@
 #include <shell/FileOperation.h>
 #include <shell/ItemIdList.h>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 class QDropEvent;
@@ -20,7 +22,8 @@ namespace controls {
 // One paste or drop into a folder, carried out by shell::FileOperation on its own thread,
 // with its questions asked of the user: a taken name (Replace, Skip, Keep Both; for this
 // one or all), a failed item (Skip, Stop; the box names the item and why), progress once it
-// has run half a second (items, bytes, rate, time left, Cancel), and a summary when anything
+// has run half a second, also while the drives say nothing (items, bytes, rate, time left,
+// or how long the drive has been quiet; Cancel), and a summary when anything
 // was skipped, failed or cancelled. The boxes are the framework's kind (object names:
 // "MessageText", the buttons by their answers) and never nest an event loop. The operation
 // lives as a child of the view it was started from and goes when it has finished. GUI
@@ -30,6 +33,8 @@ class PasteOperation : public QObject {
 public:
     using Done = std::function<void(const QList<shell::ItemIdList>& made)>;
     static constexpr int progressAfterMs = 500;
+    // The progress says the drive has not answered once it has been quiet this long.
+    static constexpr int quietAfterMs = 2000;
 
     // Whether data holds files in a format this can paste.
     static bool canPaste(const QMimeData* data);
@@ -51,8 +56,10 @@ public:
     // none or where is false.
     static QList<QByteArray> takeFileDrop(QDropEvent* event, bool where = true);
     // What the progress dialog says: items and bytes done of all, then the rate and the
-    // time left once they are known.
-    static QString progressText(const shell::FileOperationProgress& progress);
+    // time left once they are known, or (quietSeconds > 0) how long the drive has not
+    // answered.
+    static QString progressText(const shell::FileOperationProgress& progress,
+                                qint64 quietSeconds = 0);
     // The host paths a drop's or the clipboard's data names, and whether they were cut.
     static QList<QByteArray> sourcesOf(const QMimeData* data, bool* cut = nullptr);
 
@@ -61,7 +68,10 @@ private:
                    QWidget* view, Done done);
     void askConflict(const shell::FileConflict& conflict);
     void askError(const shell::FileItemError& error);
-    void showProgress(const shell::FileOperationProgress& progress);
+    // Opens the dialog once the operation has run progressAfterMs, then says what m_last
+    // says (or that the drive is quiet).
+    void showProgress();
+    void answered();
     void finish(const shell::FileOperationSummary& summary);
     QMessageBox* question(const QString& text, QMessageBox::Icon icon);
     // Gives the box a button per answer (named by its label without spaces) and opens it;
@@ -74,7 +84,11 @@ private:
     QPointer<QWidget> m_view;
     Done m_done;
     QPointer<QProgressDialog> m_progress;
-    qint64 m_startedMs = 0;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    shell::FileOperationProgress m_last; // told last
+    qint64 m_lastMs = 0;                 // when, on m_clock
+    bool m_asking = false;               // a question waits for the user
     bool m_cutFromClipboard = false;
 };
 

@@ -514,6 +514,10 @@ FileOperationWorker::Result FileOperationWorker::copyFile(int srcDir, const QByt
     }
     if (::close(out.take()) != 0 && !error && reason.isEmpty())
         error = errno;
+    // A cancel that came while the file was written (also one whose single write had
+    // already gone, as an empty or small file's) removes it.
+    if (!error && cancelled())
+        error = ECANCELED;
     if (error || !reason.isEmpty()) {
         ::unlinkat(dstDir, dstName.constData(), 0);
         if (error == ECANCELED)
