@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -306,21 +307,29 @@ ChildItem::Details ChildItem::details() const
     return detailsTable().find(m_block);
 }
 
-bool ChildItem::fillDetails(qint64 size, qint64 modified) const
+bool ChildItem::isExecutable() const
+{
+    const quint32 mode = this->mode();
+    return S_ISREG(mode) && (mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+}
+
+bool ChildItem::fillDetails(Details details) const
 {
     if (!m_block || hasDetails())
         return false;
-    if (!detailsTable().insert(m_block, {std::max<qint64>(size, 0), modified}, false))
+    details.size = std::max<qint64>(details.size, 0);
+    if (!detailsTable().insert(m_block, details, false))
         return false;
     // Set once the table holds them: whoever sees the flag finds the details.
     m_block->references.fetch_or(Block::HasDetails, std::memory_order_release);
     return true;
 }
 
-void ChildItem::setDetails(qint64 size, qint64 modified)
+void ChildItem::setDetails(Details details)
 {
     writable();
-    detailsTable().insert(m_block, {std::max<qint64>(size, 0), modified}, true);
+    details.size = std::max<qint64>(details.size, 0);
+    detailsTable().insert(m_block, details, true);
     m_block->references.fetch_or(Block::HasDetails, std::memory_order_release);
 }
 

@@ -15,27 +15,26 @@
 namespace shell {
 namespace {
 
-struct Details {
-    qint64 size = 0;
-    qint64 modified = ChildItem::unknownTime;
-};
+using Details = ChildItem::Details;
 
 Details statChild(int dirFd, const ChildItem& child)
 {
     // A link shows what it leads to; a dangling one shows itself.
     struct statx buffer {};
     const QByteArray id = child.id().toByteArray();
-    constexpr unsigned mask = STATX_SIZE | STATX_MTIME | STATX_TYPE;
+    constexpr unsigned mask = STATX_SIZE | STATX_MTIME | STATX_TYPE | STATX_MODE;
     if (::statx(dirFd, id.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, mask, &buffer) != 0 &&
         ::statx(dirFd, id.constData(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW,
                 mask, &buffer) != 0)
-        return {};
-    Details details;
+        return {0, ChildItem::unknownTime, 0};
+    Details details{0, ChildItem::unknownTime, 0};
     if (buffer.stx_mask & STATX_SIZE)
         details.size = qint64(buffer.stx_size);
     if (buffer.stx_mask & STATX_MTIME)
         details.modified =
             qint64(buffer.stx_mtime.tv_sec) * 1000 + qint64(buffer.stx_mtime.tv_nsec) / 1000000;
+    if ((buffer.stx_mask & (STATX_TYPE | STATX_MODE)) == (STATX_TYPE | STATX_MODE))
+        details.mode = buffer.stx_mode;
     return details;
 }
 
@@ -75,7 +74,7 @@ void DetailsReader::fill(const ChildItems& items) const
         for (qsizetype i = first; i < end; ++i) {
             if (!items[i].hasDetails()) {
                 const Details details = statChild(fd, items[i]);
-                items[i].fillDetails(details.size, details.modified);
+                items[i].fillDetails(details);
             }
         }
     });
@@ -95,10 +94,14 @@ ChildItems DetailsReader::changed(const ChildItems& items) const
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Details& details = read[size_t(i)];
         const ChildItem& item = items[i];
-        if (item.hasDetails() && item.size() == details.size && item.modified() == details.modified)
-            continue;
+        if (item.hasDetails()) {
+            const Details held = item.details();
+            if (held.size == details.size && held.modified == details.modified &&
+                held.mode == details.mode)
+                continue;
+        }
         ChildItem copy = item;
-        copy.setDetails(details.size, details.modified);
+        copy.setDetails(details);
         result.append(std::move(copy));
     }
     return result;

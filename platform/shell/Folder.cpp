@@ -259,14 +259,18 @@ QString Folder::iconName(const ChildItem& child) const
     const QByteArrayView id = child.id();
     // Kept for an item below a root, whose icon follows the id (the name on the host) and
     // the attributes only; a root's (a drive's) follows its description, which changes.
+    const bool executable = child.isExecutable();
     if (const IconEntry* kept = m_iconNames.object(QByteArray::fromRawData(id.data(), id.size()));
-        kept && kept->attributes == child.attributes())
+        kept && kept->attributes == child.attributes() && kept->type == child.type() &&
+        kept->executable == executable)
         return kept->name;
     const NamespaceMap& map = m_namespace->map();
     const auto location = map.locate(m_idList.child(id.toByteArray()));
-    QString name = location ? map.iconName(*location, child.attributes()) : QString();
+    QString name = location ? map.iconName(*location, child.attributes(), child.type(), executable)
+                            : QString();
     if (location && !location->segments.isEmpty())
-        m_iconNames.insert(id.toByteArray(), new IconEntry{child.attributes(), name});
+        m_iconNames.insert(id.toByteArray(),
+                           new IconEntry{child.attributes(), child.type(), executable, name});
     return name;
 }
 

@@ -264,10 +264,10 @@ Attributes Namespace::waitForAttributes(const ItemIdList& item) const
     return attributes;
 }
 
-QString Namespace::iconName(const ItemIdList& item, Attributes attributes) const
+QString Namespace::iconName(const ItemIdList& item, Attributes attributes, FileType type) const
 {
     const auto location = d->map.locate(item);
-    return location ? d->map.iconName(*location, attributes) : QString();
+    return location ? d->map.iconName(*location, attributes, type) : QString();
 }
 
 bool Namespace::isChangeable(const ItemIdList& item) const

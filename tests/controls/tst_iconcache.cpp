@@ -44,6 +44,18 @@ private slots:
                                  << "package-x-generic" << false;
         QTest::newRow("link to a folder") << "folder +emblem-symbolic-link"
                                           << "" << true;
+        // The themes seldom hold the inode icons: what stands in for them is drawn.
+        QTest::newRow("executable")
+            << "application-x-executable application-octet-stream application-x-generic"
+            << "application-x-executable" << false;
+        QTest::newRow("pipe") << "inode-fifo emblem-synchronizing"
+                              << "emblem-synchronizing" << false;
+        QTest::newRow("socket") << "inode-socket emblem-shared"
+                                << "emblem-shared" << false;
+        QTest::newRow("character device") << "inode-chardevice application-x-firmware"
+                                          << "application-x-firmware" << false;
+        QTest::newRow("block device") << "inode-blockdevice drive-harddisk"
+                                      << "drive-harddisk" << false;
     }
     void namesInOrderAndEmblems()
     {

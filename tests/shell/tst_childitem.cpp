@@ -143,8 +143,10 @@ void tst_ChildItem::keepsAttributesAndTypeApart()
                            Attribute::SubfoldersSettled | Attribute::Removable |
                            Attribute::ReadOnly | Attribute::Link | Attribute::Hidden |
                            Attribute::Dangling;
-    const FileType types[] = {FileType::Unknown, FileType::Directory, FileType::Regular,
-                              FileType::Symlink, FileType::Other,     FileType::Virtual};
+    const FileType types[] = {FileType::Unknown,    FileType::Directory, FileType::Regular,
+                              FileType::Symlink,    FileType::Other,     FileType::Virtual,
+                              FileType::Fifo,       FileType::Socket,    FileType::CharDevice,
+                              FileType::BlockDevice};
     auto arena = std::make_unique<ChildArena>();
     for (const FileType type : types) {
         ChildItem inArena(*arena, "Data 0000001.JPG", u"Data 0000001.JPG", all, type);

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 #include <host/ThreadBudget.h>
 #include <listing/LinkResolver.h>
+#include <shell/DetailsReader.h>
 #include <shell/ShellError.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,10 @@
 #include <climits>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 using namespace shell;
 
@@ -21,6 +26,8 @@ private slots:
     void listsByKind_data();
     void listsByKind();
     void entryKindsWithoutOpening();
+    void iconsByFileKind_data();
+    void iconsByFileKind();
     void batches_data();
     void batches();
     void failures_data();
@@ -165,7 +172,7 @@ void tst_Folder::entryKindsWithoutOpening()
                                                Attribute::HasSubfolders | Attribute::Link);
     QCOMPARE(child("to-file").attributes(), Attribute::FileSystem | Attribute::Link);
     QCOMPARE(child("broken").type(), FileType::Symlink);
-    QCOMPARE(child("pipe").type(), FileType::Other);
+    QCOMPARE(child("pipe").type(), FileType::Fifo);
     QCOMPARE(child(".hid").attributes(), Attribute::FileSystem | Attribute::Hidden);
     QCOMPARE(child("caf\xe9").name().toString(), nameFromHost("caf\xe9"));
     // The type's own icon, then its generic kind's; a link's with the link emblem.
@@ -173,6 +180,107 @@ void tst_Folder::entryKindsWithoutOpening()
     QCOMPARE(folder->iconName(child("sub")), "folder");
     QCOMPARE(folder->iconName(child("to-dir")), "folder +emblem-symbolic-link");
     QVERIFY(folder->iconName(child("to-file")).endsWith(" +emblem-symbolic-link"));
+}
+
+namespace {
+
+enum class MadeKind { File, Executable, LinkToExecutable, Fifo, Socket, CharDevice, BlockDevice };
+
+// Makes `name` in `dir` as `kind`; an empty answer, or why it cannot be made here.
+QString makeOfKind(const QByteArray& dir, const QByteArray& name, MadeKind kind)
+{
+    const QByteArray path = dir + '/' + name;
+    const bool devices = kind == MadeKind::CharDevice || kind == MadeKind::BlockDevice;
+    if (devices && ::geteuid() != 0)
+        return QStringLiteral("only root makes devices");
+    switch (kind) {
+    case MadeKind::File:
+    case MadeKind::Executable:
+        fixture::make(path);
+        return ::chmod(path.constData(), kind == MadeKind::File ? 0644 : 0755) == 0
+                   ? QString()
+                   : QStringLiteral("chmod failed");
+    case MadeKind::LinkToExecutable:
+        fixture::make(dir + "/target");
+        ::chmod((dir + "/target").constData(), 0700);
+        return ::symlink("target", path.constData()) == 0 ? QString()
+                                                          : QStringLiteral("symlink failed");
+    case MadeKind::Fifo:
+        return ::mkfifo(path.constData(), 0644) == 0 ? QString() : QStringLiteral("mkfifo failed");
+    case MadeKind::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof(address.sun_path))
+            return QStringLiteral("the socket's path is too long");
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd); // the socket's file stays
+        return bound ? QString() : QStringLiteral("bind failed");
+    }
+    case MadeKind::CharDevice:
+    case MadeKind::BlockDevice:
+        return ::mknod(path.constData(), (kind == MadeKind::CharDevice ? S_IFCHR : S_IFBLK) | 0600,
+                       kind == MadeKind::CharDevice ? makedev(1, 3) : makedev(7, 0)) == 0
+                   ? QString()
+                   : QStringLiteral("mknod failed");
+    }
+    return QStringLiteral("unknown kind");
+}
+
+} // namespace
+
+void tst_Folder::iconsByFileKind_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("before"); // the icon before the details are read
+    QTest::addColumn<QString>("after");
+    const QString plain = QStringLiteral("application-octet-stream application-x-generic");
+    const QString executable = QStringLiteral("application-x-executable ") + plain;
+    const QString script = QStringLiteral("application-x-shellscript text-x-script");
+    QTest::newRow("file without a type")
+        << QByteArray("data") << int(MadeKind::File) << plain << plain;
+    QTest::newRow("executable") << QByteArray("tool") << int(MadeKind::Executable) << plain
+                                << executable;
+    // Its name says what it is: a script stays a script.
+    QTest::newRow("executable script")
+        << QByteArray("run.sh") << int(MadeKind::Executable) << script << script;
+    const QString link = QStringLiteral(" +emblem-symbolic-link");
+    QTest::newRow("link to an executable")
+        << QByteArray("tool-link") << int(MadeKind::LinkToExecutable) << plain + link
+        << executable + link;
+    // The MIME database's inode icons, then one the common themes have; known from the
+    // listing alone.
+    const auto inode = [](const char* name, MadeKind kind, const char* icon) {
+        QTest::newRow(name) << QByteArray(name) << int(kind) << QString::fromLatin1(icon)
+                            << QString::fromLatin1(icon);
+    };
+    inode("pipe", MadeKind::Fifo, "inode-fifo emblem-synchronizing");
+    inode("socket", MadeKind::Socket, "inode-socket emblem-shared");
+    inode("character device", MadeKind::CharDevice, "inode-chardevice application-x-firmware");
+    inode("block device", MadeKind::BlockDevice, "inode-blockdevice drive-harddisk");
+}
+
+void tst_Folder::iconsByFileKind()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const QByteArray dir = path("c/icons");
+    fixture::make(dir + '/');
+    if (const QString whyNot = makeOfKind(dir, name, MadeKind(kind)); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    const auto folder = folderAt("C:\\icons");
+    QVERIFY(fixture::list(*folder));
+    const qsizetype index = folder->indexOf(name);
+    QVERIFY(index >= 0);
+    const ChildItem child = folder->children().at(index);
+    QCOMPARE(folder->iconName(child), before);
+    DetailsReader(dir).fill({child});
+    QVERIFY(child.hasDetails());
+    QCOMPARE(folder->iconName(child), after);
 }
 
 void tst_Folder::batches_data()
@@ -503,7 +611,7 @@ void tst_Folder::refreshSendsTheDifference()
     for (const ChildItem& child : folder->children()) {
         QCOMPARE(folder->iconName(child),
                  m_space->iconName(folder->idList().child(child.id().toByteArray()),
-                                   child.attributes()));
+                                   child.attributes(), child.type()));
     }
     QVERIFY(folder->iconName(folder->children().at(folder->indexOf("sub"))) != "folder");
 }

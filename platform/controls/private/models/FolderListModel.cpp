@@ -662,7 +662,7 @@ void FolderListModel::applyUpdate(const shell::ChildItems& items)
         seen.insert(update.id());
         // The same file: what is known of it stays known.
         if (m_rows[row].hasDetails() && !update.hasDetails())
-            update.fillDetails(m_rows[row].size(), m_rows[row].modified());
+            update.fillDetails(m_rows[row].details());
         if (m_filter && !m_filter(update)) {
             dropped.append(update.id().toByteArray());
         } else if (update.name() != m_rows[row].name() || !fitsAt(row, update)) {

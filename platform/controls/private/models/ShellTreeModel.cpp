@@ -421,8 +421,8 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
             return {};
         if (node->parent && node->parent->folder)
             return IconCache::instance().icon(node->parent->folder->iconName(node->item));
-        return IconCache::instance().icon(
-            shell::Namespace::instance().iconName(node->idList, node->item.attributes()));
+        return IconCache::instance().icon(shell::Namespace::instance().iconName(
+            node->idList, node->item.attributes(), node->item.type()));
     case Qt::ToolTipRole:
         if (delay != shell::Folder::Delay::None)
             return node->folder->delayMessage();

@@ -81,17 +81,19 @@ public:
     FileType type() const { return m_block ? m_block->type() : FileType::Unknown; }
     bool isNull() const { return !m_block; }
 
-    // What a details view shows beyond the listing, which does not read it: the size in
-    // bytes and the time of the last change (ms since the epoch, UTC; unknownTime where the
-    // host gave none) of a file-system child, once read (DetailsReader). Only children
-    // whose details were read hold them, in a table beside the blocks (a child without
-    // costs nothing more), looked up under a lock: for a row painted or a key taken once
-    // per sort, not for every comparison. Before they are read, hasDetails() is false,
-    // size() is -1 and modified() is unknownTime.
+    // What a view shows beyond the listing, which does not read it: the size in bytes, the
+    // time of the last change (ms since the epoch, UTC; unknownTime where the host gave none)
+    // and the mode (st_mode: kind and permission bits, 0 where the host gave none) of a
+    // file-system child, once read (DetailsReader). Only children whose details were read
+    // hold them, in a table beside the blocks (a child without costs nothing more), looked
+    // up under a lock: for a row painted or a key taken once per sort, not for every
+    // comparison. Before they are read, hasDetails() is false, size() is -1, modified() is
+    // unknownTime and mode() is 0.
     static constexpr qint64 unknownTime = std::numeric_limits<qint64>::min();
     struct Details {
         qint64 size = -1;
         qint64 modified = unknownTime;
+        quint32 mode = 0;
     };
     bool hasDetails() const
     {
@@ -100,12 +102,15 @@ public:
     Details details() const;
     qint64 size() const { return details().size; }
     qint64 modified() const { return details().modified; }
+    quint32 mode() const { return details().mode; }
+    // A regular file (or what a link leads to) that someone may run: any execute bit set.
+    bool isExecutable() const;
     // Gives a child without details its details, for every copy that shares its block (the
     // one change made to a shared block: details are read once, on any thread, and do not
     // change afterwards). Returns false, changing nothing, when the child has details.
-    bool fillDetails(qint64 size, qint64 modified) const;
+    bool fillDetails(Details details) const;
     // Gives this child other details; a shared block is copied first, as by every setter.
-    void setDetails(qint64 size, qint64 modified);
+    void setDetails(Details details);
     // Asks the processor to bring the child's block into its cache ahead of reading it: a
     // merge of many children reads their blocks in an order far from their order in memory.
     void prefetch() const noexcept { __builtin_prefetch(m_block); }
@@ -132,10 +137,10 @@ private:
         // In `references`, beside the count (which never comes near it): the block's
         // details are in the table of details.
         static constexpr int HasDetails = 1 << 30;
-        static constexpr int attributeBits = 11; // Attribute's values, 0x1 to 0x400
+        static constexpr int attributeBits = 10; // Attribute's values, 0x1 to 0x200
         static constexpr quint16 attributeMask = (1u << attributeBits) - 1;
-        static constexpr int typeShift = attributeBits; // FileType, 3 bits
-        static constexpr quint16 typeMask = 0x7 << typeShift;
+        static constexpr int typeShift = attributeBits; // FileType, 4 bits
+        static constexpr quint16 typeMask = 0xF << typeShift;
 
         std::atomic<int> references{1};
         quint16 nameSize = 0; // UTF-16 code units held

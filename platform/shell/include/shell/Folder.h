@@ -76,9 +76,10 @@ public:
     // before a listing, after a failure and for a folder without a directory.
     std::optional<DirectoryIdentity> listedDirectory() const { return m_directory; }
 
-    // The icon-theme name of a child (folder, drive of its kind, computer, network, or the
-    // file's MIME type by name). The names of the children asked for last are kept: a view
-    // asks again for every row it paints, and the MIME match by name is the dear part.
+    // The icon-theme name of a child (folder, drive of its kind, computer, network, a pipe,
+    // socket or device by its type, or the file's MIME type by name; an executable once its
+    // details say so). The names of the children asked for last are kept: a view asks again
+    // for every row it paints, and the MIME match by name is the dear part.
     QString iconName(const ChildItem& child) const;
 
 signals:
@@ -172,7 +173,10 @@ private:
     bool m_watchRetried = false;        // a watch refused for access was asked again once listed
     QTimer m_refreshTimer;
     struct IconEntry {
-        Attributes attributes; // the icon stands for the child with these
+        // The icon stands for the child with these.
+        Attributes attributes;
+        FileType type;
+        bool executable;
         QString name;
     };
     mutable QCache<QByteArray, IconEntry> m_iconNames; // child id -> its icon

@@ -66,9 +66,10 @@ public:
     // What is known now, never waiting and never throwing: a root's or virtual item's own
     // attributes, or the listing's when the item's folder is loaded; else nothing.
     std::optional<Attributes> knownAttributes(const ItemIdList& item) const;
-    // The icon-theme name of an item with these attributes; empty for a list that names
-    // nothing. Never waits and never throws.
-    QString iconName(const ItemIdList& item, Attributes attributes) const;
+    // The icon-theme name of an item with these attributes and of this type; empty for a
+    // list that names nothing. Never waits and never throws.
+    QString iconName(const ItemIdList& item, Attributes attributes,
+                     FileType type = FileType::Unknown) const;
     // True for a file or folder that lies below a drive, share, home or desktop directory:
     // the items that rename and moveToTrash can change (the roots themselves and the class
     // folders cannot be). Reads nothing from the host.

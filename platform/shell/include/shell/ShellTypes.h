@@ -20,7 +20,7 @@ enum class DisplayNameFlag : unsigned {
 Q_DECLARE_FLAGS(DisplayNameFlags, DisplayNameFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(DisplayNameFlags)
 
-// A child keeps these in 11 bits (ChildItem): none may be above 0x400.
+// A child keeps these in 10 bits (ChildItem): none may be above 0x200.
 enum class Attribute : unsigned {
     Folder = 0x1,
     FileSystem = 0x2,        // the item is a host file or directory
@@ -45,7 +45,19 @@ Q_DECLARE_FLAGS(ObjectTypes, ObjectType)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ObjectTypes)
 
 // The host's kind of a file-system item, from d_type or fstatat (never by opening it).
-enum class FileType : unsigned char { Unknown, Directory, Regular, Symlink, Other, Virtual };
+// Other is a kind the host names but none of these (a whiteout).
+enum class FileType : unsigned char {
+    Unknown,
+    Directory,
+    Regular,
+    Symlink,
+    Other,
+    Virtual,
+    Fifo,
+    Socket,
+    CharDevice,
+    BlockDevice,
+};
 
 enum class DriveKind : unsigned char { Fixed, Removable, CdRom, CdWriter };
 

@@ -20,6 +20,14 @@ EntryKind kindOfMode(mode_t mode)
         return {FileType::Regular, false};
     if (S_ISLNK(mode))
         return {FileType::Symlink, false};
+    if (S_ISFIFO(mode))
+        return {FileType::Fifo, false};
+    if (S_ISSOCK(mode))
+        return {FileType::Socket, false};
+    if (S_ISCHR(mode))
+        return {FileType::CharDevice, false};
+    if (S_ISBLK(mode))
+        return {FileType::BlockDevice, false};
     return {FileType::Other, false};
 }
 
@@ -100,22 +108,12 @@ std::optional<DirectoryIdentity> HostDirectory::identity() const
 
 EntryKind classifyEntry(int dirFd, const char* name, unsigned char dType)
 {
-    switch (dType) {
-    case DT_DIR:
-        return {FileType::Directory, true};
-    case DT_REG:
-        return {FileType::Regular, false};
-    case DT_LNK:
-        return {FileType::Symlink, false};
-    case DT_UNKNOWN: {
-        struct stat st;
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return {};
-        return kindOfMode(st.st_mode);
-    }
-    default:
-        return {FileType::Other, false};
-    }
+    if (dType != DT_UNKNOWN)
+        return kindOfMode(DTTOIF(dType));
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return kindOfMode(st.st_mode);
 }
 
 int statEntry(int dirFd, const char* name, EntryKind* kind)

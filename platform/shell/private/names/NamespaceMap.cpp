@@ -420,9 +420,10 @@ NamespaceMap::virtualChildDirectories(const ItemLocation& folder) const
     return directories;
 }
 
-QString NamespaceMap::iconName(const ItemLocation& location, Attributes attributes) const
+QString NamespaceMap::iconName(const ItemLocation& location, Attributes attributes, FileType type,
+                               bool executable) const
 {
-    return ShellIcons::iconName(*this, location, attributes);
+    return ShellIcons::iconName(*this, location, attributes, type, executable);
 }
 
 } // namespace shell

@@ -76,7 +76,10 @@ public:
     ChildItems virtualChildren(const ItemLocation& folder) const;
     QHash<QByteArray, QByteArray> virtualChildDirectories(const ItemLocation& folder) const;
 
-    QString iconName(const ItemLocation& location, Attributes attributes) const;
+    // A file-system child's type and whether it may be run (ChildItem::isExecutable) choose
+    // among the icons of files; see ShellIcons.
+    QString iconName(const ItemLocation& location, Attributes attributes,
+                     FileType type = FileType::Unknown, bool executable = false) const;
 
     // The index of the described class folder with this identifier (any case), or -1.
     int classFolder(const QString& clsid) const;
