@@ -499,6 +499,9 @@ void tst_FolderListModel::showsColumnTexts_data()
         << "folder" << int(FolderListModel::TypeColumn)
         << types.mimeTypeForName(QStringLiteral("inode/directory")).comment();
     QTest::newRow("a folder's time") << "folder" << int(FolderListModel::DateColumn) << time;
+    // By the inode's type, whatever the name says.
+    QTest::newRow("a pipe's type") << "pipe.txt" << int(FolderListModel::TypeColumn)
+                                   << types.mimeTypeForName(QStringLiteral("inode/fifo")).comment();
 }
 
 void tst_FolderListModel::showsColumnTexts()
@@ -510,6 +513,10 @@ void tst_FolderListModel::showsColumnTexts()
     makeFileOf(*m_fixture, QStringLiteral("c/dir/photo.png"), 1536, 86400 * 365);
     m_fixture->makeDir(QStringLiteral("c/dir/folder"));
     setTime(*m_fixture, QStringLiteral("c/dir/folder"), 86400 * 365);
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(m_fixture->host(QStringLiteral("c/dir/pipe.txt"))).constData(),
+                 0644),
+        0);
     m_model->setDetailsColumns(true);
     QSignalSpy filled(m_model.get(), &FolderListModel::filled);
     m_model->setFolder(folderOf(QStringLiteral("C:\\dir")));

@@ -45,6 +45,8 @@ private slots:
     void rightClickSelectsTheItemFirst();
     void nameCutShortShowsAsToolTip();
     void oneLongNameLeavesNoEmptyPage();
+    void shownExecutablesGetTheirIcon_data();
+    void shownExecutablesGetTheirIcon();
     void keys_data();
     void keys();
     void menuEntriesShowTheirKeys();
@@ -496,6 +498,36 @@ void tst_TShellListView::nameCutShortShowsAsToolTip()
 
 // One long name among many short ones: the columns stay narrow (the long name ends in an
 // ellipsis, with its tool tip), and the end of the scroll range shows the last column.
+void tst_TShellListView::shownExecutablesGetTheirIcon_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::newRow("icons") << int(vsIcon);
+    QTest::newRow("small icons") << int(vsSmallIcon);
+    QTest::newRow("list") << int(vsList);
+    QTest::newRow("details") << int(vsReport);
+}
+
+// The listing says nothing of the execute bits: the rows shown read them on a worker, in
+// every view style, and an executable's icon follows.
+void tst_TShellListView::shownExecutablesGetTheirIcon()
+{
+    QFETCH(int, style);
+    m_fixture->makeFile(QStringLiteral("c/run/tool"));
+    m_fixture->makeFile(QStringLiteral("c/run/notes"));
+    QVERIFY(QFile::setPermissions(m_fixture->host(QStringLiteral("c/run/tool")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_list->SetViewStyle(TViewStyle(style));
+    showDir(QStringLiteral("C:\\run"));
+    auto* model = m_list->model();
+    const auto iconOf = [&](const char* id) {
+        return model->folder()->iconName(model->item(model->rowOf(id)));
+    };
+    const QString executable = QStringLiteral("application-x-executable ");
+    QTRY_VERIFY2(iconOf("tool").startsWith(executable), qPrintable(iconOf("tool")));
+    QVERIFY(model->item(model->rowOf("notes")).hasDetails());
+    QVERIFY2(!iconOf("notes").startsWith(executable), qPrintable(iconOf("notes")));
+}
+
 void tst_TShellListView::oneLongNameLeavesNoEmptyPage()
 {
     for (int i = 0; i < 150; ++i)

@@ -63,8 +63,15 @@ public:
         return size;
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        IconPlaceDelegate::paint(painter, option, index);
+        m_view->notePainted(index.row());
+    }
+
 private:
-    const ItemListView* m_view;
+    ItemListView* m_view;
 };
 
 } // namespace
@@ -166,11 +173,22 @@ void ItemListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, in
     QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
+void ItemListView::notePainted(int row)
+{
+    m_paintedFirst = m_paintedFirst < 0 ? row : std::min(m_paintedFirst, row);
+    m_paintedLast = std::max(m_paintedLast, row);
+}
+
 void ItemListView::paintEvent(QPaintEvent* event)
 {
+    m_paintedFirst = m_paintedLast = -1;
     QListView::paintEvent(event);
     m_drop.paint();
     paintEmptyNote(this, m_emptyNote);
+    // The items drawn lie in one run of rows (the list's cells follow its rows): their
+    // details give an executable its icon, read on a worker and told by dataChanged.
+    if (auto* folder = qobject_cast<FolderListModel*>(model()); folder && m_paintedFirst >= 0)
+        folder->readDetails(m_paintedFirst, m_paintedLast);
 }
 
 void ItemListView::doItemsLayout()

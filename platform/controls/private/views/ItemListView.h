@@ -33,6 +33,9 @@ public:
     // Whether files may be dropped on the list (FolderDropTarget); kept across setListMode.
     void setAcceptsFileDrops(bool accept);
 
+    // For its delegate: an item of this row is being drawn.
+    void notePainted(int row);
+
     using QListView::edit;
     // Whether an item may be renamed in place; without it, every editable one may.
     void setRenameAllowed(std::function<bool(const QModelIndex&)> allowed)
@@ -69,7 +72,9 @@ private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     int m_itemHeight = 0;
     QString m_emptyNote;
-    int m_placedRows = 0; // the most rows laid out since the layout's memory was last let go
+    int m_placedRows = 0;    // the most rows laid out since the layout's memory was last let go
+    int m_paintedFirst = -1; // the rows drawn by the paint under way
+    int m_paintedLast = -1;
 };
 
 } // namespace controls
