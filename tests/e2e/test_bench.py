@@ -587,6 +587,23 @@ class Clipboard(BenchTest):
             wait_equal("the URI list", lambda: session.clipboard("text/uri-list"), file + b"\r\n")
             self.assertEqual(session.clipboard("x-special/gnome-copied-files"), b"copy\n" + file)
             self.assertEqual(session.clipboard("UTF8_STRING"), b"C:\\Work\\beta.md")
+        with self.subTest("Ctrl+click adds a file: Ctrl+C carries both, in the list's order"):
+            alpha = next(item for item in bench.component("ShellListView1").items()
+                         if item.name == "alpha.txt")
+            session.xdotool("keydown", "ctrl")
+            bench.click(alpha)
+            session.xdotool("keyup", "ctrl")
+            wait_equal("the selection", lambda: [
+                item.name for item in bench.component("ShellListView1").items()
+                if item.selected()], ["alpha.txt", "beta.md"])
+            session.xdotool("key", "ctrl+c")
+            both = [uri(os.path.join(work, name)) for name in ("alpha.txt", "beta.md")]
+            wait_equal("the URI list", lambda: session.clipboard("text/uri-list"),
+                       b"\r\n".join(both) + b"\r\n")
+            self.assertEqual(session.clipboard("x-special/gnome-copied-files"),
+                             b"copy\n" + b"\n".join(both))
+            self.assertEqual(session.clipboard("UTF8_STRING"),
+                             b"C:\\Work\\alpha.txt\nC:\\Work\\beta.md")
         with self.subTest("Ctrl+X on the tree's folder"):
             bench.click(bench.tree_item("Work"))
             session.xdotool("key", "ctrl+x")
