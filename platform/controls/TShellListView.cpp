@@ -312,6 +312,9 @@ controls::ShellMenu TShellListView::menuFor(const QModelIndex& index)
                 shownView()->edit(target);
         };
     }
+    // A folder item alone takes a paste into itself; what goes there is not shown here.
+    if (index.isValid() && menu.forOneItem() && controls::FolderListModel::isDiskFolder(index))
+        menu.pasted = [](const QList<shell::ItemIdList>&) {};
     menu.offerTrash = index.isValid();
     menu.forFolderShown = !index.isValid();
     if (!index.isValid()) {

@@ -21,6 +21,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void openWithListsTheDefaultFirst_data();
     void openWithListsTheDefaultFirst();
     void properties_data();
     void properties();
@@ -36,8 +37,9 @@ private:
         file.close();
         QVERIFY(file.setPermissions(permissions));
     }
-    // A desktop file for text/plain whose program writes the file it was given to its log.
-    void writeApplication(const QString& id, const QString& name)
+    // A desktop file for a type whose program writes the file it was given to its log.
+    void writeApplication(const QString& id, const QString& name,
+                          const QString& type = QStringLiteral("text/plain"))
     {
         const QString program = m_home.filePath(QStringLiteral("bin/") + id);
         writeFile(program,
@@ -45,8 +47,8 @@ private:
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(m_home.filePath(QStringLiteral("data/applications/%1.desktop").arg(id)),
                   QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\n"
-                                 "MimeType=text/plain;\n")
-                      .arg(name, program)
+                                 "MimeType=%3;\n")
+                      .arg(name, program, type)
                       .toUtf8());
     }
     QString log(const QString& id) const { return m_home.filePath(id + QStringLiteral(".log")); }
@@ -60,8 +62,13 @@ void tst_ShellMenu::initTestCase()
 {
     writeApplication(QStringLiteral("test-editor"), QStringLiteral("Test Editor"));
     writeApplication(QStringLiteral("test-viewer"), QStringLiteral("Test Viewer"));
+    writeApplication(QStringLiteral("test-files"), QStringLiteral("Test Files"),
+                     QStringLiteral("inode/directory"));
+    writeApplication(QStringLiteral("test-browser"), QStringLiteral("Test Browser"),
+                     QStringLiteral("inode/directory"));
     writeFile(m_home.filePath(QStringLiteral("config/mimeapps.list")),
-              "[Default Applications]\ntext/plain=test-viewer.desktop\n");
+              "[Default Applications]\ntext/plain=test-viewer.desktop\n"
+              "inode/directory=test-browser.desktop\n");
     // The desktop's index of the desktop files' types, as installing an application makes it.
     QCOMPARE(QProcess::execute(QStringLiteral("update-desktop-database"),
                                {m_home.filePath(QStringLiteral("data/applications"))}),
@@ -86,13 +93,38 @@ void tst_ShellMenu::cleanup()
     m_fixture.reset();
 }
 
-// Open With lists the applications for the file's type once the desktop has answered, the
-// user's default first and marked; choosing one starts it with the file.
+void tst_ShellMenu::openWithListsTheDefaultFirst_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("opensItself"); // a tree's folder, whose Open is the tree's
+    QTest::addColumn<QString>("defaultId");
+    QTest::addColumn<QString>("otherId");
+    QTest::addColumn<QString>("defaultName");
+    QTest::addColumn<QString>("place"); // below the fixture
+    QTest::newRow("a file") << "C:\\dir\\note.txt" << false << "test-viewer"
+                            << "test-editor"
+                            << "Test Viewer"
+                            << "c/dir/note.txt";
+    QTest::newRow("a tree's folder") << "C:\\dir" << true << "test-browser"
+                                     << "test-files"
+                                     << "Test Browser"
+                                     << "c/dir";
+}
+
+// Open With lists the applications for the item's type once the desktop has answered, the
+// user's default first and marked; choosing one starts it with the item.
 void tst_ShellMenu::openWithListsTheDefaultFirst()
 {
+    QFETCH(QString, item);
+    QFETCH(bool, opensItself);
+    QFETCH(QString, defaultId);
+    QFETCH(QString, otherId);
+    QFETCH(QString, defaultName);
+    QFETCH(QString, place);
     controls::ShellMenu description;
-    description.item =
-        shell::Namespace::instance().waitForItem(QStringLiteral("C:\\dir\\note.txt"));
+    description.item = shell::Namespace::instance().waitForItem(item);
+    if (opensItself)
+        description.open = [] {};
     description.view = m_view.get();
     QMenu* menu = description.popup(m_view.get(), QPoint(10, 10));
     auto* with = menu->findChild<QMenu*>(QStringLiteral("menuOpenWith"));
@@ -109,18 +141,18 @@ void tst_ShellMenu::openWithListsTheDefaultFirst()
                       }())
                      .isEmpty());
     QVERIFY2(ids.size() >= 2, qPrintable(ids.join(u' ')));
-    QCOMPARE(ids.first(), QStringLiteral("test-viewer.desktop"));
-    QVERIFY(ids.contains(QStringLiteral("test-editor.desktop")));
-    QCOMPARE(with->actions().first()->text(), QStringLiteral("Test Viewer (default)"));
-    with->findChild<QAction*>(QStringLiteral("openWith:test-editor.desktop"))->trigger();
+    QCOMPARE(ids.first(), defaultId + QStringLiteral(".desktop"));
+    QVERIFY(ids.contains(otherId + QStringLiteral(".desktop")));
+    QCOMPARE(with->actions().first()->text(), defaultName + QStringLiteral(" (default)"));
+    with->findChild<QAction*>(QStringLiteral("openWith:") + otherId + QStringLiteral(".desktop"))
+        ->trigger();
     menu->close();
-    const QString file = m_fixture->host(QStringLiteral("c/dir/note.txt"));
-    const auto written = [this] {
-        QFile log(this->log(QStringLiteral("test-editor")));
+    const auto written = [&] {
+        QFile log(this->log(otherId));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     };
-    QTRY_COMPARE(written(), file);
-    QVERIFY(!QFileInfo::exists(log(QStringLiteral("test-viewer"))));
+    QTRY_COMPARE(written(), m_fixture->host(place));
+    QVERIFY(!QFileInfo::exists(log(defaultId)));
 }
 
 void tst_ShellMenu::properties_data()

@@ -70,6 +70,8 @@ private slots:
     void verbsActOnEveryChosenItem();
     void rightClickChoosesWhatTheMenuActsOn_data();
     void rightClickChoosesWhatTheMenuActsOn();
+    void pasteIntoAFolderItem_data();
+    void pasteIntoAFolderItem();
 
 private:
     QStringList selectedNames() const
@@ -1383,6 +1385,60 @@ void tst_TShellListView::rightClickChoosesWhatTheMenuActsOn()
     }
     QCOMPARE(QGuiApplication::clipboard()->text(),
              chosen.isEmpty() ? QStringLiteral("C:\\dir") : pathNames.join(QLatin1Char('\n')));
+}
+
+void tst_TShellListView::pasteIntoAFolderItem_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("alsoChosen"); // Ctrl+clicked after the clicked item
+    QTest::addColumn<bool>("pastes");
+    QTest::newRow("a folder: Paste puts the file into it") << "folder" << QString() << true;
+    QTest::newRow("a file: no Paste") << "A.txt" << QString() << false;
+    QTest::newRow("a folder among two chosen: no Paste") << "folder"
+                                                         << "A.txt" << false;
+}
+
+// The menu of a folder item, chosen alone, pastes into that folder; the list's selection
+// stays as it was, since what was pasted is not in the folder it shows.
+void tst_TShellListView::pasteIntoAFolderItem()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, alsoChosen);
+    QFETCH(bool, pastes);
+    const QString source = m_fixture->host(QStringLiteral("c/src/new.txt"));
+    m_fixture->makeFile(QStringLiteral("c/src/new.txt"));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"),
+                  "copy\nfile://" + QFile::encodeName(source));
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_list->SetObjectTypes({otFolders, otNonFolders});
+    showDir(QStringLiteral("C:\\dir"));
+    const int row = m_list->model()->rowOf(clicked.toUtf8());
+    QVERIFY(row >= 0);
+    clickRow(row);
+    if (!alsoChosen.isEmpty())
+        clickRow(m_list->model()->rowOf(alsoChosen.toUtf8()), Qt::ControlModifier);
+    const QStringList chosen = selectedNames();
+    auto* view = m_list->view();
+    const QPoint at = view->visualRect(m_list->model()->index(row)).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    auto* paste = menu->findChild<QAction*>(QStringLiteral("actionPaste"));
+    QCOMPARE(paste != nullptr, pastes);
+    if (!paste) {
+        menu->close();
+        return;
+    }
+    QVERIFY(paste->isEnabled());
+    paste->trigger();
+    menu->close();
+    QTRY_VERIFY(QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/folder/new.txt"))));
+    QVERIFY(QFileInfo::exists(source));
+    QVERIFY(!QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/new.txt"))));
+    QCOMPARE(selectedNames(), chosen);
 }
 
 QTEST_MAIN(tst_TShellListView)

@@ -795,6 +795,14 @@ void FolderListModel::sort(int column, Qt::SortOrder order)
         setOrder({RowOrder::Column(column), order, true});
 }
 
+bool FolderListModel::isDiskFolder(const QModelIndex& index)
+{
+    const auto attributes =
+        shell::Attributes::fromInt(index.siblingAtColumn(NameColumn).data(AttributesRole).toUInt());
+    return attributes.testFlag(shell::Attribute::Folder) &&
+           attributes.testFlag(shell::Attribute::FileSystem);
+}
+
 QString FolderListModel::columnText(const shell::ChildItem& item, int column)
 {
     const bool folder = item.attributes().testFlag(shell::Attribute::Folder);

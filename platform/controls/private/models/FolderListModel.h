@@ -77,6 +77,9 @@ public:
     // What the details view shows of an item in a column: the name, the size in the
     // desktop's units, the type's name, the time in the user's locale; empty where not known.
     static QString columnText(const shell::ChildItem& item, int column);
+    // Whether the row of index is a folder on a disk, which files can be pasted or dropped
+    // into.
+    static bool isDiskFolder(const QModelIndex& index);
     // The row of the child with this id, or -1.
     int rowOf(QByteArrayView id) const;
     // True from setFolder until the listing is done and every batch of it is applied.

@@ -26,12 +26,7 @@ QRect rowRect(const QAbstractItemView* view, const QModelIndex& index)
 QModelIndex FolderDropTarget::folderAt(const QPoint& at) const
 {
     const QModelIndex index = m_view->indexAt(at).siblingAtColumn(FolderListModel::NameColumn);
-    const auto attributes =
-        shell::Attributes::fromInt(index.data(FolderListModel::AttributesRole).toUInt());
-    return attributes.testFlag(shell::Attribute::Folder) &&
-                   attributes.testFlag(shell::Attribute::FileSystem)
-               ? index
-               : QModelIndex();
+    return FolderListModel::isDiskFolder(index) ? index : QModelIndex();
 }
 
 void FolderDropTarget::setHovered(const QModelIndex& index)

@@ -244,10 +244,10 @@ QMenu* ShellMenu::popup(QWidget* parent, const QPoint& globalPos) const
         forFolderShown ? QStringLiteral("&Open Folder") : QStringLiteral("&Open"),
         QStringList{QStringLiteral("document-open")},
         forFolderShown ? QKeySequence() : QKeySequence(Qt::Key_Enter), &ShellMenu::runOpen);
-    // Only where Open is the desktop's (a tree opens its folders itself) and the item is on a
-    // disk, as the applications get the file.
-    // It starts one application with one file: for several chosen items, it is disabled.
-    if (!open && offerTrash && shell::Namespace::instance().hostPath(item)) {
+    // For an item on a disk, as the applications get the file (a tree's folder too, though
+    // its Open opens it in the tree); not for the folder a list shows. It starts one
+    // application with one item: for several chosen items, it is disabled.
+    if (offerTrash && shell::Namespace::instance().hostPath(item)) {
         if (forOneItem())
             addOpenWith(menu);
         else
