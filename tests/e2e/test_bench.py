@@ -31,6 +31,8 @@ START_FILES = ["one.txt", "two.log"]
 DESKTOP_FOLDERS = ["Computer", "Network", "Samples", "Q:uestions", "Projects"]
 MENU = ["Open", "Cut", "Copy", "Paste", "Rename", "Move to Trash", "Copy Path Name", "New Folder",
         "Refresh", "Properties"]
+# A tree node's menu for a folder on a disk: the desktop's applications can open it too.
+DISK_MENU = MENU[:1] + ["Open With"] + MENU[1:]
 # What a platform library may keep in the home directory on its own account: not the
 # program's writing.
 PLATFORM_CACHES = (".cache/fontconfig",)
@@ -508,11 +510,13 @@ class FolderChoice(BenchTest):
         wait_equal("C:'s files", lambda: bench.items("FileListBox1"), ["root.txt"])
         watch = bench.reader.FocusWatch()
         self.addCleanup(watch.close)
-        # The node right-clicked, and the path name its menu copies (None: the menu is left
-        # with Escape, and the clipboard keeps what it held).
-        cases = [("Samples", "Samples"), ("Backup disc (D:)", "D:\\"), ("Network", None)]
+        # The node right-clicked, the path name its menu copies (None: the menu is left with
+        # Escape, and the clipboard keeps what it held), and whether it is on a disk (the
+        # desktop's applications can open it).
+        cases = [("Samples", "Samples", True), ("Backup disc (D:)", "D:\\", True),
+                 ("Network", None, False)]
         clipboard = None
-        for item, copied in cases:
+        for item, copied, on_disk in cases:
             with self.subTest(item):
                 watch.clear()
                 bench.click(bench.tree_item(item), button=3)
@@ -522,7 +526,7 @@ class FolderChoice(BenchTest):
                 bench.session.xdotool("key", "Down")
                 entry = wait_for("a menu item focused", lambda: watch.latest("menu item"))
                 menu = entry.parent()
-                self.assertEqual(menu.item_names(), MENU)
+                self.assertEqual(menu.item_names(), DISK_MENU if on_disk else MENU)
                 self.assertEqual(bench.caption(), "C:\\")
                 self.assertEqual(bench.selected_tree_items(), ["System (C:)"])
                 if copied is None:
@@ -841,7 +845,7 @@ class ScreenReader(BenchTest):
             (node for node in bench.app.children()
              if node.role in ("menu", "popup menu") and node.name == "Shell context menu"),
             None))
-        self.assertEqual(menu.item_names(), MENU)
+        self.assertEqual(menu.item_names(), DISK_MENU)
         bench.session.xdotool("key", "Escape")
         wait_for("the menu gone from the application's objects", lambda: not any(
             node.role in ("menu", "popup menu") for node in bench.app.children()))
