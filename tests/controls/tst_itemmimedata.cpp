@@ -6,6 +6,7 @@
 #include <models/FolderListModel.h>
 #include <models/ItemMimeData.h>
 #include <models/ShellTreeModel.h>
+#include <views/DetailsView.h>
 #include <views/ItemListView.h>
 #include <views/ShellTreeWidget.h>
 
@@ -160,6 +161,8 @@ void tst_ItemMimeData::eachViewDragsItsSelection_data()
     QTest::newRow("the shell list, icons") << "icons";
     QTest::newRow("the shell list, a big folder left") << "big folder left";
     QTest::newRow("the shell list, all its files chosen") << "all chosen";
+    QTest::newRow("the details view") << "details";
+    QTest::newRow("the details view, all its files chosen") << "details, all chosen";
     QTest::newRow("the file list box") << "file list box";
 }
 
@@ -191,6 +194,9 @@ void tst_ItemMimeData::eachViewDragsItsSelection()
         expected = uri("c/dir/plain.txt") + "\r\n";
     } else {
         auto* list = new TShellListView(&owner);
+        const bool details = view.startsWith(QLatin1String("details"));
+        if (details)
+            list->SetViewStyle(vsReport);
         list->loaded();
         if (view == QLatin1String("big folder left")) {
             // Qt's list lets go of a big layout by switching modes, which also resets drags.
@@ -207,11 +213,12 @@ void tst_ItemMimeData::eachViewDragsItsSelection()
         list->showFolder(itemOf("c/dir"));
         QTRY_COMPARE(list->model()->rowCount(), 2);
         static_cast<QAbstractItemView*>(list->view())->doItemsLayout();
-        list->view()->setCurrentIndex(list->model()->index(1));
-        shown = list->view();
+        shown = details ? static_cast<QAbstractItemView*>(list->detailsView()) : list->view();
+        // In the details view, a row's every cell is selected with it.
+        shown->setCurrentIndex(list->model()->index(1, details ? 2 : 0));
         expected = uri("c/dir/plain.txt") + "\r\n";
-        if (view == QLatin1String("all chosen")) {
-            QTest::keyClick(list->view(), Qt::Key_A, Qt::ControlModifier);
+        if (view.endsWith(QLatin1String("all chosen"))) {
+            QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
             expected = uri("c/dir/a%20b%231%25.txt") + "\r\n" + expected;
         }
     }
@@ -219,7 +226,7 @@ void tst_ItemMimeData::eachViewDragsItsSelection()
     if (auto* listView = qobject_cast<QListView*>(shown))
         QCOMPARE(listView->movement(), QListView::Static);
     const QModelIndexList selected = shown->selectionModel()->selectedIndexes();
-    QCOMPARE(selected.size(), expected.count("\r\n"));
+    QCOMPARE(shown->selectionModel()->selectedRows().size(), expected.count("\r\n"));
     QVERIFY(selected.first().flags().testFlag(Qt::ItemIsDragEnabled));
     QVERIFY(shown->model()->supportedDragActions().testFlag(Qt::CopyAction));
     std::unique_ptr<QMimeData> data(shown->model()->mimeData(selected));

@@ -64,6 +64,7 @@ private slots:
     void outsideChangeNeverSelectsANeighbour();
     void keysActOnTheChosenItem_data();
     void keysActOnTheChosenItem();
+    void rightClickBesideItemsClearsTheSelection_data();
     void rightClickBesideItemsClearsTheSelection();
     void chooseSeveral_data();
     void chooseSeveral();
@@ -889,10 +890,19 @@ void tst_TShellListView::keysActOnTheChosenItem()
 
 // The menu beside the items is the folder's: no item stays highlighted, and its Open says
 // what it opens.
+void tst_TShellListView::rightClickBesideItemsClearsTheSelection_data()
+{
+    QTest::addColumn<TViewStyle>("style");
+    QTest::newRow("list") << vsList;
+    QTest::newRow("details") << vsReport;
+}
+
 void tst_TShellListView::rightClickBesideItemsClearsTheSelection()
 {
+    QFETCH(TViewStyle, style);
+    m_list->SetViewStyle(style);
     showDir(QStringLiteral("C:\\dir"));
-    auto* view = m_list->view();
+    QAbstractItemView* view = shownView();
     view->setCurrentIndex(m_list->model()->index(0));
     const QPoint beside(view->viewport()->width() - 2, view->viewport()->height() - 2);
     QVERIFY(!view->indexAt(beside).isValid());
