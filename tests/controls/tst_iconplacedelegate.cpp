@@ -1,4 +1,5 @@
 #include <views/IconPlaceDelegate.h>
+#include <views/VisibleName.h>
 
 #include <QApplication>
 #include <QListView>
@@ -16,6 +17,8 @@ private slots:
     void keptSizesFollowWhatIsMeasured();
     void drawsAsTheStyle_data();
     void drawsAsTheStyle();
+    void hostBytesShowApart_data();
+    void hostBytesShowApart();
 };
 
 namespace {
@@ -186,6 +189,84 @@ void tst_IconPlaceDelegate::drawsAsTheStyle()
     blank.fill(Qt::white);
     QVERIFY(drawn != blank);
     QCOMPARE(drawn, byStyle);
+}
+
+using Ranges = QList<controls::VisibleName::Range>;
+
+void tst_IconPlaceDelegate::hostBytesShowApart_data()
+{
+    QTest::addColumn<QString>("name"); // as the namespace gives it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Ranges>("escapes");
+    QTest::addColumn<int>("width");
+    QTest::newRow("invalid UTF-8") << QStringLiteral(u"caf\uF0E9.txt")
+                                   << QStringLiteral("caf\\xE9.txt") << Ranges{{3, 4}} << 160;
+    QTest::newRow("control character")
+        << QStringLiteral(u"a\uF001b") << QStringLiteral("a\\x01b") << Ranges{{1, 4}} << 160;
+    QTest::newRow("backslash") << QStringLiteral(u"back\uF05Cslash")
+                               << QStringLiteral("back\\slash") << Ranges{{4, 1}} << 160;
+    // A private-use character on the host is kept as its three bytes.
+    QTest::newRow("bytes of a private-use character")
+        << QStringLiteral(u"\uF0EF\uF080\uF081") << QStringLiteral("\\xEF\\x80\\x81")
+        << Ranges{{0, 4}, {4, 4}, {8, 4}} << 160;
+    QTest::newRow("cut short") << QStringLiteral(u"caf\uF0E9 and a long name after it.txt")
+                               << QStringLiteral("caf\\xE9 and a long name after it.txt")
+                               << Ranges{{3, 4}} << 90;
+    QTest::newRow("valid UTF-8 shows as itself")
+        << QStringLiteral(u"caf\u00E9") << QStringLiteral(u"caf\u00E9") << Ranges{} << 160;
+}
+
+// The bytes of a host name that are no character of their own are written out and drawn in
+// a colour of their own, and the name keeps its own text in the model.
+void tst_IconPlaceDelegate::hostBytesShowApart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(Ranges, escapes);
+    QFETCH(int, width);
+    const controls::VisibleName visible(name);
+    QCOMPARE(visible.text(), shown);
+    QCOMPARE(visible.escapes(), escapes);
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(name));
+    QListView view;
+    view.setModel(&model);
+    auto* delegate =
+        new OpenDelegate(&view, Qt::UserRole, [](const QAbstractItemModel*) { return false; });
+    view.setItemDelegate(delegate);
+    const QModelIndex index = model.index(0, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.rect = QRect(0, 0, width, 20);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    QStyleOptionViewItem styled = option;
+    delegate->initStyleOption(&styled, index);
+    QCOMPARE(styled.text, shown);
+    QCOMPARE(index.data().toString(), name);
+
+    QImage image(width, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate->paint(&painter, option, index);
+    painter.end();
+    // Drawn in the link colour: its hue, well saturated (the glyphs, not their faint box).
+    const QColor link = option.palette.color(QPalette::Normal, QPalette::Link);
+    int linkPixels = 0;
+    int inkPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            linkPixels += pixel.hsvSaturation() > 100 && qAbs(pixel.hsvHue() - link.hsvHue()) < 20;
+            inkPixels += pixel.value() < 200 || pixel.hsvSaturation() > 100;
+        }
+    }
+    QVERIFY(inkPixels > 0);
+    QCOMPARE(linkPixels > 0, !escapes.isEmpty());
 }
 
 QTEST_MAIN(tst_IconPlaceDelegate)

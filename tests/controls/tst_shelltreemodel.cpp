@@ -31,6 +31,7 @@ private slots:
     void becomingFolderKeepsNamespaceOrder();
     void mixedChangeRepaintsItsRows();
     void refreshKeepsSelection();
+    void hostBytesReadWrittenOut();
 
 private:
     // The listed node of a parsing name, each node on the way fetched.
@@ -364,6 +365,20 @@ void tst_ShellTreeModel::mixedChangeRepaintsItsRows()
     }
     for (const auto& seen : std::as_const(repainted))
         QVERIFY(seen.second);
+}
+
+// A screen reader reads a byte that is no character of its own as the tree draws it; the
+// node's name stays the display name.
+void tst_ShellTreeModel::hostBytesReadWrittenOut()
+{
+    m_fixture->makeDir(QStringLiteral("c/bytes"));
+    fixture::make(QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + "/caf\xe9/");
+    const QModelIndex bytes = expandPath(QStringLiteral("C:\\bytes"));
+    QVERIFY(bytes.isValid());
+    QTRY_COMPARE(m_model->rowCount(bytes), 1);
+    const QModelIndex folder = m_model->index(0, 0, bytes);
+    QCOMPARE(folder.data().toString(), QStringLiteral(u"caf\uF0E9"));
+    QCOMPARE(folder.data(Qt::AccessibleTextRole).toString(), QStringLiteral("caf\\xE9"));
 }
 
 QTEST_MAIN(tst_ShellTreeModel)

@@ -8,6 +8,7 @@
 #include <forms/TApplication.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -47,6 +48,7 @@ private slots:
     void oneLongNameLeavesNoEmptyPage();
     void shownExecutablesGetTheirIcon_data();
     void shownExecutablesGetTheirIcon();
+    void hostBytesShowWrittenOut();
     void keys_data();
     void keys();
     void menuEntriesShowTheirKeys();
@@ -499,8 +501,6 @@ void tst_TShellListView::nameCutShortShowsAsToolTip()
                  QString());
 }
 
-// One long name among many short ones: the columns stay narrow (the long name ends in an
-// ellipsis, with its tool tip), and the end of the scroll range shows the last column.
 void tst_TShellListView::shownExecutablesGetTheirIcon_data()
 {
     QTest::addColumn<int>("style");
@@ -531,6 +531,39 @@ void tst_TShellListView::shownExecutablesGetTheirIcon()
     QVERIFY2(!iconOf("notes").startsWith(executable), qPrintable(iconOf("notes")));
 }
 
+// A byte that is no character of its own shows as its value, in the cut name's tool tip and
+// the accessible name alike; the model's name and the rename editor keep the name itself.
+void tst_TShellListView::hostBytesShowWrittenOut()
+{
+    const QByteArray host = "caf\xe9" + QByteArray(60, 'x');
+    m_fixture->makeDir(QStringLiteral("c/bytes"));
+    fixture::make(QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + '/' + host);
+    showDir(QStringLiteral("C:\\bytes"));
+    auto* view = m_list->view();
+    const QModelIndex index = m_list->model()->index(m_list->model()->rowOf(host));
+    QVERIFY(index.isValid());
+    const QString name = QStringLiteral(u"caf\uF0E9") + QString(60, u'x');
+    const QString shown = QStringLiteral("caf\\xE9") + QString(60, u'x');
+    QCOMPARE(index.data().toString(), name);
+    QTRY_VERIFY(view->visualRect(index).width() > 0);
+    QTRY_COMPARE(toolTipOf(view, index), shown);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QStringList accessibleNames;
+    for (int i = 0; i < list->childCount(); ++i)
+        accessibleNames << list->child(i)->text(QAccessible::Name);
+    QVERIFY2(accessibleNames.contains(shown), qPrintable(accessibleNames.join(u'|')));
+    view->setCurrentIndex(index);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+    QCOMPARE(editor->text(), name);
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// One long name among many short ones: the columns stay narrow (the long name ends in an
+// ellipsis, with its tool tip), and the end of the scroll range shows the last column.
 void tst_TShellListView::oneLongNameLeavesNoEmptyPage()
 {
     for (int i = 0; i < 150; ++i)

@@ -4,6 +4,7 @@
 #include <models/NameOrder.h>
 #include <models/TypeNames.h>
 #include <views/IconCache.h>
+#include <views/VisibleName.h>
 
 #include <shell/DetailsReader.h>
 #include <shell/Namespace.h>
@@ -840,6 +841,8 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return item.name().toString();
+    case Qt::AccessibleTextRole: // what the delegate draws, not the mapping's characters
+        return VisibleName::of(shell::Utf16Name(item.name()).view());
     case Qt::DecorationRole:
         if (m_showIcons && m_folder)
             return IconCache::instance().icon(m_folder->iconName(item));

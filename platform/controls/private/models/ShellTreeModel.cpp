@@ -2,6 +2,7 @@
 
 #include <models/ItemMimeData.h>
 #include <views/IconCache.h>
+#include <views/VisibleName.h>
 
 #include <shell/Namespace.h>
 #include <shell/ShellError.h>
@@ -412,6 +413,8 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return node->item.name().toString();
+    case Qt::AccessibleTextRole: // what the delegate draws, not the mapping's characters
+        return VisibleName::of(shell::Utf16Name(node->item.name()).view());
     case Qt::DecorationRole:
         if (failed)
             return QIcon::fromTheme(QStringLiteral("dialog-error"));

@@ -1,5 +1,7 @@
 #include <views/IconPlaceDelegate.h>
 
+#include <views/VisibleName.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -8,6 +10,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 
 namespace controls {
 
@@ -70,7 +73,91 @@ QRect visiblePart(const QRect& item, const QAbstractItemView* view)
     return item & view->viewport()->rect();
 }
 
+// The ranges of `shown` (`full` cut short with an ellipsis, at its end, start or middle) that
+// hold the parts of full's ranges it kept.
+QList<VisibleName::Range> keptRanges(const QList<VisibleName::Range>& ranges, const QString& full,
+                                     const QString& shown)
+{
+    qsizetype head = 0;
+    while (head < shown.size() && head < full.size() && shown[head] == full[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shown.size() - head && tail < full.size() - head &&
+           shown[shown.size() - 1 - tail] == full[full.size() - 1 - tail])
+        ++tail;
+    QList<VisibleName::Range> kept;
+    const auto keep = [&](qsizetype start, qsizetype end, qsizetype shift) {
+        if (end > start)
+            kept.append({start + shift, end - start});
+    };
+    for (const VisibleName::Range& range : ranges) {
+        const qsizetype end = range.start + range.length;
+        keep(range.start, std::min(end, head), 0);
+        keep(std::max(range.start, full.size() - tail), end, shown.size() - full.size());
+    }
+    return kept;
+}
+
 } // namespace
+
+void IconPlaceDelegate::paintWithHostBytes(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QList<VisibleName::Range>& escapes) const
+{
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // The style draws all but the text (its panel, icon and focus frame, placed for the text
+    // it measures), then the text is drawn here, its host bytes apart.
+    QStyleOptionViewItem unlettered = option;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        unlettered.palette.setColor(group, QPalette::Text, Qt::transparent);
+        unlettered.palette.setColor(group, QPalette::HighlightedText, Qt::transparent);
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &unlettered, painter, widget);
+    const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = textArea.adjusted(textMargin, 0, -textMargin, 0);
+    const QString shown =
+        QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width());
+
+    QPalette::ColorGroup group =
+        option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active))
+        group = QPalette::Inactive;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QColor text =
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    // On the highlight, in its own text colour; elsewhere in the link colour. A faint box of
+    // the same colour marks the byte's extent in both.
+    const QColor escapeColour = selected ? text : option.palette.color(group, QPalette::Link);
+    QColor box = escapeColour;
+    box.setAlphaF(0.2f);
+    QTextCharFormat escapeFormat;
+    escapeFormat.setForeground(escapeColour);
+    escapeFormat.setBackground(box);
+    QList<QTextLayout::FormatRange> formats;
+    for (const VisibleName::Range& range : keptRanges(escapes, option.text, shown))
+        formats.append({int(range.start), int(range.length), escapeFormat});
+
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+    QTextLayout layout(shown, option.font);
+    layout.setTextOption(textOption);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    painter->save();
+    painter->setClipRect(option.rect, Qt::IntersectClip);
+    painter->setPen(text);
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
+                                             layout.boundingRect().size().toSize(), textRect);
+    layout.draw(painter, QPointF(textRect.x(), placed.top()));
+    painter->restore();
+}
 
 void IconPlaceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const
@@ -85,6 +172,14 @@ void IconPlaceDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     else if (visible.isValid() && opt.direction == Qt::RightToLeft &&
              visible.left() > opt.rect.left())
         opt.rect.setLeft(visible.left());
+    if (!opt.state.testFlag(QStyle::State_Editing) &&
+        !opt.features.testFlag(QStyleOptionViewItem::WrapText) &&
+        !opt.text.contains(QChar::LineSeparator)) {
+        if (const VisibleName name(index.data(Qt::DisplayRole).toString()); name.hasEscapes()) {
+            paintWithHostBytes(painter, opt, name.escapes());
+            return;
+        }
+    }
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     // Only where the item is drawn by the common style's own steps, which are repeated here
@@ -172,8 +267,8 @@ bool IconPlaceDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         event->ignore();
         return false;
     }
-    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
-                       option.rect);
+    QToolTip::showText(event->globalPos(), VisibleName::of(index.data(Qt::DisplayRole).toString()),
+                       view, option.rect);
     return true;
 }
 
@@ -181,6 +276,9 @@ void IconPlaceDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // Sizes, cuts and the style's drawing go by the name as it is shown.
+    if (const VisibleName name(option->text); name.hasEscapes())
+        option->text = name.text();
     if (m_showsIcons && m_showsIcons(index.model()))
         option->features |= QStyleOptionViewItem::HasDecoration;
     // The view may ask for a size with an option that names no icon size.

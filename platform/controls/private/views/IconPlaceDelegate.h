@@ -1,6 +1,7 @@
 #pragma once
 
 #include <views/RenameDelegate.h>
+#include <views/VisibleName.h>
 
 #include <QFont>
 #include <QHash>
@@ -15,7 +16,10 @@ namespace controls {
 // views of the shell controls use it for the models that show icons. A name cut short, by
 // its place or by the view's edge, ends in an ellipsis and shows in full as its tool tip
 // (unless the model gives one, e.g. why a folder is unreadable).
-// It renames in place as its base does. GUI thread only.
+// A name is shown as VisibleName writes it, the bytes that stand for no character of their
+// own (invalid UTF-8, control characters) drawn apart, in the link colour on a faint box;
+// its tool tip is that text too. It renames in place as its base does, the editor holding
+// the display name itself. GUI thread only.
 class IconPlaceDelegate : public RenameDelegate {
 public:
     // showsIcons: whether the items of the model an index belongs to show icons.
@@ -41,6 +45,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    void paintWithHostBytes(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QList<VisibleName::Range>& escapes) const;
+
     struct SizeKey {
         QString text;
         int features;

@@ -22,6 +22,15 @@ constexpr bool isEscape(char32_t c)
     return c >= escapeBase && c <= escapeBase + 0xFF && isEscapedByte(c - escapeBase);
 }
 
+} // namespace
+
+int hostByteOfEscape(char16_t c)
+{
+    return isEscape(c) ? int(c - escapeBase) : -1;
+}
+
+namespace {
+
 constexpr bool isContinuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;

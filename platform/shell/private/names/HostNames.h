@@ -26,6 +26,9 @@ namespace shell {
 // U+10FFFF are invalid bytes. nameToHost(nameFromHost(b)) == b for every such byte
 // string; a NUL byte, which no host name holds, gives U+F000. Pure; any thread.
 QString nameFromHost(QByteArrayView hostName);
+// The host byte that one character of a segment stands for, or -1 where the character is
+// no escape (it is itself, as UTF-8).
+int hostByteOfEscape(char16_t c);
 // Whether nameFromHost gives the host name's bytes themselves, read as Latin-1: every byte
 // is 0x20-0x7F but the backslash.
 bool isPlainHostName(QByteArrayView hostName);
