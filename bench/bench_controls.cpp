@@ -36,6 +36,7 @@
 #include <forms/Framework.h>
 #include <shell/Namespace.h>
 #include <shell/NamespaceDescription.h>
+#include <shell/PoolWork.h>
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -48,7 +49,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -509,7 +509,7 @@ long residentKb()
 void settleReleases()
 {
     for (int i = 0; i < 3; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
+        shell::PoolWork::pool()->waitForDone();
         QCoreApplication::processEvents();
     }
 }

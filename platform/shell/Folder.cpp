@@ -5,6 +5,7 @@
 #include <listing/FolderWatch.h>
 #include <names/NamespaceMap.h>
 #include <shell/Namespace.h>
+#include <shell/PoolWork.h>
 
 #include <QSet>
 #include <QThreadPool>
@@ -550,8 +551,7 @@ void Folder::releaseIndexes()
         m_indexes.clear();
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [indexes = std::move(m_indexes)]() mutable { indexes = {}; });
+    PoolWork::pool()->start([indexes = std::move(m_indexes)]() mutable { indexes = {}; });
     m_indexes = {};
 }
 

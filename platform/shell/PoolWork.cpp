@@ -1,5 +1,7 @@
 #include <shell/PoolWork.h>
 
+#include <host/ThreadBudget.h>
+
 #include <QThreadPool>
 #include <condition_variable>
 #include <exception>
@@ -66,12 +68,23 @@ struct PoolWork::Gate {
     }
 };
 
+QThreadPool* PoolWork::pool()
+{
+    static QThreadPool* const work = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(ThreadBudget::instance().workPoolShare());
+        made->setObjectName(QStringLiteral("Work (pooled)"));
+        return made;
+    }();
+    return work;
+}
+
 void PoolWork::share(int helpers, const std::function<void()>& take)
 {
     const auto gate = std::make_shared<Gate>();
     gate->work = &take;
     for (int i = 0; i < helpers; ++i) {
-        if (!QThreadPool::globalInstance()->tryStart([gate] { Gate::help(gate); }))
+        if (!pool()->tryStart([gate] { Gate::help(gate); }))
             break;
     }
     std::exception_ptr own;
@@ -91,7 +104,7 @@ PoolWork::PoolWork(std::function<void()> work)
 {
     m_gate->work = &m_work;
     m_gate->once = true;
-    QThreadPool::globalInstance()->tryStart([gate = m_gate] { Gate::help(gate); });
+    pool()->tryStart([gate = m_gate] { Gate::help(gate); });
 }
 
 PoolWork::~PoolWork()

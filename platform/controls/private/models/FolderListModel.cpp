@@ -8,6 +8,7 @@
 
 #include <shell/DetailsReader.h>
 #include <shell/Namespace.h>
+#include <shell/PoolWork.h>
 #include <shell/ShellError.h>
 
 #include <QDateTime>
@@ -309,13 +310,14 @@ void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
     // The tasks see their own copies only; a model gone before they end drops their results.
     for (const auto& batch : std::as_const(batches))
         m_freshCount += batch.size();
-    m_fresh.append(QtConcurrent::run([batches = std::move(batches), fill = fillOrder()]() mutable {
-        shell::ChildItems run = joined(std::move(batches));
-        fill.readDetails(run);
-        if (fill.order)
-            sortRows(run, *fill.order);
-        return run;
-    }));
+    m_fresh.append(QtConcurrent::run(shell::PoolWork::pool(),
+                                     [batches = std::move(batches), fill = fillOrder()]() mutable {
+                                         shell::ChildItems run = joined(std::move(batches));
+                                         fill.readDetails(run);
+                                         if (fill.order)
+                                             sortRows(run, *fill.order);
+                                         return run;
+                                     }));
     if (m_freshCount >= HeldRunMinimum)
         joinHeldRuns();
 }
@@ -323,14 +325,14 @@ void FolderListModel::holdBatches(QList<shell::ChildItems> batches)
 void FolderListModel::joinHeldRuns()
 {
     m_freshCount = 0;
-    m_held.append(
-        QtConcurrent::run([fresh = std::exchange(m_fresh, {}), fill = fillOrder()]() mutable {
-            QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
-            if (!fill.order)
-                return joined(std::move(runs));
-            // In parts, as the end's merge: the end may be waiting for it.
-            return MergedRows::merge({}, std::move(runs), *fill.order).rows;
-        }));
+    m_held.append(QtConcurrent::run(shell::PoolWork::pool(), [fresh = std::exchange(m_fresh, {}),
+                                                              fill = fillOrder()]() mutable {
+        QList<shell::ChildItems> runs = takeRuns(std::move(fresh));
+        if (!fill.order)
+            return joined(std::move(runs));
+        // In parts, as the end's merge: the end may be waiting for it.
+        return MergedRows::merge({}, std::move(runs), *fill.order).rows;
+    }));
 }
 
 void FolderListModel::startHeldMerge()
@@ -340,8 +342,9 @@ void FolderListModel::startHeldMerge()
     QList<QFuture<shell::ChildItems>> held = std::exchange(m_held, {});
     held.append(std::exchange(m_fresh, {}));
     m_freshCount = 0;
-    m_heldWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, held = std::move(held), fill = fillOrder()]() mutable {
+    m_heldWatcher.setFuture(
+        QtConcurrent::run(shell::PoolWork::pool(), [existing = m_rows, held = std::move(held),
+                                                    fill = fillOrder()]() mutable {
             QList<shell::ChildItems> runs = takeRuns(std::move(held));
             if (fill.order) {
                 MergedRows merged = MergedRows::merge(existing, std::move(runs), *fill.order);
@@ -381,12 +384,13 @@ void FolderListModel::startResort(const RowOrder& order)
     m_resorting = true;
     m_merging = true;
     m_mergeGeneration = m_generation;
-    m_heldWatcher.setFuture(QtConcurrent::run([rows = m_rows, fill = fillOrder()]() mutable {
-        fill.readDetails(rows);
-        MergedRows merged = MergedRows::resorted(rows, *fill.order);
-        rows = {};
-        return merged;
-    }));
+    m_heldWatcher.setFuture(
+        QtConcurrent::run(shell::PoolWork::pool(), [rows = m_rows, fill = fillOrder()]() mutable {
+            fill.readDetails(rows);
+            MergedRows merged = MergedRows::resorted(rows, *fill.order);
+            rows = {};
+            return merged;
+        }));
 }
 
 void FolderListModel::refreshDetails()
@@ -403,8 +407,10 @@ void FolderListModel::startDetailsRefresh()
         return;
     m_merging = true;
     m_mergeGeneration = m_generation;
-    m_refreshWatcher.setFuture(QtConcurrent::run(
-        [rows = m_rows, path = m_hostPath] { return shell::DetailsReader(path).changed(rows); }));
+    m_refreshWatcher.setFuture(
+        QtConcurrent::run(shell::PoolWork::pool(), [rows = m_rows, path = m_hostPath] {
+            return shell::DetailsReader(path).changed(rows);
+        }));
 }
 
 void FolderListModel::readDetails(int first, int last)
@@ -426,8 +432,8 @@ void FolderListModel::readDetails(int first, int last)
     m_detailsFirst = m_detailsLast = -1;
     m_detailsGeneration = m_generation;
     // The details are filled into the children's shared blocks, which the rows hold too.
-    m_detailsWatcher.setFuture(
-        QtConcurrent::run([rows = m_rows.mid(first, last - first + 1), path = m_hostPath] {
+    m_detailsWatcher.setFuture(QtConcurrent::run(
+        shell::PoolWork::pool(), [rows = m_rows.mid(first, last - first + 1), path = m_hostPath] {
             shell::DetailsReader(path).fill(rows);
         }));
     m_detailsAsked = {first, last};
@@ -450,8 +456,9 @@ void FolderListModel::startMerge(QList<shell::ChildItems> batches)
     m_mergeGeneration = m_generation;
     // The worker gets its own copies (implicitly shared) and never this model. It lets go of
     // the list before it reports, so that the GUI thread's next change does not copy it.
-    m_mergeWatcher.setFuture(QtConcurrent::run(
-        [existing = m_rows, batches = std::move(batches), fill = fillOrder()]() mutable {
+    m_mergeWatcher.setFuture(
+        QtConcurrent::run(shell::PoolWork::pool(), [existing = m_rows, batches = std::move(batches),
+                                                    fill = fillOrder()]() mutable {
             shell::ChildItems batch = joined(std::move(batches));
             batches = {};
             fill.readDetails(batch);

@@ -236,7 +236,7 @@ MergedRows MergedRows::merge(const shell::ChildItems& existing, QList<shell::Chi
     }
     result.rows.resize(rows);
     // The runs hold only what their items were moved from: let go of beside the caller.
-    QThreadPool::globalInstance()->start([runs = std::move(runs)] {});
+    shell::PoolWork::pool()->start([runs = std::move(runs)] {});
     return result;
 }
 

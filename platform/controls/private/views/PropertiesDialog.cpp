@@ -3,6 +3,7 @@
 #include <controls/TShellFolder.h>
 #include <forms/TApplication.h>
 #include <shell/Namespace.h>
+#include <shell/PoolWork.h>
 #include <shell/ShellError.h>
 
 #include <QDateTime>
@@ -194,7 +195,7 @@ PropertiesDialog::PropertiesDialog(const shell::ItemIdList& item, const QByteArr
             return;
         }
         // A folder's size is what it holds, counted on a worker and shown as it grows.
-        (void)QtConcurrent::run([hostPath, count] {
+        (void)QtConcurrent::run(shell::PoolWork::pool(), [hostPath, count] {
             const int dir =
                 ::open(hostPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (dir < 0)
@@ -206,7 +207,8 @@ PropertiesDialog::PropertiesDialog(const shell::ItemIdList& item, const QByteArr
         showCount();
         m_timer.start();
     });
-    watcher->setFuture(QtConcurrent::run([hostPath] { return readFacts(hostPath); }));
+    watcher->setFuture(
+        QtConcurrent::run(shell::PoolWork::pool(), [hostPath] { return readFacts(hostPath); }));
 }
 
 PropertiesDialog::~PropertiesDialog()

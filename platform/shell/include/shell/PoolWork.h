@@ -3,16 +3,24 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
+
 namespace shell {
 
-// Work done on idle threads of the global thread pool beside the calling thread, never
-// waited for unless it has begun: a helper the pool cannot start now, or one given a thread
+// The thread pool of the namespace's and the views' own work (sorting, merging, reading
+// details, counting), apart from the global pool on which the toolkit's painting waits, so
+// that a long or stuck task of ours never holds a frame; its bound comes from the process's
+// thread budget. And work done on idle threads of that pool beside the calling thread,
+// never waited for unless it has begun: a helper the pool cannot start now, or one given a thread
 // that the host never made (the pool then holds its task for good), costs the caller
 // nothing, and one that starts after the caller has moved on does nothing. Whatever the
 // work throws is thrown to the caller once nothing of it runs any more. Any thread; one
 // object is used by one thread.
 class PoolWork {
 public:
+    // The work pool. It is never destroyed: its tasks may be stuck on a drive at exit.
+    static QThreadPool* pool();
+
     // Runs take on this thread and on up to `helpers` threads of the pool that are idle
     // now; take is called on each at once, shares the work out itself and returns when
     // nothing is left. Returns when this thread's take has and every helper that began has.

@@ -48,16 +48,19 @@ int userThreads(uid_t uid)
 
 ThreadBudget::ThreadBudget() : m_room(unbounded)
 {
+    const int ideal = QThread::idealThreadCount();
+    m_workPool = ideal;
     rlimit limit{};
     if (getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || getuid() == 0)
         return;
     m_bounded = true;
     const long bound = long(std::min<rlim_t>(limit.rlim_cur, unbounded));
     long room = bound - userThreads(getuid()) - toolkitReserve;
-    // The global pool makes one thread whatever its bound: that one is always counted.
-    const int pool = int(std::clamp<long>(room / 3, 1, QThread::idealThreadCount()));
-    QThreadPool::globalInstance()->setMaxThreadCount(pool);
-    room -= pool;
+    // A pool makes one thread whatever its bound: that one is always counted.
+    const int painting = int(std::clamp<long>(room / 4, 1, ideal));
+    m_workPool = int(std::clamp<long>(room / 4, 1, ideal));
+    QThreadPool::globalInstance()->setMaxThreadCount(painting);
+    room -= painting + m_workPool;
     m_room = int(std::max<long>(room, 0));
 }
 

@@ -11,9 +11,10 @@ namespace shell {
 // The threads this process may still start. The host bounds the threads of a user in all
 // of its processes together (RLIMIT_NPROC, root excepted); the room is that bound less the
 // user's threads when the budget is first asked, less toolkitReserve for the toolkit's own
-// (its event reader, the buses, the desktop library's). The global thread pool gets its
-// share first, as its bound (the toolkit's painting waits on that pool, so it must never
-// be given more threads than can be made); the rest is taken by every thread of the
+// (its event reader, the buses, the desktop library's). Two thread pools get their shares
+// first, as their bounds, since a task given a thread that the host never makes is held
+// for good: the global pool, on which the toolkit's painting waits, and the work pool of
+// the namespace and its views (PoolWork). The rest is taken by every thread of the
 // namespace's own (the workers, directory readers and their type fillers, subfolder
 // looks, link helpers, start-up checks, lists let go of). A thread that cannot be had,
 // because the room is spent or the host makes none after all, is no error: the asker does
@@ -30,6 +31,8 @@ public:
     // Places left; a large number without a bound.
     int room() const { return m_room.load(std::memory_order_relaxed); }
     bool bounded() const { return m_bounded; }
+    // The work pool's bound.
+    int workPoolShare() const { return m_workPool; }
 
     // Starts work on a thread of its own, which holds a place until work has returned. The
     // thread is not joinable when there was no place or the host made no thread; work is
@@ -43,6 +46,7 @@ private:
     ThreadBudget();
     std::atomic<int> m_room;
     bool m_bounded = false;
+    int m_workPool = 1;
 };
 
 template <typename Work> std::thread ThreadBudget::start(Work work)
