@@ -1,3 +1,4 @@
+#include "FaultMount.h"
 #include "ViewHelpers.h"
 #include <models/FolderListModel.h>
 #include <models/NameOrder.h>
@@ -10,9 +11,11 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -40,6 +43,7 @@ private slots:
     void failedListingLeavesNoRows();
     void showsColumnTexts_data();
     void showsColumnTexts();
+    void stuckDetailsLeaveThePaintingPoolFree();
 
 private:
     std::shared_ptr<shell::Folder> folderOf(const QString& parsingName)
@@ -532,6 +536,40 @@ void tst_FolderListModel::showsColumnTexts()
     QTRY_VERIFY(changed.count() >= 1);
     QCOMPARE(m_model->headerData(column, Qt::Horizontal).toString(),
              (QStringList{"Name", "Size", "Type", "Date Modified"}.at(column)));
+}
+
+void tst_FolderListModel::stuckDetailsLeaveThePaintingPoolFree()
+{
+    // The toolkit's painting waits on the global pool, which a tight thread budget bounds to
+    // a thread or two: a details read stuck on a drive that does not answer must not take
+    // that thread.
+    fixture::FaultMount mount(QFile::encodeName(m_fixture->host(QStringLiteral("c/hung"))));
+    if (!mount.whyNot().isEmpty())
+        QSKIP(qPrintable(mount.whyNot()));
+    QFile file(QFile::decodeName(mount.backing()) + QStringLiteral("/a.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_model->setDetailsColumns(true);
+    QSignalSpy filled(m_model.get(), &FolderListModel::filled);
+    m_model->setFolder(folderOf(QStringLiteral("C:\\hung")));
+    QVERIFY(filled.count() == 1 || filled.wait(10000));
+    QCOMPARE(names(), QStringList{"a.txt"});
+    const QByteArray held = mount.hang("getattr", "/a.txt");
+    QVERIFY(!held.isEmpty());
+    QThreadPool* painting = QThreadPool::globalInstance();
+    const int bound = painting->maxThreadCount();
+    painting->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] {
+        mount.releaseAll();
+        painting->setMaxThreadCount(bound);
+    });
+    m_model->readDetails(0, 0);
+    QTRY_VERIFY(mount.held(held) > 0);
+    std::atomic<bool> ran{false};
+    painting->start([&ran] { ran = true; });
+    QTRY_VERIFY(ran);
+    mount.releaseAll();
+    QTRY_VERIFY(m_model->item(0).hasDetails());
 }
 
 QTEST_MAIN(tst_FolderListModel)
