@@ -17,6 +17,7 @@
 #include <verbs/VerbRunner.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <climits>
 
 namespace shell {
@@ -285,6 +286,14 @@ std::optional<QByteArray> Namespace::hostPath(const ItemIdList& item) const
 std::optional<QString> Namespace::parsingNameOfHostPath(const QByteArray& hostPath) const
 {
     return d->map.parsingNameOfHostPath(hostPath);
+}
+
+std::function<QString(const QByteArray&)> Namespace::hostPathNamer() const
+{
+    auto map = std::make_shared<const NamespaceMap>(d->map);
+    return [map](const QByteArray& hostPath) {
+        return map->parsingNameOfHostPath(hostPath).value_or(QFile::decodeName(hostPath));
+    };
 }
 
 std::shared_ptr<Folder> Namespace::folder(const ItemIdList& item)

@@ -1018,8 +1018,12 @@ void tst_TShellListView::pasteWhatAFileManagerCopied()
     QCOMPARE(QFileInfo::exists(source), operation == "copy");
     QCOMPARE(answerer.boxes.size(), conflict ? (selected.isEmpty() ? 2 : 1) : 0);
     if (conflict)
-        QVERIFY2(answerer.boxes.first().text.contains(QStringLiteral("\"A.txt\"")),
+        QVERIFY2(answerer.boxes.first().text.contains(QStringLiteral("\"A.txt\"")) &&
+                     answerer.boxes.first().text.contains(QStringLiteral("\"C:\\dir\"")),
                  qPrintable(answerer.boxes.first().text));
+    // The boxes name folders by their path names, as the caption does, never by host paths.
+    for (const auto& box : answerer.boxes)
+        QVERIFY2(!box.text.contains(m_fixture->host(QString())), qPrintable(box.text));
     if (answer == QLatin1String("Replace"))
         QVERIFY(QFile::exists(trash.file(QStringLiteral("A.txt"))));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);

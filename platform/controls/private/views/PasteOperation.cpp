@@ -102,7 +102,7 @@ void PasteOperation::start(shell::FileOperationKind kind, const QList<QByteArray
         throw shell::ShellError(
             QStringLiteral("Cannot paste into \"%1\": it is not a folder on a disk")
                 .arg(space.displayName(folder, shell::DisplayNameFlag::Normal)));
-    shell::FileOperation::Request request{kind, sources, *destination, {}};
+    shell::FileOperation::Request request{kind, sources, *destination, {}, space.hostPathNamer()};
     auto* operation = new PasteOperation(std::move(request), folder, view, std::move(done));
     operation->m_operation->start();
 }
@@ -184,13 +184,15 @@ QMessageBox* PasteOperation::question(const QString& text, QMessageBox::Icon ico
 
 void PasteOperation::askConflict(const shell::FileConflict& conflict)
 {
+    const shell::FileOperation::Request& request = m_operation->request();
     const QString kind =
         conflict.existingIsFolder ? QStringLiteral("a folder") : QStringLiteral("a file");
     const QString text =
         QStringLiteral("\"%1\" already holds %2 named \"%3\".\nReplace it (the old one goes to "
                        "the trash), skip this item, or keep both (the new one as \"%4\")?")
-            .arg(shown(m_operation->request().destination), kind,
-                 shown(conflict.existing.mid(conflict.existing.lastIndexOf('/') + 1)),
+            .arg(request.nameOfPath ? request.nameOfPath(request.destination)
+                                    : shown(request.destination),
+                 kind, shown(conflict.existing.mid(conflict.existing.lastIndexOf('/') + 1)),
                  shown(conflict.keptBothName));
     QMessageBox* box = question(text, QMessageBox::Question);
     auto* forAll = new QCheckBox(QStringLiteral("Do this for &all conflicts"), box);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -113,6 +114,9 @@ public:
         // Where a replaced item goes when it lies on the home trash's drive:
         // $XDG_DATA_HOME/Trash; empty means HostTrash::homeTrashPath() at start().
         QByteArray homeTrash;
+        // How messages name a host path (the namespace's path name, say); it runs on the
+        // worker, so it must hold only copies. Empty: the host path itself.
+        std::function<QString(const QByteArray&)> nameOfPath;
     };
     static constexpr int progressIntervalMs = 100;
 

@@ -78,6 +78,9 @@ public:
     std::optional<QByteArray> hostPath(const ItemIdList& item) const;
     // The parsing name of a host path that lies on a drive, or nothing.
     std::optional<QString> parsingNameOfHostPath(const QByteArray& hostPath) const;
+    // Names a host path as parsingNameOfHostPath does, or as the host path itself where it
+    // lies on no drive. It holds a copy of the drive table, so a worker may call it.
+    std::function<QString(const QByteArray&)> hostPathNamer() const;
 
     // The shared folder object of an item.
     std::shared_ptr<Folder> folder(const ItemIdList& item);

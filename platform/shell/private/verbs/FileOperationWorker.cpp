@@ -25,11 +25,6 @@ QByteArray joinPath(const QByteArray& directory, const QByteArray& name)
     return directory.endsWith('/') ? directory + name : directory + '/' + name;
 }
 
-QString shown(const QByteArray& path)
-{
-    return QFile::decodeName(path);
-}
-
 QDateTime modified(const struct stat& st)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
@@ -74,6 +69,11 @@ QString FileOperationWorker::verb() const
         return QStringLiteral("Cannot link to");
     }
     return {};
+}
+
+QString FileOperationWorker::shown(const QByteArray& path) const
+{
+    return m_request.nameOfPath ? m_request.nameOfPath(path) : QFile::decodeName(path);
 }
 
 bool FileOperationWorker::cancelled() const

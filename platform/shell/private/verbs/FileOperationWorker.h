@@ -80,6 +80,7 @@ private:
                 const struct stat& existing, const QByteArray& keptBothName,
                 ConflictAnswer* answer);
     bool cancelled() const;
+    QString shown(const QByteArray& path) const;
     void skip(const QByteArray& srcPath, Size size);
     void addBytes(qint64 bytes);
     void report(bool force);
