@@ -1133,9 +1133,11 @@ void tst_Folder::untypedEntriesComeInGroups()
     const auto folder = folderAt("C:\\untyped");
     QSignalSpy added(folder.get(), &Folder::childrenAdded);
     folder->populate();
-    QTRY_VERIFY_WITH_TIMEOUT(mount.held(stuck) > 0, 10000);
+    // Bounds far above the half second this takes alone: a loaded machine's FUSE daemon
+    // answers a stat in tens of milliseconds.
+    QTRY_VERIFY_WITH_TIMEOUT(mount.held(stuck) > 0, 30000);
     QTRY_VERIFY2_WITH_TIMEOUT(folder->children().size() >= 200,
-                              QByteArray::number(folder->children().size()).constData(), 10000);
+                              QByteArray::number(folder->children().size()).constData(), 30000);
     QVERIFY(folder->children().size() <= 300);
     for (const ChildItem& child : folder->children())
         QCOMPARE(child.type(), FileType::Regular);
