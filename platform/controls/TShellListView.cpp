@@ -348,10 +348,21 @@ void TShellListView::selectMade(const shell::ItemIdList& folder,
 {
     if (m_folder != folder || made.isEmpty())
         return;
-    controls::NewItemWatch::selectWhenShown(m_view, [this, id = made.first().last()] {
+    // The first is current; the others are chosen with it, as they show.
+    const auto shown = [this](const QByteArray& id) {
         const int row = m_model->rowOf(id);
         return row >= 0 ? m_model->index(row) : QModelIndex();
-    });
+    };
+    controls::NewItemWatch::selectWhenShown(
+        m_view, [shown, id = made.first().last()] { return shown(id); },
+        [shown, made] {
+            QModelIndexList others;
+            for (qsizetype i = 1; i < made.size(); ++i) {
+                if (const QModelIndex index = shown(made[i].last()); index.isValid())
+                    others << index;
+            }
+            return others;
+        });
 }
 
 void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)

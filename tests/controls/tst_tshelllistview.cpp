@@ -75,6 +75,7 @@ private slots:
     void rightClickChoosesWhatTheMenuActsOn();
     void pasteIntoAFolderItem_data();
     void pasteIntoAFolderItem();
+    void pasteChoosesEveryPastedItem();
 
 private:
     QStringList selectedNames() const
@@ -1486,6 +1487,28 @@ void tst_TShellListView::pasteIntoAFolderItem()
     QVERIFY(QFileInfo::exists(source));
     QVERIFY(!QFileInfo::exists(m_fixture->host(QStringLiteral("c/dir/new.txt"))));
     QCOMPARE(selectedNames(), chosen);
+}
+
+// Files pasted together are chosen together once the list shows them, the first current; a
+// pasted folder that the list does not show is left out.
+void tst_TShellListView::pasteChoosesEveryPastedItem()
+{
+    m_fixture->makeFile(QStringLiteral("c/src/x.txt"));
+    m_fixture->makeFile(QStringLiteral("c/src/y.txt"));
+    m_fixture->makeDir(QStringLiteral("c/src/sub"));
+    QByteArray list = "copy";
+    for (const char* place : {"c/src/x.txt", "c/src/y.txt", "c/src/sub"})
+        list += "\nfile://" + QFile::encodeName(m_fixture->host(QString::fromLatin1(place)));
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), list);
+    QGuiApplication::clipboard()->setMimeData(data);
+    showDir(QStringLiteral("C:\\dir"));
+    auto* view = m_list->view();
+    clickRow(0);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(selectedNames(), (QStringList{"x.txt", "y.txt"}));
+    QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("x.txt"));
+    QVERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/dir/sub"))).isDir());
 }
 
 QTEST_MAIN(tst_TShellListView)

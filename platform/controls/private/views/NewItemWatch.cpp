@@ -12,9 +12,10 @@ void NewItemWatch::editWhenShown(QAbstractItemView* view, std::function<QModelIn
     watch(view, std::move(find), true);
 }
 
-void NewItemWatch::selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find)
+void NewItemWatch::selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find,
+                                   std::function<QModelIndexList()> also)
 {
-    watch(view, std::move(find), false);
+    watch(view, std::move(find), false, true, std::move(also));
 }
 
 void NewItemWatch::editBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find)
@@ -23,17 +24,18 @@ void NewItemWatch::editBesideTheChoice(QAbstractItemView* view, std::function<QM
 }
 
 void NewItemWatch::watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
-                         bool choose)
+                         bool choose, std::function<QModelIndexList()> also)
 {
     for (NewItemWatch* older : view->findChildren<NewItemWatch*>(Qt::FindDirectChildrenOnly))
         older->deleteLater();
-    auto* watch = new NewItemWatch(view, std::move(find), edit, choose);
+    auto* watch = new NewItemWatch(view, std::move(find), edit, choose, std::move(also));
     watch->look();
 }
 
 NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
-                           bool choose)
-    : QObject(view), m_view(view), m_find(std::move(find)), m_edit(edit), m_choose(choose)
+                           bool choose, std::function<QModelIndexList()> also)
+    : QObject(view), m_view(view), m_find(std::move(find)), m_also(std::move(also)), m_edit(edit),
+      m_choose(choose)
 {
     QAbstractItemModel* model = view->model();
     // Queued: the view takes in the change first, and no editor opens inside the model's.
@@ -54,8 +56,16 @@ void NewItemWatch::look()
     if (!index.isValid())
         return;
     m_find = nullptr;
-    if (m_choose)
+    if (m_choose) {
         chooseAlone(m_view, index);
+        // The others came with it, in the same refresh as a rule; one not shown (left out
+        // by the view's filter) is left out.
+        if (m_also && m_view->selectionModel()) {
+            for (const QModelIndex& other : m_also())
+                m_view->selectionModel()->select(other, QItemSelectionModel::Select |
+                                                            selectionUnit(m_view));
+        }
+    }
     m_view->scrollTo(index);
     if (m_edit)
         m_view->edit(index);

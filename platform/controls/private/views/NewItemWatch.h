@@ -6,6 +6,8 @@
 
 class QAbstractItemView;
 class QModelIndex;
+template <typename T> class QList;
+using QModelIndexList = QList<QModelIndex>;
 
 namespace controls {
 
@@ -20,20 +22,23 @@ public:
     static constexpr int giveUpMs = 10000;
     // find: the item's index in the view's model, or an invalid one while it is not there.
     static void editWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
-    static void selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
+    // also: more items made with it (several pasted), chosen with it where shown by then.
+    static void selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find,
+                                std::function<QModelIndexList()> also = {});
     // Opens the rename editor without making the item current: the view's choice stays (a
     // tree whose choice is the folder that the new item was made in).
     static void editBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find);
 
 private:
-    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
-                 bool choose);
+    NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit, bool choose,
+                 std::function<QModelIndexList()> also);
     static void watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
-                      bool choose = true);
+                      bool choose = true, std::function<QModelIndexList()> also = {});
     void look();
 
     QPointer<QAbstractItemView> m_view;
     std::function<QModelIndex()> m_find;
+    std::function<QModelIndexList()> m_also;
     bool m_edit;
     bool m_choose;
 };

@@ -11,13 +11,18 @@ namespace controls {
 
 // What the shell's list views do alike with the mouse and when empty.
 
-// How the view selects one item alone: its row where it selects rows.
+// How the view selects an item: its whole row where it selects rows.
+inline QItemSelectionModel::SelectionFlags selectionUnit(const QAbstractItemView* view)
+{
+    return view->selectionBehavior() == QAbstractItemView::SelectRows
+               ? QItemSelectionModel::Rows
+               : QItemSelectionModel::NoUpdate;
+}
+
+// How the view selects one item alone.
 inline QItemSelectionModel::SelectionFlags selectAlone(const QAbstractItemView* view)
 {
-    return QItemSelectionModel::ClearAndSelect |
-           (view->selectionBehavior() == QAbstractItemView::SelectRows
-                ? QItemSelectionModel::Rows
-                : QItemSelectionModel::NoUpdate);
+    return QItemSelectionModel::ClearAndSelect | selectionUnit(view);
 }
 
 // Makes index the current item and the only one chosen, whatever keys are held (a view's
