@@ -348,7 +348,7 @@ void TShellListView::selectMade(const shell::ItemIdList& folder,
 {
     if (m_folder != folder || made.isEmpty())
         return;
-    // The first is current; the others are chosen with it, as they show.
+    // The first is current; the others are chosen with it as they show.
     const auto shown = [this](const QByteArray& id) {
         const int row = m_model->rowOf(id);
         return row >= 0 ? m_model->index(row) : QModelIndex();
@@ -357,10 +357,8 @@ void TShellListView::selectMade(const shell::ItemIdList& folder,
         m_view, [shown, id = made.first().last()] { return shown(id); },
         [shown, made] {
             QModelIndexList others;
-            for (qsizetype i = 1; i < made.size(); ++i) {
-                if (const QModelIndex index = shown(made[i].last()); index.isValid())
-                    others << index;
-            }
+            for (qsizetype i = 1; i < made.size(); ++i)
+                others << shown(made[i].last());
             return others;
         });
 }

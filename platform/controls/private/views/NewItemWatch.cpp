@@ -50,26 +50,52 @@ NewItemWatch::NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()>
 
 void NewItemWatch::look()
 {
-    if (!m_view || !m_find)
+    if (!m_view)
         return;
-    const QModelIndex index = m_find();
-    if (!index.isValid())
-        return;
-    m_find = nullptr;
-    if (m_choose) {
-        chooseAlone(m_view, index);
-        // The others came with it, in the same refresh as a rule; one not shown (left out
-        // by the view's filter) is left out.
-        if (m_also && m_view->selectionModel()) {
-            for (const QModelIndex& other : m_also())
-                m_view->selectionModel()->select(other, QItemSelectionModel::Select |
-                                                            selectionUnit(m_view));
+    if (m_find) {
+        const QModelIndex index = m_find();
+        if (!index.isValid())
+            return;
+        m_find = nullptr;
+        if (m_choose) {
+            m_selecting = true;
+            chooseAlone(m_view, index);
+            m_selecting = false;
+            // The user choosing anything else ends the watch: a late item joins no choice
+            // of theirs.
+            if (m_also && m_view->selectionModel())
+                connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                        [this] {
+                            if (!m_selecting)
+                                deleteLater();
+                        });
         }
+        m_view->scrollTo(index);
+        if (m_edit)
+            m_view->edit(index);
     }
-    m_view->scrollTo(index);
-    if (m_edit)
-        m_view->edit(index);
+    if (!chooseOthers())
+        return;
     deleteLater();
+}
+
+bool NewItemWatch::chooseOthers()
+{
+    if (!m_choose || !m_also || !m_view->selectionModel())
+        return true;
+    // The others join as their folder's refreshes show them; one the view never shows
+    // (left out by its filter) holds the watch until it gives up.
+    bool all = true;
+    m_selecting = true;
+    for (const QModelIndex& other : m_also()) {
+        if (!other.isValid())
+            all = false;
+        else if (!m_view->selectionModel()->isSelected(other))
+            m_view->selectionModel()->select(other,
+                                             QItemSelectionModel::Select | selectionUnit(m_view));
+    }
+    m_selecting = false;
+    return all;
 }
 
 } // namespace controls

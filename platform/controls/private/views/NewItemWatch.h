@@ -22,7 +22,8 @@ public:
     static constexpr int giveUpMs = 10000;
     // find: the item's index in the view's model, or an invalid one while it is not there.
     static void editWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find);
-    // also: more items made with it (several pasted), chosen with it where shown by then.
+    // also: more items made with it (several pasted), their indexes (invalid while not
+    // shown), chosen beside it as they show, until the user chooses anything else.
     static void selectWhenShown(QAbstractItemView* view, std::function<QModelIndex()> find,
                                 std::function<QModelIndexList()> also = {});
     // Opens the rename editor without making the item current: the view's choice stays (a
@@ -35,12 +36,15 @@ private:
     static void watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
                       bool choose = true, std::function<QModelIndexList()> also = {});
     void look();
+    // Chooses the other items shown so far beside the first; true once all are shown.
+    bool chooseOthers();
 
     QPointer<QAbstractItemView> m_view;
     std::function<QModelIndex()> m_find;
     std::function<QModelIndexList()> m_also;
     bool m_edit;
     bool m_choose;
+    bool m_selecting = false; // the selection changing is this watch's own doing
 };
 
 } // namespace controls
