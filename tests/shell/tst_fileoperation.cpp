@@ -1,9 +1,11 @@
 #include "PrivateMounts.h"
 #include "ShellFixture.h"
+#include <host/ThreadBudget.h>
 #include <shell/FileOperation.h>
 
 #include "FaultMount.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,6 +39,7 @@ private slots:
     void conflicts();
     void copyBesideItself();
     void folderIntoItselfRefused();
+    void noThreadToBeHad();
     void failures_data();
     void failures();
     void specialFiles();
@@ -373,6 +376,23 @@ void tst_FileOperation::folderIntoItselfRefused()
             QCOMPARE(tree(path("from")), before);
         }
     }
+}
+
+void tst_FileOperation::noThreadToBeHad()
+{
+    // The operation cannot run on the caller (it waits for the user's answers): it ends at
+    // once, says why, and touches nothing.
+    write(path("from/a.txt"), "top");
+    ThreadBudget::refuseForTests(true);
+    const auto allow = qScopeGuard([] { ThreadBudget::refuseForTests(false); });
+    const Outcome outcome = run(FileOperationKind::Copy, {path("from/a.txt")}, path("to"));
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.summary.made.isEmpty());
+    QCOMPARE(outcome.summary.failed.size(), 1);
+    QCOMPARE(outcome.summary.failed.first().source, path("from/a.txt"));
+    QVERIFY2(outcome.summary.message.contains(u"no more threads"),
+             qPrintable(outcome.summary.message));
+    QCOMPARE(names(path("to")), QList<QByteArray>());
 }
 
 void tst_FileOperation::failures_data()

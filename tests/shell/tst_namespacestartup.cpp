@@ -1,5 +1,6 @@
 #include "FaultMount.h"
 #include <drives/NamespaceStartup.h>
+#include <host/ThreadBudget.h>
 #include <names/DescriptionReader.h>
 #include <shell/Folder.h>
 #include <shell/Namespace.h>
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,15 +137,18 @@ void tst_NamespaceStartup::healthyHostIsReadAsBefore_data()
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QByteArray>("desktop");
     QTest::addColumn<bool>("hostDrives");
+    QTest::addColumn<bool>("noThreads"); // the host's answers are then read here
     QTest::newRow("the host") << QByteArray() << QByteArray("$T/home")
-                              << QByteArray("$T/home/Bureau") << true;
+                              << QByteArray("$T/home/Bureau") << true << false;
+    const QByteArray described = R"({"drives": [{"letter": "C", "path": "$T/c"}],
+                                     "home": "$T/c", "desktop": "$T/share"})";
     QTest::newRow("described drives and directories")
-        << QByteArray(R"({"drives": [{"letter": "C", "path": "$T/c"}],
-                          "home": "$T/c", "desktop": "$T/share"})")
-        << QByteArray("$T/c") << QByteArray("$T/share") << false;
+        << described << QByteArray("$T/c") << QByteArray("$T/share") << false << false;
+    QTest::newRow("described, no thread to be had")
+        << described << QByteArray("$T/c") << QByteArray("$T/share") << false << true;
     QTest::newRow("described shares on the host's drives")
         << QByteArray(R"({"shares": [{"name": "\\\\s\\t", "path": "$T/share"}]})")
-        << QByteArray("$T/home") << QByteArray("$T/home/Bureau") << true;
+        << QByteArray("$T/home") << QByteArray("$T/home/Bureau") << true << false;
 }
 
 void tst_NamespaceStartup::healthyHostIsReadAsBefore()
@@ -152,6 +157,9 @@ void tst_NamespaceStartup::healthyHostIsReadAsBefore()
     QFETCH(QByteArray, home);
     QFETCH(QByteArray, desktop);
     QFETCH(bool, hostDrives);
+    QFETCH(bool, noThreads);
+    ThreadBudget::refuseForTests(noThreads);
+    const auto allow = qScopeGuard([] { ThreadBudget::refuseForTests(false); });
     writeFile("config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     if (!description.isEmpty()) {
         writeFile("ns.json", description.replace("$T", m_root));
@@ -164,6 +172,7 @@ void tst_NamespaceStartup::healthyHostIsReadAsBefore()
     QCOMPARE(read.desktop, desktop.replace("$T", m_root));
     QVERIFY(!startup->drivesLate());
     QVERIFY(startup->drivesNotice().isEmpty());
+    QCOMPARE(startup->pathsNotice(), QString());
     QCOMPARE(startup->directoryNotices(), QStringList());
     // Every host has a root file system, and it is C:.
     QVERIFY(!read.drives.isEmpty());
