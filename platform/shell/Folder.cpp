@@ -34,6 +34,9 @@ Folder::Folder(Namespace& space, ItemIdList idList)
     connect(&m_refreshTimer, &QTimer::timeout, this, &Folder::refresh);
     m_delayTimer.setInterval(slowAfter);
     connect(&m_delayTimer, &QTimer::timeout, this, &Folder::checkDelay);
+    m_recheckTimer.setSingleShot(true);
+    m_recheckTimer.setInterval(coalescingInterval);
+    connect(&m_recheckTimer, &QTimer::timeout, this, &Folder::recheckSubfolders);
 }
 
 Folder::~Folder()
@@ -44,7 +47,7 @@ Folder::~Folder()
     releaseChildren(std::move(m_children));
     if (!m_namespace)
         return;
-    if (m_watchCount > 0)
+    if (m_watchCount > 0 || !m_childWatchCount.isEmpty())
         m_namespace->folderWatch().remove(this);
     // The cache's entry for this list has expired with this object.
     m_namespace->folderCache().forget(m_idList);
@@ -102,6 +105,120 @@ void Folder::settleSubfolders()
         startJob(Job::Settle);
 }
 
+void Folder::checkSubfoldersAgain(const QList<QByteArray>& childIds)
+{
+    if (childIds.isEmpty())
+        return;
+    for (const QByteArray& id : childIds)
+        m_recheck.insert(id);
+    m_recheckRestarts = true;
+    if (!m_recheckTimer.isActive())
+        m_recheckTimer.start();
+}
+
+void Folder::checkWhenWatched(const QByteArray& childId)
+{
+    m_recheck.insert(childId);
+    if (!m_recheckTimer.isActive())
+        m_recheckTimer.start();
+}
+
+void Folder::childModesChanged(const QByteArray& childId)
+{
+    if (m_settleWanted)
+        checkSubfoldersAgain({childId});
+}
+
+void Folder::recheckSubfolders()
+{
+    if (m_recheck.isEmpty())
+        return;
+    m_settleWanted = true;
+    m_settleStalled = false;
+    if (m_settleFlag)
+        *m_settleFlag = true;
+    // A listing or refresh under way is let finish; the check follows it (finishJob).
+    if (m_state != State::Listed)
+        return;
+    // A check under way may have looked into a child before it changed: it starts again,
+    // with the children it has not settled yet. A child only newly watched waits for it.
+    if (m_job == Job::Settle && std::exchange(m_recheckRestarts, false))
+        cancelJob();
+    if (m_job != Job::None)
+        return;
+    unsettleRechecks();
+    if (needsSettling())
+        startJob(Job::Settle);
+}
+
+void Folder::unsettleRechecks()
+{
+    m_recheckRestarts = false;
+    for (const QByteArray& id : std::exchange(m_recheck, {})) {
+        const qsizetype index = indexOf(id);
+        if (index < 0)
+            continue;
+        ChildItem item = m_children.at(index);
+        const Attributes attributes = item.attributes();
+        if (!attributes.testFlag(Attribute::Folder) ||
+            !attributes.testFlag(Attribute::SubfoldersSettled))
+            continue;
+        item.setAttribute(Attribute::SubfoldersSettled, false);
+        replaceChild(index, item);
+    }
+}
+
+void Folder::childContentsChanged(const QByteArray& childId, const QByteArray& name, bool arrived,
+                                  bool isDirectory)
+{
+    // A hidden folder earns its parent no expand arrow.
+    if (name.startsWith('.'))
+        return;
+    if (!isDirectory) {
+        // A symbolic link to a folder counts as a subfolder, and the host does not say whether
+        // a name that is no directory is such a link: it can only give an arrow that is
+        // missing, or take one that is shown.
+        const qsizetype index = indexOf(childId);
+        if (index < 0 ||
+            arrived == m_children.at(index).attributes().testFlag(Attribute::HasSubfolders))
+            return;
+    }
+    checkSubfoldersAgain({childId});
+}
+
+Folder::WatchToken Folder::watchSubfolders(const QByteArray& childId)
+{
+    if (++m_childWatchCount[childId] == 1)
+        startChildWatch(childId);
+    QPointer<Folder> self(this);
+    return WatchToken(static_cast<void*>(this), [self, childId](void*) {
+        if (self)
+            self->unwatchSubfolders(childId);
+    });
+}
+
+void Folder::startChildWatch(const QByteArray& childId)
+{
+    if (!m_namespace)
+        return;
+    const NamespaceMap& map = m_namespace->map();
+    const auto location = map.locate(m_idList.child(childId));
+    const auto root = location ? map.rootDirectory(*location) : std::nullopt;
+    if (root && !root->isEmpty())
+        m_namespace->folderWatch().addChildWatch(this, childId, m_namespace->folderCache().newJob(),
+                                                 *root, location->segments);
+}
+
+void Folder::unwatchSubfolders(const QByteArray& childId)
+{
+    const auto count = m_childWatchCount.find(childId);
+    if (count == m_childWatchCount.end() || --*count > 0)
+        return;
+    m_childWatchCount.erase(count);
+    if (m_namespace)
+        m_namespace->folderWatch().removeChildWatch(this, childId);
+}
+
 bool Folder::needsSettling() const
 {
     for (const ChildItem& child : m_children) {
@@ -154,6 +271,12 @@ void Folder::rewatch()
 void Folder::rootChanged()
 {
     rewatch();
+    if (m_namespace) {
+        for (auto it = m_childWatchCount.cbegin(); it != m_childWatchCount.cend(); ++it) {
+            m_namespace->folderWatch().removeChildWatch(this, it.key());
+            startChildWatch(it.key());
+        }
+    }
     // A job under way reads the old directory: its results are dropped with it.
     const bool wasListing = m_state == State::Listing;
     cancelJob();
@@ -401,16 +524,20 @@ void Folder::applyUpdates(const ChildItems& items, const QList<qsizetype>& index
         qsizetype index = trustIndexes ? indexes.at(i) : -1;
         if (index < 0 || index >= m_children.size() || m_children.at(index).id() != item.id())
             index = indexOf(item.id());
-        if (index < 0)
-            continue;
-        // The index table's key points into the old child's block: it moves to the new one.
-        const bool keyed = m_indexesValid;
-        if (keyed)
-            m_indexes.remove(m_children.at(index).id());
-        m_children[index] = item;
-        if (keyed)
-            m_indexes.insert(m_children.at(index).id(), index);
+        if (index >= 0)
+            replaceChild(index, item);
     }
+}
+
+void Folder::replaceChild(qsizetype index, const ChildItem& item)
+{
+    // The index table's key points into the old child's block: it moves to the new one.
+    const bool keyed = m_indexesValid;
+    if (keyed)
+        m_indexes.remove(m_children.at(index).id());
+    m_children[index] = item;
+    if (keyed)
+        m_indexes.insert(m_children.at(index).id(), index);
 }
 
 void Folder::apply(const JobReport& report)
@@ -501,9 +628,13 @@ void Folder::finishJob()
     if (m_refreshPending) {
         m_refreshPending = false;
         startJob(Job::Refresh);
-    } else if (m_settleWanted && !m_settleStalled && needsSettling()) {
-        startJob(Job::Settle);
+        return;
     }
+    if (!m_settleWanted || m_settleStalled)
+        return;
+    unsettleRechecks();
+    if (needsSettling())
+        startJob(Job::Settle);
 }
 
 void Folder::fail(const QString& message)
@@ -513,6 +644,7 @@ void Folder::fail(const QString& message)
     m_directory.reset();
     m_errorMessage = message;
     m_refreshPending = false;
+    m_recheck.clear();
     // A watch refused while the folder cannot be listed is tried again once it can be.
     if (!m_watchNotice.isEmpty()) {
         m_watchNotice.clear();

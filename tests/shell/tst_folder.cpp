@@ -499,6 +499,14 @@ void tst_Folder::settlesSubfolders()
     if (more > 0)
         QCOMPARE(::symlink("../full", path("c/tree/more1/tofull").constData()), 0);
     QCOMPARE(::symlink("full", path("c/tree/link").constData()), 0);
+    // A folder the user may not open is marked so, whichever way it was looked into; root
+    // opens any folder, so this runs without that power.
+    fixture::make(path("c/tree/locked/"));
+    fixture::make(path("c/tree/locked/inner/"));
+    QCOMPARE(::chmod(path("c/tree/locked").constData(), 0), 0);
+    fixture::PermissionsEnforced enforced;
+    QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
     const auto folder = folderAt("C:\\tree");
     QVERIFY(listAndSettle(*folder, askedFirst));
     QTRY_VERIFY(folder->state() == Folder::State::Listed &&
@@ -520,6 +528,24 @@ void tst_Folder::settlesSubfolders()
     QVERIFY(!hasSubfolders("hiddenlink"));
     for (int i = 0; i < more; ++i)
         QCOMPARE(hasSubfolders("more" + QByteArray::number(i)), i % 3 == 0 || i == 1);
+    const auto unreadable = [&](const QByteArray& id) {
+        return folder->children()
+            .at(folder->indexOf(id))
+            .attributes()
+            .testFlag(Attribute::Unreadable);
+    };
+    QVERIFY(!hasSubfolders("locked"));
+    QVERIFY(unreadable("locked"));
+    for (const char* readable : {"full", "empty", "link"})
+        QVERIFY2(!unreadable(readable), readable);
+    QVERIFY(folder->iconName(folder->children().at(folder->indexOf("locked")))
+                .contains(QStringLiteral("+emblem-unreadable")));
+    // A refresh of the folder keeps what the check found.
+    QSignalSpy added(folder.get(), &Folder::childrenAdded);
+    fixture::make(path("c/tree/new.txt"));
+    folder->refresh();
+    QVERIFY(added.wait());
+    QVERIFY(unreadable("locked"));
     // The virtual folders settle too: Computer's drives by their directories.
     const auto computer = m_space->folder(
         m_space->waitForItem(QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")));

@@ -25,6 +25,8 @@ private slots:
     void noWatchesAtAll();
     void goneBeforeItsWatch();
     void unreadableSaysItThroughItsListing();
+    void childWatchSeesSubfoldersComeAndGo();
+    void childModesAreCheckedAgain();
     void drivesChanged();
     void foldersOnAChangedDriveFollowIt_data();
     void foldersOnAChangedDriveFollowIt();
@@ -219,6 +221,99 @@ void tst_FolderWatch::unreadableSaysItThroughItsListing()
     fixture::make(path("c/locked/new.txt"));
     QVERIFY(added.wait()); // seen by the watch placed now
     QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+}
+
+// A child watch (a collapsed tree node's) sees folders come into the child and go, and has
+// that child alone checked again; the child itself is never listed. Files, hidden folders
+// and a dropped watch ask for nothing.
+void tst_FolderWatch::childWatchSeesSubfoldersComeAndGo()
+{
+    for (const char* name : {"c/tree/", "c/tree/empty/", "c/tree/full/", "c/tree/full/inner/",
+                             "c/tree/full/x", "c/elsewhere/"})
+        fixture::make(path(name));
+    const auto tree = folderAt("C:\\tree");
+    tree->settleSubfolders();
+    QVERIFY(fixture::list(*tree));
+    const auto attributes = [&](const QByteArray& id) {
+        return tree->children().at(tree->indexOf(id)).attributes();
+    };
+    QTRY_VERIFY(attributes("empty").testFlag(Attribute::SubfoldersSettled) &&
+                attributes("full").testFlag(Attribute::SubfoldersSettled));
+    const auto arrow = [&](const QByteArray& id) {
+        return attributes(id).testFlag(Attribute::HasSubfolders);
+    };
+    QVERIFY(!arrow("empty"));
+    // The folder object the child would be listed by, if it were watched as a folder.
+    const auto empty = folderAt("C:\\tree\\empty");
+    QSignalSpy updated(tree.get(), &Folder::childrenUpdated);
+    Folder::WatchToken watch = tree->watchSubfolders("empty");
+    const Folder::WatchToken full = tree->watchSubfolders("full");
+    // Checked once watched: what came before the watch is not missed.
+    QTRY_COMPARE(updated.size(), 1);
+    QCOMPARE(fixture::names(updated.takeFirst().first().value<ChildItems>()),
+             (QStringList{"empty", "full"}));
+
+    struct Step {
+        const char* what;
+        std::function<int()> change;
+        const char* child;
+        bool arrow;
+    };
+    const QByteArray in = path("c/tree/empty/");
+    // A hidden folder earns no arrow, and a file in a child that has one cannot take it.
+    fixture::make(in + ".hidden/");
+    fixture::make(path("c/tree/full/y"));
+    QVERIFY(!updated.wait(700));
+    const QList<Step> steps = {
+        {"mkdir", [&] { return ::mkdir(in + "newsub", 0755); }, "empty", true},
+        {"rmdir", [&] { return ::rmdir(in + "newsub"); }, "empty", false},
+        {"moved in", [&] { return ::rename(path("c/elsewhere"), in + "moved"); }, "empty", true},
+        {"moved out", [&] { return ::rename(in + "moved", path("c/elsewhere")); }, "empty", false},
+        {"link to a folder", [&] { return ::symlink("../full", in + "link"); }, "empty", true},
+        {"link removed", [&] { return ::unlink(in + "link"); }, "empty", false},
+        {"last subfolder gone", [&] { return ::rmdir(path("c/tree/full/inner")); }, "full", false},
+    };
+    for (const Step& step : steps) {
+        QCOMPARE(step.change(), 0);
+        QTRY_VERIFY2(arrow(step.child) == step.arrow, step.what);
+        // Only the child that changed was checked again.
+        for (const QList<QVariant>& signal : std::as_const(updated))
+            QCOMPARE(fixture::names(signal.first().value<ChildItems>()),
+                     QStringList{QString::fromLatin1(step.child)});
+        updated.clear();
+    }
+    watch.reset();
+    QCOMPARE(::mkdir(in + "after", 0755), 0);
+    QVERIFY(!updated.wait(700));
+    QVERIFY(!arrow("empty"));
+    QCOMPARE(empty->state(), Folder::State::NotListed);
+}
+
+// A child folder whose modes change in a watched folder is checked again: the mark of a
+// folder the user may not open comes and goes with them.
+void tst_FolderWatch::childModesAreCheckedAgain()
+{
+    for (const char* name : {"c/tree/", "c/tree/locked/", "c/tree/locked/inner/"})
+        fixture::make(path(name));
+    fixture::PermissionsEnforced enforced;
+    QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
+    m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    const auto tree = folderAt("C:\\tree");
+    const Folder::WatchToken token = tree->watch();
+    tree->settleSubfolders();
+    QVERIFY(fixture::list(*tree));
+    const auto attributes = [&] {
+        return tree->children().at(tree->indexOf("locked")).attributes();
+    };
+    QTRY_VERIFY(attributes().testFlag(Attribute::SubfoldersSettled));
+    QVERIFY(attributes().testFlag(Attribute::HasSubfolders));
+    QVERIFY(!attributes().testFlag(Attribute::Unreadable));
+    QCOMPARE(::chmod(path("c/tree/locked").constData(), 0), 0);
+    QTRY_VERIFY(attributes().testFlag(Attribute::Unreadable));
+    QVERIFY(!attributes().testFlag(Attribute::HasSubfolders));
+    QCOMPARE(::chmod(path("c/tree/locked").constData(), 0755), 0);
+    QTRY_VERIFY(!attributes().testFlag(Attribute::Unreadable));
+    QVERIFY(attributes().testFlag(Attribute::HasSubfolders));
 }
 
 // Past the limit, the folders left unwatched are named in one notice, are right on a manual

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@ class Folder : public QObject {
     Q_OBJECT
 public:
     enum class State { NotListed, Listing, Listed, Failed };
+    using WatchToken = std::shared_ptr<void>;
 
     ~Folder() override;
 
@@ -65,10 +67,20 @@ public:
     // Asks for HasSubfolders of every child folder to be checked (SubfoldersSettled set);
     // results arrive through childrenUpdated.
     void settleSubfolders();
+    // Checks HasSubfolders (and Unreadable) of these child folders again, soon: the checks
+    // asked for within a short interval are made together, each of them opening that
+    // folder only. Results arrive through childrenUpdated; the folder settles its children
+    // from then on (settleSubfolders).
+    void checkSubfoldersAgain(const QList<QByteArray>& childIds);
+    // While any returned token lives, the child folder's directory is watched for folders
+    // that come into it or go, and its HasSubfolders is checked again when they do, as
+    // checkSubfoldersAgain does; its own contents are not listed. For a view that shows the
+    // child without its contents (a collapsed tree node). Where no more watches can be had,
+    // none is placed and nothing is said: the child is checked again when asked.
+    WatchToken watchSubfolders(const QByteArray& childId);
 
     // While any returned token lives, the folder watches the host for changes and
     // refreshes itself (changes are coalesced).
-    using WatchToken = std::shared_ptr<void>;
     WatchToken watch();
     bool isWatched() const;
 
@@ -137,6 +149,21 @@ private:
     QList<std::pair<QByteArray, ChildItem>> takeRenames(QList<QByteArray>& removed,
                                                         ChildItems& added);
     bool needsSettling() const;
+    // Makes the children asked to be checked again unsettled, for the check that starts now.
+    void unsettleRechecks();
+    // Starts the checks asked for by checkSubfoldersAgain, now or after the job under way.
+    void recheckSubfolders();
+    // A child watch has been placed: the child is checked again after any check under way.
+    void checkWhenWatched(const QByteArray& childId);
+    // The watch saw a child folder's modes change: whether it may be opened is checked again.
+    void childModesChanged(const QByteArray& childId);
+    // The watch of a child's directory saw a name come or go in it.
+    void childContentsChanged(const QByteArray& childId, const QByteArray& name, bool arrived,
+                              bool isDirectory);
+    void unwatchSubfolders(const QByteArray& childId);
+    void startChildWatch(const QByteArray& childId);
+    // Puts item in the place of the child at index, keeping the index table right.
+    void replaceChild(qsizetype index, const ChildItem& item);
     // Says the watch notice kept for the folder once it is listed (see FolderWatch).
     void sayWatchNotice();
     void checkDelay();
@@ -172,6 +199,10 @@ private:
     bool m_rewatchAfterFailure = false; // its watch was refused while it could not be listed
     bool m_watchRetried = false;        // a watch refused for access was asked again once listed
     QTimer m_refreshTimer;
+    QSet<QByteArray> m_recheck;               // child ids to check for subfolders again
+    bool m_recheckRestarts = false;           // a check under way starts again for them
+    QTimer m_recheckTimer;                    // gathers them
+    QHash<QByteArray, int> m_childWatchCount; // child id -> its watchSubfolders tokens
     struct IconEntry {
         // The icon stands for the child with these.
         Attributes attributes;

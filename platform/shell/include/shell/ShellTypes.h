@@ -31,6 +31,9 @@ enum class Attribute : unsigned {
     Link = 0x40,      // a symbolic link
     Hidden = 0x80,    // name begins with "."
     Dangling = 0x100, // a symbolic link whose target does not exist
+    // A folder the user may not open: its check for subfolders was refused (access denied).
+    // Known where SubfoldersSettled is set, and only for folders that are not links.
+    Unreadable = 0x200,
 };
 Q_DECLARE_FLAGS(Attributes, Attribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Attributes)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <cerrno>
 #include <optional>
 
 #include <dirent.h>
@@ -33,6 +34,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     int error() const { return m_error; }
+    // Whether it failed to open because the user may not read it (not: it is missing).
+    bool isRefused() const { return m_error == EACCES || m_error == EPERM; }
 
     // Opens root/segments; on failure isOpen() is false and error() holds errno.
     static HostDirectory open(const QByteArray& root, const QList<QByteArray>& segments);

@@ -23,7 +23,9 @@ constexpr qsizetype firstBatchSize = 100;
 // Bounds the batch that is in flight beside the folder's own copy of the children.
 constexpr qsizetype maxBatchSize = 8192;
 constexpr auto batchInterval = std::chrono::milliseconds(100);
-constexpr Attributes settledBits = Attribute::HasSubfolders | Attribute::SubfoldersSettled;
+// What a check of a folder's subfolders found, kept across refreshes of its parent.
+constexpr Attributes settledBits =
+    Attribute::HasSubfolders | Attribute::SubfoldersSettled | Attribute::Unreadable;
 // From this many child folders to look into, they are looked into on several threads.
 constexpr qsizetype lookTogetherFrom = 64;
 // While listing, folders found are handed to the look this many at a time: each hand-over
@@ -370,23 +372,26 @@ void FolderLister::lookEarly(const ChildItem& item)
         m_look->add(std::exchange(m_lookNames, {}));
 }
 
-bool FolderLister::settleOne(const ChildItem& item)
+SubfolderLook::Answer FolderLister::settleOne(const ChildItem& item)
 {
+    using Answer = SubfolderLook::Answer;
     HostDirectory directory;
     const auto path = m_request.virtualPaths.constFind(item.id().toByteArray());
     if (path != m_request.virtualPaths.cend()) {
         directory = HostDirectory::open(*path, {});
     } else if (!m_directory.isOpen()) {
-        return false;
+        return Answer::None;
     } else {
         // Listed as a directory; if it has become a link since, it is not followed here.
         directory = HostDirectory::openChild(m_directory.fd(), item.id().constData(), false);
     }
     if (!directory.isOpen())
-        return false;
+        return directory.isRefused() ? Answer::Unreadable : Answer::None;
     QList<QByteArray> links;
     return holdsDirectory(directory.fd(), &links) ||
-           (!links.isEmpty() && anyLeadsToDirectory(directory, links));
+                   (!links.isEmpty() && anyLeadsToDirectory(directory, links))
+               ? Answer::Found
+               : Answer::None;
 }
 
 bool FolderLister::anyLeadsToDirectory(const HostDirectory& directory,
@@ -480,13 +485,15 @@ void FolderLister::startLook(Settling& settling)
     settling.look = std::move(look);
 }
 
-void FolderLister::settled(Settling& settling, qsizetype i, bool hasSubfolders, bool mayFlush)
+void FolderLister::settled(Settling& settling, qsizetype i, bool hasSubfolders, bool unreadable,
+                           bool mayFlush)
 {
     ChildItem& item = (*settling.items)[i];
     // The settled child is made anew in this job's arena: changing the shared one would copy
     // it to the heap.
     Attributes attributes = item.attributes() | Attribute::SubfoldersSettled;
     attributes.setFlag(Attribute::HasSubfolders, hasSubfolders);
+    attributes.setFlag(Attribute::Unreadable, unreadable);
     item = ChildItem(m_arena, item.id(), item.name(), attributes, item.type());
     settling.batch.items.append(item);
     settling.batch.indexes.append(settling.indexes->at(i));
@@ -511,10 +518,14 @@ void FolderLister::settleInOrder(Settling& settling)
         }
         const bool isLink =
             nextLink < settling.linkIndexes.size() && settling.linkIndexes.at(nextLink) == i;
-        const bool hasSubfolders =
-            isLink ? settling.linkAnswers.at(nextLink++) == LinkResolver::Answer::Yes
-                   : settleOne(item);
-        settled(settling, i, hasSubfolders);
+        if (isLink) {
+            settled(settling, i, settling.linkAnswers.at(nextLink++) == LinkResolver::Answer::Yes,
+                    false);
+            continue;
+        }
+        const SubfolderLook::Answer answer = settleOne(item);
+        settled(settling, i, answer == SubfolderLook::Answer::Found,
+                answer == SubfolderLook::Answer::Unreadable);
     }
 }
 
@@ -540,7 +551,8 @@ void FolderLister::takeLookAnswers(Settling& settling)
             default:
                 break;
             }
-            settled(settling, i, hasSubfolders, false);
+            settled(settling, i, hasSubfolders, answer.answer == SubfolderLook::Answer::Unreadable,
+                    false);
         }
         // What has come is sent at least every interval, also while a hung child holds
         // back its answer.

@@ -100,7 +100,8 @@ private:
     // Takes over the look started while listing, or starts one when there are many folders.
     void startLook(Settling& settling);
     // Settles item i: made anew with its answer and put in the batch, sent when due.
-    void settled(Settling& settling, qsizetype i, bool hasSubfolders, bool mayFlush = true);
+    void settled(Settling& settling, qsizetype i, bool hasSubfolders, bool unreadable,
+                 bool mayFlush = true);
     // Settles the folders that the look does not hold, in their order.
     void settleInOrder(Settling& settling);
     // Settles the look's folders as their answers come, sending them at least every interval.
@@ -111,8 +112,9 @@ private:
     void lookEarly(const ChildItem& item);
     // Whether a folder item is one that is looked into together with the others.
     bool looksTogether(const ChildItem& item) const;
-    // HasSubfolders of a folder item that is not a link.
-    bool settleOne(const ChildItem& item);
+    // HasSubfolders of a folder item that is not a link: Found, None, or Unreadable when
+    // the folder could not be opened for want of permission.
+    SubfolderLook::Answer settleOne(const ChildItem& item);
     // Whether any of the links in directory leads to a directory, asked under the bound.
     bool anyLeadsToDirectory(const HostDirectory& directory, const QList<QByteArray>& links);
     void runList();

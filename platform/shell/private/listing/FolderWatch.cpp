@@ -155,6 +155,53 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
         return;
     }
     m_pending.insert(job, folder);
+    startAdd(job, root, segments);
+}
+
+void FolderWatch::addChildWatch(Folder* parent, const QByteArray& childId, quint64 job,
+                                const QByteArray& root, const QList<QByteArray>& segments)
+{
+    if (m_descriptor->fd < 0)
+        return;
+    const qsizetype children = m_childDescriptors.size() + m_childPending.size();
+    if (children >= maxChildWatches ||
+        (m_limit >= 0 && m_descriptors.size() + m_pending.size() + children >= m_limit))
+        return;
+    m_childPending.insert(job, {parent, parent, childId});
+    startAdd(job, root, segments);
+}
+
+void FolderWatch::removeChildWatch(Folder* parent, const QByteArray& childId)
+{
+    for (ChildWatch& pending : m_childPending) {
+        if (pending.owner == parent && pending.id == childId)
+            pending.parent = nullptr;
+    }
+    const auto found = m_childDescriptors.find({parent, childId});
+    if (found == m_childDescriptors.end())
+        return;
+    const int wd = *found;
+    m_childDescriptors.erase(found);
+    QList<ChildWatch>& watches = m_childWatches[wd];
+    watches.removeIf(
+        [&](const ChildWatch& watch) { return watch.owner == parent && watch.id == childId; });
+    if (watches.isEmpty()) {
+        m_childWatches.remove(wd);
+        if (!isUsed(wd)) {
+            m_unused.insert(wd);
+            dropUnused();
+            watchWaiting();
+        }
+    }
+}
+
+bool FolderWatch::isUsed(int wd) const
+{
+    return m_folders.contains(wd) || m_childWatches.contains(wd);
+}
+
+void FolderWatch::startAdd(quint64 job, const QByteArray& root, const QList<QByteArray>& segments)
+{
     m_pool.run([job, root, segments, descriptor = m_descriptor, relay = m_relay] {
         JobReport report;
         report.job = job;
@@ -172,6 +219,25 @@ void FolderWatch::add(Folder* folder, quint64 job, const QByteArray& root,
 
 bool FolderWatch::handle(const JobReport& report)
 {
+    if (const auto child = m_childPending.find(report.job); child != m_childPending.end()) {
+        const ChildWatch watch = *child;
+        m_childPending.erase(child);
+        const ChildKey key{watch.owner, watch.id};
+        if (report.kind == JobReport::Kind::Watched) {
+            if (watch.parent && !m_childDescriptors.contains(key)) {
+                m_childWatches[report.value].append(watch);
+                m_childDescriptors.insert(key, report.value);
+                // What came between the last check and the watch would be missed otherwise.
+                watch.parent->checkWhenWatched(watch.id);
+            } else if (!isUsed(report.value)) {
+                m_unused.insert(report.value);
+            }
+        }
+        // A child watch refused (no more watches, access denied, the folder gone) is quietly
+        // not placed: the child is checked again when the user goes to it.
+        dropUnused();
+        return true;
+    }
     const auto pending = m_pending.find(report.job);
     if (pending == m_pending.end())
         return false;
@@ -185,7 +251,7 @@ bool FolderWatch::handle(const JobReport& report)
             // What changed between the listing and the watch would be missed otherwise.
             if (folder->state() == Folder::State::Listed)
                 folder->scheduleRefresh();
-        } else if (!m_folders.contains(report.value)) {
+        } else if (!isUsed(report.value)) {
             m_unused.insert(report.value);
         }
     } else if (wanted && report.value == ENOSPC) {
@@ -210,10 +276,10 @@ bool FolderWatch::handle(const JobReport& report)
 
 void FolderWatch::dropUnused()
 {
-    if (!m_pending.isEmpty())
+    if (!m_pending.isEmpty() || !m_childPending.isEmpty())
         return;
     for (const int wd : std::as_const(m_unused)) {
-        if (!m_folders.contains(wd))
+        if (!isUsed(wd))
             inotify_rm_watch(m_descriptor->fd, wd);
     }
     m_unused.clear();
@@ -221,6 +287,17 @@ void FolderWatch::dropUnused()
 
 void FolderWatch::remove(Folder* folder)
 {
+    QList<QByteArray> children;
+    for (auto it = m_childDescriptors.cbegin(); it != m_childDescriptors.cend(); ++it) {
+        if (it.key().first == folder)
+            children.append(it.key().second);
+    }
+    for (const QByteArray& id : std::as_const(children))
+        removeChildWatch(folder, id);
+    for (ChildWatch& pending : m_childPending) {
+        if (pending.owner == folder)
+            pending.parent = nullptr;
+    }
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
         if (*it == folder)
             *it = nullptr;
@@ -236,7 +313,8 @@ void FolderWatch::remove(Folder* folder)
     folders.removeAll(folder);
     if (folders.isEmpty()) {
         m_folders.remove(wd);
-        m_unused.insert(wd);
+        if (!isUsed(wd))
+            m_unused.insert(wd);
         dropUnused();
         watchWaiting();
     }
@@ -246,6 +324,34 @@ void FolderWatch::refreshAll()
 {
     for (auto it = m_descriptors.cbegin(); it != m_descriptors.cend(); ++it)
         it.key()->scheduleRefresh();
+    for (const QList<ChildWatch>& watches : std::as_const(m_childWatches)) {
+        for (const ChildWatch& watch : watches) {
+            if (watch.parent)
+                watch.parent->checkSubfoldersAgain({watch.id});
+        }
+    }
+}
+
+void FolderWatch::tellParents(const inotify_event& event)
+{
+    const auto found = m_childWatches.constFind(event.wd);
+    if (found == m_childWatches.cend() || event.len == 0)
+        return;
+    const bool arrived = event.mask & (IN_CREATE | IN_MOVED_TO);
+    if (!arrived && !(event.mask & (IN_DELETE | IN_MOVED_FROM)))
+        return;
+    const QByteArray name(event.name);
+    const QList<ChildWatch> watches = *found; // a parent told may drop its watch
+    for (const ChildWatch& watch : watches) {
+        if (watch.parent)
+            watch.parent->childContentsChanged(watch.id, name, arrived, event.mask & IN_ISDIR);
+    }
+}
+
+void FolderWatch::childWatchesGone(int wd)
+{
+    for (const ChildWatch& watch : m_childWatches.take(wd))
+        m_childDescriptors.remove({watch.owner, watch.id});
 }
 
 void FolderWatch::noteMove(const inotify_event& event, const QList<Folder*>& folders)
@@ -283,7 +389,13 @@ void FolderWatch::readEvents()
             }
             const QList<Folder*> folders = m_folders.value(event->wd);
             noteMove(*event, folders);
+            tellParents(*event);
+            // A child folder's modes changed: whether the user may open it is checked again.
+            const bool childModes =
+                (event->mask & (IN_ATTRIB | IN_ISDIR)) == (IN_ATTRIB | IN_ISDIR) && event->len > 0;
             for (Folder* folder : folders) {
+                if (childModes)
+                    folder->childModesChanged(QByteArray(event->name));
                 // A directory moved within a watched folder: that folder's refresh tells the
                 // views the rename (or the removal), and they follow it to its new place; a
                 // listing of the old path would only fail and drop what they show meanwhile.
@@ -297,6 +409,7 @@ void FolderWatch::readEvents()
                 m_unused.remove(event->wd);
                 for (Folder* folder : folders)
                     m_descriptors.remove(folder);
+                childWatchesGone(event->wd);
                 watchWaiting();
             }
         }

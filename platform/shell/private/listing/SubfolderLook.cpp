@@ -69,6 +69,8 @@ struct SubfolderLook::State {
                     answer = Answer::Found;
                 else if (!found.isEmpty())
                     answer = Answer::LinksOnly;
+            } else if (child.isRefused()) {
+                answer = Answer::Unreadable;
             }
         } catch (const std::bad_alloc&) {
             // Not known: the folder keeps its expand arrow, as one not looked into yet.

@@ -22,7 +22,8 @@ namespace shell {
 // the asker looks into the names itself while it takes the answers.
 class SubfolderLook {
 public:
-    enum class Answer { Pending, None, Found, LinksOnly };
+    // Unreadable: the child could not be opened because the user may not read it.
+    enum class Answer { Pending, None, Found, LinksOnly, Unreadable };
     static constexpr int maxThreads = 8;
 
     // Starts looking into directory/name for each name (none is followed if it is a link).

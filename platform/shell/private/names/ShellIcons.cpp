@@ -69,7 +69,9 @@ QString ShellIcons::iconName(const NamespaceMap& map, const ItemLocation& locati
     const QString link =
         attributes.testFlag(Attribute::Link) ? QStringLiteral(" +emblem-symbolic-link") : QString();
     if (attributes.testFlag(Attribute::Folder))
-        return QStringLiteral("folder") + link;
+        return QStringLiteral("folder") + link +
+               (attributes.testFlag(Attribute::Unreadable) ? QStringLiteral(" +emblem-unreadable")
+                                                           : QString());
     static const QMimeDatabase database;
     if (const auto inode = inodeIcon(type))
         return database.mimeTypeForName(QLatin1StringView(inode->type)).iconName() + u' ' +

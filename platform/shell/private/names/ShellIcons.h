@@ -7,8 +7,8 @@ namespace shell {
 // Icon-theme names of namespace items: the virtual folders and drives by kind, folders,
 // and files by their MIME type, found from the name alone. The names to try are given best
 // first, separated by spaces (a file's type, then its generic kind); a name after "+" is an
-// emblem drawn over the icon (a symbolic link's). Any thread (QMimeDatabase is
-// thread-safe).
+// emblem drawn over the icon (a symbolic link's, a folder the user may not open). Any
+// thread (QMimeDatabase is thread-safe).
 //
 // A pipe, a socket and a device have the icon the MIME database names for their inode type
 // (inode/fifo...), then one that the common themes do have (they seldom hold the inode
