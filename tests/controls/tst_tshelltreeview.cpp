@@ -1087,6 +1087,9 @@ void tst_TShellTreeView::treeKeys()
     }
     // Its arrow settled: the listing of its parent has looked inside it.
     QTRY_VERIFY(m_tree->model()->isListed(chosen.parent()));
+    QTRY_VERIFY(
+        shell::Attributes::fromInt(chosen.data(controls::ShellTreeModel::AttributesRole).toUInt())
+            .testFlag(shell::Attribute::SubfoldersSettled));
     view->setFocus();
     view->setCurrentIndex(chosen);
     QCOMPARE(m_tree->Path(), start);
