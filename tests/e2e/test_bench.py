@@ -850,6 +850,17 @@ class ScreenReader(BenchTest):
         wait_for("the menu gone from the application's objects", lambda: not any(
             node.role in ("menu", "popup menu") for node in bench.app.children()))
 
+    def test_bytes_that_are_no_character_read_as_drawn(self):
+        # A byte of a name that is not UTF-8 is drawn written out, and read so: never as
+        # the private-use character that the namespace's name holds for it.
+        root = os.fsencode(self.fixture.root)
+        with open(os.path.join(root, b"c", b"Work", b"caf\xe9.txt"), "w"):
+            pass
+        os.mkdir(os.path.join(root, b"c", b"caf\xe9 dir"))
+        self.disk_before = self.fixture.snapshot()
+        bench = self.open_work(files=("alpha.txt", "beta.md", "caf\\xE9.txt"))
+        bench.tree_item("caf\\xE9 dir")
+
 
 class Faults(BenchTest):
     """Drives on the fault file system. The window must answer a window manager's ping
