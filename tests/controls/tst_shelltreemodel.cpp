@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <unistd.h>
@@ -372,7 +373,11 @@ void tst_ShellTreeModel::mixedChangeRepaintsItsRows()
 void tst_ShellTreeModel::hostBytesReadWrittenOut()
 {
     m_fixture->makeDir(QStringLiteral("c/bytes"));
-    fixture::make(QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + "/caf\xe9/");
+    const QByteArray hostPath =
+        QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + "/caf\xe9/";
+    fixture::make(hostPath);
+    // The fixture's QTemporaryDir removes only names that decode.
+    const auto removeFolder = qScopeGuard([&] { ::rmdir(hostPath.constData()); });
     const QModelIndex bytes = expandPath(QStringLiteral("C:\\bytes"));
     QVERIFY(bytes.isValid());
     QTRY_COMPARE(m_model->rowCount(bytes), 1);

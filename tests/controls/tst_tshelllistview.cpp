@@ -538,7 +538,11 @@ void tst_TShellListView::hostBytesShowWrittenOut()
 {
     const QByteArray host = "caf\xe9" + QByteArray(60, 'x');
     m_fixture->makeDir(QStringLiteral("c/bytes"));
-    fixture::make(QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + '/' + host);
+    const QByteArray hostPath =
+        QFile::encodeName(m_fixture->host(QStringLiteral("c/bytes"))) + '/' + host;
+    fixture::make(hostPath);
+    // The fixture's QTemporaryDir removes only names that decode.
+    const auto removeFile = qScopeGuard([&] { ::unlink(hostPath.constData()); });
     showDir(QStringLiteral("C:\\bytes"));
     auto* view = m_list->view();
     const QModelIndex index = m_list->model()->index(m_list->model()->rowOf(host));
