@@ -1,6 +1,7 @@
 #include "FaultMount.h"
 #include "ShellFixture.h"
 #include <host/ThreadBudget.h>
+#include <listing/DirectoryReader.h>
 #include <listing/LinkResolver.h>
 #include <shell/DetailsReader.h>
 #include <shell/ShellError.h>
@@ -1162,7 +1163,12 @@ void tst_Folder::untypedEntriesComeInGroups()
     // Bounds far above the half second this takes alone: a loaded machine's FUSE daemon
     // answers a stat in tens of milliseconds.
     QTRY_VERIFY_WITH_TIMEOUT(mount.held(stuck) > 0, 30000);
-    QTRY_VERIFY2_WITH_TIMEOUT(folder->children().size() >= 200,
+    // The mount looks names up one at a time (libfuse 2 asks for no parallel directory
+    // operations), so the hung lookup also holds back the groups the other helpers were
+    // filling, and every group after the earliest of them: how many come depends on how far
+    // the slowest helper lags (under load, 4 of the 9 groups before the stuck one came). At
+    // least the first group (less "." and "..") comes; handed on as a whole buffer, none would.
+    QTRY_VERIFY2_WITH_TIMEOUT(folder->children().size() >= DirectoryReader::typeGroup - 2,
                               QByteArray::number(folder->children().size()).constData(), 30000);
     QVERIFY(folder->children().size() <= 300);
     for (const ChildItem& child : folder->children())
