@@ -780,6 +780,30 @@ class Drag(BenchTest):
         self.disk_before["c/Work/given file.txt"] = b"given\n"
         self.assertEqual(bench.close(), 0, bench.output())
 
+    def test_drop_of_several(self):
+        """Two files chosen in the shell list (the second with Ctrl): a drag from the first
+        offers both, in the list's order, and drops them both in another program."""
+        bench = self.open_work()
+        target = DropTarget(self)
+        work = os.path.join(self.fixture.root, "c", "Work")
+        bench.click(self.item_of(bench, "ShellListView1", "alpha.txt"))
+        bench.session.xdotool("keydown", "ctrl")
+        bench.click(self.item_of(bench, "ShellListView1", self.NAME))
+        bench.session.xdotool("keyup", "ctrl")
+        wait_equal("the selection", lambda: [
+            item.name for item in bench.component("ShellListView1").items() if item.selected()],
+            ["alpha.txt", self.NAME])
+        item = self.item_of(bench, "ShellListView1", "alpha.txt")
+        self.press_and_move(bench, item.centre(), target.centre)
+        target.wait_event("enter", 1)
+        bench.session.xdotool("mousemove", "--sync", target.centre[0] + 5, target.centre[1] + 5,
+                              "mouseup", 1)
+        drop = target.wait_event("drop", 1)
+        self.assertEqual(base64.b64decode(drop["uri-list"]),
+                         b"".join(self.uri(os.path.join(work, name)) + b"\r\n"
+                                  for name in ("alpha.txt", self.NAME)))
+        self.assertEqual(bench.close(), 0, bench.output())
+
     def test_target_that_moves(self):
         """A file manager that takes a drop as a move moves the file itself: the bench
         neither deletes the item nor drops it from its list."""
