@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -391,6 +392,10 @@ bool ChildItem::matches(ObjectTypes types) const
     return types.testFlag(ObjectType::NonFolders);
 }
 
+namespace {
+std::atomic<int> underWay{0};
+} // namespace
+
 void releaseChildren(ChildItems&& items)
 {
     // Below this many, freeing takes less than a millisecond.
@@ -403,13 +408,25 @@ void releaseChildren(ChildItems&& items)
     // process's limit of threads or of address space) would keep its task, and the pool
     // would wait at exit for a thread that never came. Without a thread (ThreadBudget) it
     // is freed here.
+    underWay.fetch_add(1, std::memory_order_relaxed);
     try {
-        std::thread freeing = ThreadBudget::instance().start(
-            [released = std::move(released)]() mutable { released = ChildItems(); });
-        if (freeing.joinable())
+        std::thread freeing =
+            ThreadBudget::instance().start([released = std::move(released)]() mutable {
+                released = ChildItems();
+                underWay.fetch_sub(1, std::memory_order_release);
+            });
+        if (freeing.joinable()) {
             freeing.detach();
+            return;
+        }
     } catch (const std::exception&) { // the list went with the unmade thread's task
     }
+    underWay.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int releasesUnderWay()
+{
+    return underWay.load(std::memory_order_acquire);
 }
 
 } // namespace shell

@@ -36,6 +36,13 @@ ChildItems makeInArena(ChildArena& arena, int count)
 
 constexpr int manyChildren = 20000; // several chunks
 
+// manyChildren children whose arena is gone: their chunks live as long as they do.
+ChildItems manyOfAGoneArena()
+{
+    ChildArena arena;
+    return makeInArena(arena, manyChildren);
+}
+
 } // namespace
 
 // A child is a shared block: copies must stay independent values.
@@ -51,6 +58,7 @@ private slots:
     void arenaChunksGoBackWithTheirLastChild();
     void arenaChildrenLetGoOnManyThreads();
     void releasedWithoutAThread();
+    void releaseCountedUntilFreed();
 };
 
 void tst_ChildItem::holdsItsValues_data()
@@ -248,11 +256,7 @@ void tst_ChildItem::arenaChunksGoBackWithTheirLastChild()
 
 void tst_ChildItem::arenaChildrenLetGoOnManyThreads()
 {
-    ChildItems items;
-    {
-        ChildArena arena;
-        items = makeInArena(arena, manyChildren);
-    }
+    ChildItems items = manyOfAGoneArena();
     const void* first = items.first().id().data();
     const void* last = items.last().id().data();
     std::vector<std::thread> threads;
@@ -275,11 +279,7 @@ void tst_ChildItem::releasedWithoutAThread()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves more address space than any limit allows");
 #endif
-    ChildItems items;
-    {
-        ChildArena arena;
-        items = makeInArena(arena, manyChildren);
-    }
+    ChildItems items = manyOfAGoneArena();
     const void* last = items.last().id().data();
     rlimit was{};
     QCOMPARE(::getrlimit(RLIMIT_AS, &was), 0);
@@ -289,7 +289,22 @@ void tst_ChildItem::releasedWithoutAThread()
     releaseChildren(std::move(items));
     QCOMPARE(::setrlimit(RLIMIT_AS, &was), 0);
     QVERIFY(items.isEmpty());
-    QTRY_VERIFY(!isMapped(last)); // a stack kept from an earlier thread may still be had
+    // A stack kept from an earlier thread may still be had: then a thread frees the list.
+    QTRY_COMPARE(releasesUnderWay(), 0);
+    QTRY_VERIFY(!isMapped(last));
+}
+
+// A release on its own thread is counted until its list is freed: a wait for the count
+// finds the memory given back.
+void tst_ChildItem::releaseCountedUntilFreed()
+{
+    ChildItems items = manyOfAGoneArena();
+    const void* first = items.first().id().data();
+    const void* last = items.last().id().data();
+    releaseChildren(std::move(items));
+    QTRY_COMPARE(releasesUnderWay(), 0);
+    QVERIFY(!isMapped(first));
+    QVERIFY(!isMapped(last));
 }
 
 QTEST_GUILESS_MAIN(tst_ChildItem)

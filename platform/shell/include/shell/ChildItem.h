@@ -252,9 +252,13 @@ namespace shell {
 
 using ChildItems = QVector<ChildItem>;
 
-// Lets go of a list of children. A long one is let go on a worker of Qt's global thread
-// pool, so that freeing the names of a million children does not hold up the GUI thread.
+// Lets go of a list of children. A long one is let go on a thread of its own (here when
+// none can be had), so that freeing the names of a million children does not hold up the
+// GUI thread.
 void releaseChildren(ChildItems&& items);
+// The lists releaseChildren is still letting go of on their threads: what a measurement of
+// the memory given back waits for. Any thread.
+int releasesUnderWay();
 
 } // namespace shell
 
