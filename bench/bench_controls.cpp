@@ -34,6 +34,7 @@
 #include <views/ShellTreeWidget.h>
 
 #include <forms/Framework.h>
+#include <shell/ChildItem.h>
 #include <shell/Namespace.h>
 #include <shell/NamespaceDescription.h>
 #include <shell/PoolWork.h>
@@ -505,11 +506,14 @@ long residentKb()
     return -1;
 }
 
-// Everything let go of on workers has been let go of.
+// Everything let go of on workers (and the lists of children on their own threads) has
+// been let go of.
 void settleReleases()
 {
     for (int i = 0; i < 3; ++i) {
         shell::PoolWork::pool()->waitForDone();
+        while (shell::releasesUnderWay() > 0)
+            std::this_thread::yield();
         QCoreApplication::processEvents();
     }
 }
