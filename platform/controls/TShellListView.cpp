@@ -66,6 +66,9 @@ TShellListView::TShellListView(forms::Component* owner)
     // Files dropped on a folder item go into it, anywhere else into the folder the list
     // shows, as the drop menu says; what went into the folder shown is selected.
     m_view->setAcceptsFileDrops(true);
+    m_view->verbs()->setDropPlace([this](const QModelIndex& index) {
+        return shell::Namespace::instance().hostPath(index.isValid() ? itemAt(index) : m_folder);
+    });
     QObject::connect(verbs, &controls::ViewVerbs::filesDropped, m_view,
                      [this](const QModelIndex& index, const QList<QByteArray>& sources,
                             const QPoint& globalPos) {

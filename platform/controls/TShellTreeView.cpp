@@ -59,6 +59,9 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
                          controls::PasteOperation::askForDrop(sources, menu.item, m_view, globalPos,
                                                               menu.pasted);
                      });
+    m_view->verbs()->setDropPlace([this](const QModelIndex& index) {
+        return shell::Namespace::instance().hostPath(m_model->idList(index));
+    });
     QObject::connect(verbs, &controls::ViewVerbs::pasteRequested, m_view, [this] {
         if (const QModelIndex index = selectedIndex(); index.isValid())
             menuFor(index).paste();

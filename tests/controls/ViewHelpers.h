@@ -205,10 +205,14 @@ public:
     {
         QDragEnterEvent enter(at, actions, &m_data, Qt::LeftButton, {});
         QApplication::sendEvent(view->viewport(), &enter);
+        m_entered = enter.isAccepted();
         QDragMoveEvent move(at, actions, &m_data, Qt::LeftButton, {});
         QApplication::sendEvent(view->viewport(), &move);
         return enter.isAccepted() && move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
     }
+    // Whether the view took the last enter: after a refused one, the window system sends it
+    // no more of the drag.
+    bool entered() const { return m_entered; }
     Qt::DropAction drop(QAbstractItemView* view, const QPoint& at)
     {
         QDropEvent drop(at, actions, &m_data, Qt::LeftButton, {});
@@ -219,4 +223,5 @@ public:
 private:
     static constexpr Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QMimeData m_data;
+    bool m_entered = false;
 };

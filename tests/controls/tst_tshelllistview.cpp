@@ -1077,35 +1077,56 @@ void tst_TShellListView::pasteIntoAHungDrive()
 void tst_TShellListView::dropFiles_data()
 {
     QTest::addColumn<TViewStyle>("style");
-    QTest::addColumn<QString>("on");     // the item dropped on, empty: beside the items
-    QTest::addColumn<QString>("choice"); // the drop menu's entry
-    QTest::addColumn<QString>("into");   // the host folder that gets the file, empty: none
+    QTest::addColumn<QString>("dragged"); // the host item dragged
+    QTest::addColumn<QString>("on");      // the item dropped on, empty: beside the items
+    QTest::addColumn<QString>("choice");  // the drop menu's entry, empty: the drag refused
+    QTest::addColumn<QString>("into");    // the host folder that gets the file, empty: none
+    const QString file = QStringLiteral("src/dropped.txt");
     for (const auto& [style, name] : {std::pair{vsList, "list"}, std::pair{vsReport, "details"}}) {
         QTest::addRow("%s: beside the items, into the folder shown", name)
-            << style << QString() << "actionCopyHere"
+            << style << file << QString() << "actionCopyHere"
             << "c/dir";
-        QTest::addRow("%s: on a folder, into it", name) << style << "folder"
+        QTest::addRow("%s: on a folder, into it", name) << style << file << "folder"
                                                         << "actionMoveHere"
                                                         << "c/dir/folder";
-        QTest::addRow("%s: on a file, into the folder shown", name) << style << "A.txt"
+        QTest::addRow("%s: on a file, into the folder shown", name) << style << file << "A.txt"
                                                                     << "actionCopyHere"
                                                                     << "c/dir";
-        QTest::addRow("%s: on a folder, cancelled", name) << style << "folder"
+        QTest::addRow("%s: on a folder, cancelled", name) << style << file << "folder"
                                                           << "actionCancel" << QString();
+        // A folder is no place for itself, nor for a folder it holds.
+        QTest::addRow("%s: a folder on itself, refused", name)
+            << style << "c/dir/folder"
+            << "folder" << QString() << QString();
+        QTest::addRow("%s: the folder shown beside its items, refused", name)
+            << style << "c/dir" << QString() << QString() << QString();
+        QTest::addRow("%s: the folder shown on a folder in it, refused", name)
+            << style << "c/dir"
+            << "folder" << QString() << QString();
+        QTest::addRow("%s: a folder beside the items of its parent", name)
+            << style << "c/dir/folder" << QString() << "actionCancel" << QString();
+        QTest::addRow("%s: a folder whose name begins the shown one's", name)
+            << style << "c/di" << QString() << "actionCancel" << QString();
     }
 }
 
 // Files dragged from a file manager over the list frame the folder under them and nothing
 // else happens; dropped, a menu asks what to do, and they go into that folder, or beside
-// the items or on a file into the folder shown (the item made there then selected).
+// the items or on a file into the folder shown (the item made there then selected). Where
+// they would go into a folder dragged, the drag is refused.
 void tst_TShellListView::dropFiles()
 {
     QFETCH(TViewStyle, style);
+    QFETCH(QString, dragged);
     QFETCH(QString, on);
     QFETCH(QString, choice);
     QFETCH(QString, into);
-    m_fixture->makeFile(QStringLiteral("src/dropped.txt"));
-    const QString source = m_fixture->host(QStringLiteral("src/dropped.txt"));
+    if (dragged.endsWith(QLatin1String(".txt")))
+        m_fixture->makeFile(dragged);
+    else if (!QFileInfo::exists(m_fixture->host(dragged)))
+        m_fixture->makeDir(dragged);
+    const QString source = m_fixture->host(dragged);
+    const bool refused = choice.isEmpty();
     m_list->SetObjectTypes({otFolders, otNonFolders});
     m_list->SetViewStyle(style);
     showDir(QStringLiteral("C:\\dir"));
@@ -1127,16 +1148,23 @@ void tst_TShellListView::dropFiles()
         QVERIFY(!framed());
 
     FileDrag drag(source);
-    QCOMPARE(drag.over(view, at), Qt::CopyAction);
+    QCOMPARE(drag.over(view, at), refused ? Qt::IgnoreAction : Qt::CopyAction);
+    QVERIFY(drag.entered()); // the moves elsewhere still reach the view
     if (target.isValid())
-        QCOMPARE(framed(), on == QLatin1String("folder"));
+        QCOMPARE(framed(), on == QLatin1String("folder") && !refused);
     // Hovering opens nothing and chooses nothing.
     QCOMPARE(m_list->model()->rowOf("b 9.txt"), view->currentIndex().row());
     QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
 
-    QCOMPARE(drag.drop(view, at), Qt::CopyAction);
+    QCOMPARE(drag.drop(view, at), refused ? Qt::IgnoreAction : Qt::CopyAction);
     if (target.isValid())
         QVERIFY(!framed());
+    if (refused) {
+        QCOMPARE(m_list->widget()->findChild<QMenu*>(QStringLiteral("dropMenu")), nullptr);
+        QVERIFY(QFileInfo(source).isDir());
+        QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
+        return;
+    }
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
     QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));

@@ -334,35 +334,66 @@ void tst_TShellTreeView::menuOffersChangesOnlyForHostItems()
 
 void tst_TShellTreeView::dropOnAFolder_data()
 {
-    QTest::addColumn<QString>("choice"); // the drop menu's entry
-    QTest::newRow("Copy Here") << "actionCopyHere";
-    QTest::newRow("Move Here") << "actionMoveHere";
-    QTest::newRow("Link Here") << "actionLinkHere";
-    QTest::newRow("Cancel") << "actionCancel";
+    QTest::addColumn<QString>("dragged"); // the host item dragged
+    QTest::addColumn<QString>("node");    // the folder dropped on
+    QTest::addColumn<QString>("choice");  // the drop menu's entry, empty: the drag refused
+    const QString file = QStringLiteral("d/dropped.txt");
+    const QString alpha = QStringLiteral("C:\\alpha");
+    QTest::newRow("Copy Here") << file << alpha << "actionCopyHere";
+    QTest::newRow("Move Here") << file << alpha << "actionMoveHere";
+    QTest::newRow("Link Here") << file << alpha << "actionLinkHere";
+    QTest::newRow("Cancel") << file << alpha << "actionCancel";
+    // A folder is no place for itself, nor for a folder it holds.
+    QTest::newRow("a folder on itself, refused") << "c/alpha" << alpha << QString();
+    QTest::newRow("a folder on one within it, refused")
+        << "c/alpha" << QStringLiteral("C:\\alpha\\inner") << QString();
+    QTest::newRow("a folder on another") << "c/beta" << alpha << "actionCancel";
 }
 
-// Files dragged from a file manager over a collapsed folder open it after a moment; dropped
-// on it, a menu asks what to do, and the drag's source is told they were copied whatever
-// the choice, so it removes nothing itself.
+// Files dragged from a file manager over a collapsed folder frame it, and open it after a
+// moment; dropped on it, a menu asks what to do, and the drag's source is told they were
+// copied whatever the choice, so it removes nothing itself. A folder dragged onto itself or
+// into a folder it holds is refused there.
 void tst_TShellTreeView::dropOnAFolder()
 {
+    QFETCH(QString, dragged);
+    QFETCH(QString, node);
     QFETCH(QString, choice);
-    const QString source = m_fixture->host(QStringLiteral("d/dropped.txt"));
-    m_fixture->makeFile(QStringLiteral("d/dropped.txt"));
-    const QModelIndex folder = reveal(QStringLiteral("C:\\alpha"));
+    const bool refused = choice.isEmpty();
+    const QString source = m_fixture->host(dragged);
+    if (dragged.endsWith(QLatin1String(".txt")))
+        m_fixture->makeFile(dragged);
+    const QModelIndex folder = reveal(node);
     auto* view = m_tree->view();
     QVERIFY(!view->isExpanded(folder));
+    const auto framed = [&] {
+        const QRect rect = view->visualRect(folder);
+        return looksLike(
+            view->viewport()->grab().toImage().pixelColor(rect.left(), rect.center().y()),
+            view->palette().color(QPalette::Active, QPalette::Highlight));
+    };
+    QVERIFY(!framed());
     FileDrag drag(source);
     const QPoint at = view->visualRect(folder).center();
-    QCOMPARE(drag.over(view, at), Qt::CopyAction);
-    QTRY_VERIFY(view->isExpanded(folder));
-    QCOMPARE(drag.drop(view, at), Qt::CopyAction);
+    QCOMPARE(drag.over(view, at), refused ? Qt::IgnoreAction : Qt::CopyAction);
+    QVERIFY(drag.entered()); // the moves elsewhere still reach the tree
+    QCOMPARE(framed(), !refused);
+    if (!refused)
+        QTRY_VERIFY(view->isExpanded(folder));
+    QCOMPARE(drag.drop(view, at), refused ? Qt::IgnoreAction : Qt::CopyAction);
+    QVERIFY(!framed());
+    if (refused) {
+        QCOMPARE(view->findChild<QMenu*>(QStringLiteral("dropMenu")), nullptr);
+        QVERIFY(QFileInfo(source).isDir());
+        return;
+    }
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
     QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
     menu->findChild<QAction*>(choice)->trigger();
     menu->close();
-    const QFileInfo made(m_fixture->host(QStringLiteral("c/alpha/dropped.txt")));
+    const QFileInfo made(
+        m_fixture->host(QStringLiteral("c/alpha/") + QFileInfo(source).fileName()));
     if (choice == QLatin1String("actionCancel")) {
         QVERIFY(!made.exists() && !made.isSymLink());
         QVERIFY(m_tree->view()->findChildren<QObject*>(QStringLiteral("PasteProgress")).isEmpty());

@@ -111,7 +111,7 @@ void DetailsView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
 void DetailsView::dragEnterEvent(QDragEnterEvent* event)
 {
     QTableView::dragEnterEvent(event);
-    m_drop.dragMoved(event);
+    m_drop.dragEntered(event);
 }
 
 void DetailsView::dragMoveEvent(QDragMoveEvent* event)

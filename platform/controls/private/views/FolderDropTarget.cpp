@@ -25,8 +25,18 @@ QRect rowRect(const QAbstractItemView* view, const QModelIndex& index)
 
 QModelIndex FolderDropTarget::folderAt(const QPoint& at) const
 {
-    const QModelIndex index = m_view->indexAt(at).siblingAtColumn(FolderListModel::NameColumn);
+    const QModelIndex index = m_view->indexAt(at).siblingAtColumn(0);
+    if (m_kind == Kind::Tree)
+        return index;
     return FolderListModel::isDiskFolder(index) ? index : QModelIndex();
+}
+
+bool FolderDropTarget::takes(const QModelIndex& folder, const QList<QByteArray>& sources) const
+{
+    if (sources.isEmpty() || (m_kind == Kind::Tree && !folder.isValid()))
+        return false;
+    const std::optional<QByteArray> place = m_verbs->dropPlace(folder);
+    return !place || !PasteOperation::intoItself(sources, *place);
 }
 
 void FolderDropTarget::setHovered(const QModelIndex& index)
@@ -40,11 +50,17 @@ void FolderDropTarget::setHovered(const QModelIndex& index)
     m_hovered = index;
 }
 
+void FolderDropTarget::dragEntered(QDragEnterEvent* event)
+{
+    PasteOperation::acceptFileDrag(event);
+}
+
 void FolderDropTarget::dragMoved(QDragMoveEvent* event)
 {
-    const bool files = PasteOperation::canPaste(event->mimeData());
-    setHovered(files ? folderAt(event->position().toPoint()) : QModelIndex());
-    PasteOperation::acceptFileDrag(event, files);
+    const QModelIndex folder = folderAt(event->position().toPoint());
+    const bool taken = takes(folder, PasteOperation::sourcesOf(event->mimeData()));
+    setHovered(taken ? folder : QModelIndex());
+    PasteOperation::acceptFileDrag(event, taken);
 }
 
 void FolderDropTarget::dragLeft()
@@ -55,11 +71,13 @@ void FolderDropTarget::dragLeft()
 void FolderDropTarget::dropped(QDropEvent* event)
 {
     setHovered({});
-    const QList<QByteArray> sources = PasteOperation::takeFileDrop(event);
+    const QPoint at = event->position().toPoint();
+    const QModelIndex folder = folderAt(at);
+    const QList<QByteArray> sources = PasteOperation::takeFileDrop(
+        event, takes(folder, PasteOperation::sourcesOf(event->mimeData())));
     if (sources.isEmpty())
         return;
-    const QPoint at = event->position().toPoint();
-    emit m_verbs->filesDropped(folderAt(at), sources, m_view->viewport()->mapToGlobal(at));
+    emit m_verbs->filesDropped(folder, sources, m_view->viewport()->mapToGlobal(at));
 }
 
 void FolderDropTarget::paint() const

@@ -211,7 +211,7 @@ void ItemListView::doItemsLayout()
 void ItemListView::dragEnterEvent(QDragEnterEvent* event)
 {
     QListView::dragEnterEvent(event);
-    m_drop.dragMoved(event);
+    m_drop.dragEntered(event);
 }
 
 void ItemListView::dragMoveEvent(QDragMoveEvent* event)

@@ -33,6 +33,14 @@ QString title()
     return Application ? Application->Title() : QGuiApplication::applicationDisplayName();
 }
 
+// The path without the slashes it may end in; the root stays "/".
+QByteArray withoutEndSlash(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
 } // namespace
 
 QList<QByteArray> PasteOperation::sourcesOf(const QMimeData* data, bool* cut)
@@ -54,11 +62,24 @@ QList<QByteArray> PasteOperation::sourcesOf(const QMimeData* data, bool* cut)
     return transfer->paths;
 }
 
+bool PasteOperation::intoItself(const QList<QByteArray>& sources, const QByteArray& folder)
+{
+    const QByteArray place = withoutEndSlash(folder);
+    for (const QByteArray& source : sources) {
+        const QByteArray path = withoutEndSlash(source);
+        if (place == path || place.startsWith(path.endsWith('/') ? path : path + '/'))
+            return true;
+    }
+    return false;
+}
+
 void PasteOperation::acceptFileDrag(QDropEvent* event, bool where)
 {
     if (where && canPaste(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
+    } else {
+        event->ignore();
     }
 }
 

@@ -50,7 +50,8 @@ public:
     static void askForDrop(const QList<QByteArray>& sources, const shell::ItemIdList& folder,
                            QWidget* view, const QPoint& globalPos, Done done);
     // A view's answer to a drag of files over a place that takes them (where: whether it
-    // does): accepted as a copy, so that the source never removes them itself.
+    // does): accepted as a copy, so that the source never removes them itself; otherwise
+    // refused.
     static void acceptFileDrag(QDropEvent* event, bool where = true);
     // The files of a drop, the drop accepted as above; empty (and ignored) when it holds
     // none or where is false.
@@ -62,6 +63,10 @@ public:
                                 qint64 quietSeconds = 0);
     // The host paths a drop's or the clipboard's data names, and whether they were cut.
     static QList<QByteArray> sourcesOf(const QMimeData* data, bool* cut = nullptr);
+    // Whether the host folder is one of the sources or lies within one, by the paths alone
+    // (a drag's every move asks, and the host is not asked on the GUI thread; the operation
+    // itself also refuses what a link hides from the paths).
+    static bool intoItself(const QList<QByteArray>& sources, const QByteArray& folder);
 
 private:
     PasteOperation(shell::FileOperation::Request request, const shell::ItemIdList& folder,

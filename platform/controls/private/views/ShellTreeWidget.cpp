@@ -2,7 +2,6 @@
 
 #include <views/EditorTab.h>
 #include <views/IconCache.h>
-#include <views/PasteOperation.h>
 #include <views/ViewColors.h>
 #include <views/ViewKeys.h>
 
@@ -10,12 +9,13 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 
 namespace controls {
 
-ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent), m_verbs(new ViewVerbs(this))
+ShellTreeWidget::ShellTreeWidget(QWidget* parent)
+    : QTreeView(parent), m_verbs(new ViewVerbs(this)),
+      m_drop(this, m_verbs, FolderDropTarget::Kind::Tree)
 {
     setHeaderHidden(true);
     // The column is as wide as the names shown: a deep or long name scrolls the tree sideways
@@ -34,8 +34,8 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent) : QTreeView(parent), m_verbs(n
     m_expandTimer.setSingleShot(true);
     m_expandTimer.setInterval(autoExpandMs);
     connect(&m_expandTimer, &QTimer::timeout, this, [this] {
-        if (m_dragHover.isValid())
-            expand(m_dragHover);
+        if (m_drop.hovered().isValid())
+            expand(m_drop.hovered());
     });
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
@@ -150,47 +150,46 @@ void ShellTreeWidget::focusInEvent(QFocusEvent* event)
         selectionModel()->clearCurrentIndex();
 }
 
+void ShellTreeWidget::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    m_drop.paint();
+}
+
 void ShellTreeWidget::dragEnterEvent(QDragEnterEvent* event)
 {
     QTreeView::dragEnterEvent(event);
-    PasteOperation::acceptFileDrag(event);
+    m_drop.dragEntered(event);
 }
 
 void ShellTreeWidget::dragMoveEvent(QDragMoveEvent* event)
 {
     // Qt's own move scrolls; whether the files can go there is ours to say.
     QTreeView::dragMoveEvent(event);
-    const QModelIndex hovered = indexAt(event->position().toPoint());
-    if (hovered != m_dragHover) {
-        m_dragHover = hovered;
+    const QModelIndex before = m_drop.hovered();
+    m_drop.dragMoved(event);
+    const QModelIndex hovered = m_drop.hovered();
+    if (hovered != before) {
         if (hovered.isValid() && !isExpanded(hovered))
             m_expandTimer.start();
         else
             m_expandTimer.stop();
     }
-    // Only onto a folder: beside the nodes there is none to drop into.
-    PasteOperation::acceptFileDrag(event, hovered.isValid());
 }
 
 void ShellTreeWidget::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    m_dragHover = QModelIndex();
+    m_drop.dragLeft();
     m_expandTimer.stop();
     QTreeView::dragLeaveEvent(event);
 }
 
 void ShellTreeWidget::dropEvent(QDropEvent* event)
 {
-    m_dragHover = QModelIndex();
     m_expandTimer.stop();
     setState(NoState);
     viewport()->update();
-    const QList<QByteArray> sources =
-        PasteOperation::takeFileDrop(event, indexAt(event->position().toPoint()).isValid());
-    if (sources.isEmpty())
-        return;
-    const QPoint at = event->position().toPoint();
-    emit m_verbs->filesDropped(indexAt(at), sources, viewport()->mapToGlobal(at));
+    m_drop.dropped(event);
 }
 
 } // namespace controls

@@ -4,6 +4,7 @@
 #include <QTreeView>
 #include <functional>
 
+#include <views/FolderDropTarget.h>
 #include <views/ViewVerbs.h>
 
 namespace controls {
@@ -51,6 +52,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     // Focus alone makes no node current: until the user chooses, nothing is selected.
@@ -63,7 +65,7 @@ private:
     std::function<bool(const QModelIndex&)> m_renameAllowed;
     bool m_rightClickKeepsSelection = false;
     QPersistentModelIndex m_marked;
-    QPersistentModelIndex m_dragHover; // the node under a drag of files
+    FolderDropTarget m_drop;
     QTimer m_expandTimer;
 };
 

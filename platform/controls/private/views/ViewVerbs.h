@@ -5,6 +5,8 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPoint>
+#include <functional>
+#include <optional>
 
 class QAbstractItemView;
 class QKeyEvent;
@@ -25,6 +27,15 @@ public:
     // the event; false for any other key, which the view's base class then handles.
     bool emitKey(QAbstractItemView* view, QKeyEvent* event);
 
+    // Where files dropped on the item at index (invalid: beside the items) would go, as a
+    // host path; none where it has none. The views refuse a drag of a folder into itself.
+    using DropPlace = std::function<std::optional<QByteArray>(const QModelIndex&)>;
+    void setDropPlace(DropPlace place) { m_dropPlace = std::move(place); }
+    std::optional<QByteArray> dropPlace(const QModelIndex& index) const
+    {
+        return m_dropPlace ? m_dropPlace(index) : std::nullopt;
+    }
+
 signals:
     // The menu of the item at index (invalid: of the folder the view shows, or none).
     void contextMenuRequested(const QModelIndex& index, const QPoint& globalPos);
@@ -41,6 +52,9 @@ signals:
     // removes them itself, whatever the user then chooses.
     void filesDropped(const QModelIndex& index, const QList<QByteArray>& sources,
                       const QPoint& globalPos);
+
+private:
+    DropPlace m_dropPlace;
 };
 
 } // namespace controls
