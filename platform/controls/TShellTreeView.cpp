@@ -79,6 +79,11 @@ TShellTreeView::TShellTreeView(forms::Component* owner)
             m_view->scrollTo(index.parent());
         }
     });
+    // The collapsed folders in sight follow the host's subfolders by themselves (AutoRefresh).
+    QObject::connect(m_view, &controls::ShellTreeWidget::nodesInSight, m_view,
+                     [this](const QModelIndexList& shown) { m_model->setNodesInSight(shown); });
+    QObject::connect(m_view, &QAbstractItemView::doubleClicked, m_view,
+                     [this](const QModelIndex& index) { m_model->checkArrow(index); });
     QObject::connect(m_view, &controls::ShellTreeWidget::lookAgainRequested, m_view,
                      [this](const QModelIndex& index) { m_model->lookAgain(index); });
     // A chosen folder renamed, or one above it: the place stays, under the new path name.
@@ -254,6 +259,8 @@ void TShellTreeView::selectionChanged()
     if (index.isValid() && m_selectedFolder && m_selectedFolder->idList() == item)
         return;
     if (index.isValid()) {
+        // Chosen: whether it has subfolders is looked at again.
+        m_model->checkArrow(index);
         m_selectedFolder = std::make_unique<TShellFolder>(item);
         m_selectedNode = std::make_unique<TTreeNode>(QPersistentModelIndex(index));
         if (m_listView)
@@ -349,6 +356,7 @@ controls::ShellMenu TShellTreeView::menuFor(const QModelIndex& index)
     menu.open = [this, target] {
         if (!target.isValid())
             return;
+        m_model->checkArrow(target);
         m_view->setCurrentIndex(target);
         m_view->expand(target);
     };

@@ -26,6 +26,8 @@ private slots:
     void listsFoldersInOrder();
     void arrowsSettle();
     void unreadableFolderSaysWhy();
+    void unreadableFolderIsMarkedBeforeItIsChosen();
+    void arrowsInSightFollowTheHost();
     void watchedFolderFollowsDisk_data();
     void watchedFolderFollowsDisk();
     void refreshKeepsSelection_data();
@@ -49,6 +51,11 @@ private:
         fetch(index);
         [&] { QTRY_VERIFY(m_model->isListed(index)); }();
         return m_model->isListed(index) ? index : QModelIndex();
+    }
+    static bool settled(const QModelIndex& index)
+    {
+        return shell::Attributes::fromInt(index.data(ShellTreeModel::AttributesRole).toUInt())
+            .testFlag(shell::Attribute::SubfoldersSettled);
     }
     QStringList childNames(const QModelIndex& parent) const
     {
@@ -194,6 +201,70 @@ void tst_ShellTreeModel::unreadableFolderSaysWhy()
     QVERIFY(!m_model->hasChildren(e));
     QVERIFY(!e.data(Qt::DecorationRole).isNull());
     QVERIFY(e.data(Qt::ForegroundRole).isValid());
+}
+
+// A folder the user may not open is marked before it is chosen: grey, with the emblem and a
+// tool tip that says why. Root opens any folder, so this runs without that power.
+void tst_ShellTreeModel::unreadableFolderIsMarkedBeforeItIsChosen()
+{
+    m_fixture->makeDir(QStringLiteral("c/top/locked/inner"));
+    m_fixture->makeDir(QStringLiteral("c/top/open"));
+    QCOMPARE(::chmod(QFile::encodeName(m_fixture->host(QStringLiteral("c/top/locked"))), 0), 0);
+    fixture::PermissionsEnforced enforced;
+    QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
+    m_tester.reset();
+    m_model.reset();
+    m_fixture->renewNamespace();
+    m_model = std::make_unique<ShellTreeModel>();
+    m_model->setRoot(shell::Namespace::desktop());
+    const QModelIndex top = expandPath(QStringLiteral("C:\\top"));
+    QVERIFY(top.isValid());
+    QCOMPARE(childNames(top), (QStringList{"locked", "open"}));
+    const QModelIndex locked = m_model->index(0, 0, top);
+    const QModelIndex open = m_model->index(1, 0, top);
+    QTRY_VERIFY(settled(locked) && settled(open));
+    // The model tester lists every node with an arrow, the settling's first hint too: it
+    // comes once the arrows are settled, as a node that was tried and failed is marked too.
+    QVERIFY(m_model->canFetchMore(locked));
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(!m_model->hasChildren(locked));
+    QVERIFY(locked.data(Qt::ForegroundRole).isValid());
+    QCOMPARE(locked.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Cannot open \"C:\\top\\locked\": access is denied"));
+    QVERIFY(!locked.data(Qt::DecorationRole).isNull());
+    for (const int role : {int(Qt::ForegroundRole), int(Qt::ToolTipRole), int(Qt::DecorationRole)})
+        QVERIFY2(open.data(role).isNull(), qPrintable(QString::number(role)));
+}
+
+// A collapsed folder in sight follows the host's subfolders through its parent's check,
+// without being listed, and the view is told to ask again; one no longer in sight is not
+// watched. The model tester lists every node with an arrow, the settling's first hint too:
+// it comes once the arrows are settled, and sees the new ones come.
+void tst_ShellTreeModel::arrowsInSightFollowTheHost()
+{
+    m_fixture->makeDir(QStringLiteral("c/top/beta"));
+    m_fixture->makeDir(QStringLiteral("c/top/gamma"));
+    m_tester.reset();
+    const QModelIndex top = expandPath(QStringLiteral("C:\\top"));
+    QVERIFY(top.isValid());
+    const QModelIndex beta = m_model->index(0, 0, top);
+    const QModelIndex gamma = m_model->index(1, 0, top);
+    QTRY_VERIFY(settled(beta) && settled(gamma));
+    QVERIFY(!m_model->hasChildren(beta) && !m_model->hasChildren(gamma));
+    QVERIFY(m_model->canFetchMore(beta) && m_model->canFetchMore(gamma)); // not listed
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_model->setNodesInSight({beta, gamma});
+    m_model->setNodesInSight({beta});
+    QSignalSpy layout(m_model.get(), &QAbstractItemModel::layoutChanged);
+    QVERIFY(QDir().mkdir(m_fixture->host(QStringLiteral("c/top/beta/newsub"))));
+    QVERIFY(QDir().mkdir(m_fixture->host(QStringLiteral("c/top/gamma/newsub"))));
+    QTRY_VERIFY(m_model->hasChildren(beta));
+    QVERIFY(std::any_of(layout.cbegin(), layout.cend(), [&](const QList<QVariant>& args) {
+        return args.first().value<QList<QPersistentModelIndex>>().contains(top);
+    }));
+    QVERIFY(!QTest::qWaitFor([&] { return m_model->hasChildren(gamma); }, 700));
 }
 
 void tst_ShellTreeModel::watchedFolderFollowsDisk_data()

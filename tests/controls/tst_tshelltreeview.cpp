@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,6 +84,8 @@ private slots:
     void clickBesideNodesKeepsTheSelection();
     void treeKeys_data();
     void treeKeys();
+    void collapsedFolderGetsItsArrow_data();
+    void collapsedFolderGetsItsArrow();
 
 private:
     QModelIndex reveal(const QString& parsingName);
@@ -1133,6 +1136,72 @@ void tst_TShellTreeView::treeKeys()
     QCOMPARE(view->isExpanded(after), expandedAfter);
     QCOMPARE(m_changes.size(), pathAfter == start ? 0 : 1);
     QCOMPARE(view->horizontalScrollBar()->value(), 0);
+}
+
+void tst_TShellTreeView::collapsedFolderGetsItsArrow_data()
+{
+    QTest::addColumn<bool>("autoRefresh");
+    QTest::addColumn<QString>("how"); // what the user does on C:\beta after the change
+    QTest::newRow("in sight, watched") << true << "";
+    QTest::newRow("chosen by a click") << false << "click";
+    QTest::newRow("double-clicked while chosen") << false << "double-click";
+    QTest::newRow("Enter while chosen") << false << "enter";
+}
+
+// A collapsed folder given a subfolder from outside gets its expand arrow, drawn, by itself
+// where the tree refreshes automatically, else when the user goes to it; Right then opens it.
+void tst_TShellTreeView::collapsedFolderGetsItsArrow()
+{
+    QFETCH(bool, autoRefresh);
+    QFETCH(QString, how);
+    if (!autoRefresh)
+        m_tree->SetAutoRefresh(false);
+    auto* view = m_tree->view();
+    auto* model = m_tree->model();
+    // The model tester would list C:\beta while its arrow is the first hint: it comes once
+    // the arrows are settled.
+    m_tester.reset();
+    const QModelIndex beta = reveal(QStringLiteral("C:\\beta"));
+    QTRY_VERIFY(
+        shell::Attributes::fromInt(beta.data(controls::ShellTreeModel::AttributesRole).toUInt())
+            .testFlag(shell::Attribute::SubfoldersSettled));
+    QVERIFY(!model->hasChildren(beta));
+    QVERIFY(model->canFetchMore(beta)); // not listed
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    view->setFocus();
+    // Chosen before the change, and its look taken: what the user does next looks again.
+    if (how == QLatin1String("double-click") || how == QLatin1String("enter")) {
+        view->setCurrentIndex(beta);
+        QTest::qWait(400);
+    }
+    view->scrollTo(beta);
+    const QRect row = view->visualRect(beta);
+    const QRect branch(0, row.top(), row.left(), row.height());
+    QTRY_VERIFY(!view->viewport()->grab(branch).isNull());
+    const QImage before = view->viewport()->grab(branch).toImage();
+    QVERIFY(QDir().mkdir(m_fixture->host(QStringLiteral("c/beta/newsub"))));
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    } else if (how == QLatin1String("double-click")) {
+        // As the window system sends it: a click, then the second press as a double click.
+        QSignalSpy doubleClicked(view, &QAbstractItemView::doubleClicked);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(doubleClicked.size(), 1);
+    } else if (how == QLatin1String("enter")) {
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+    QTRY_VERIFY(model->hasChildren(beta));
+    QTRY_VERIFY(view->viewport()->grab(branch).toImage() != before);
+    if (how.isEmpty())
+        view->setCurrentIndex(beta);
+    QCOMPARE(view->currentIndex(), beta);
+    if (!view->isExpanded(beta))
+        QTest::keyClick(view, Qt::Key_Right);
+    QTRY_VERIFY(view->isExpanded(beta));
+    QTRY_COMPARE(model->rowCount(beta), 1);
+    QCOMPARE(model->index(0, 0, beta).data().toString(), QStringLiteral("newsub"));
 }
 
 QTEST_MAIN(tst_TShellTreeView)

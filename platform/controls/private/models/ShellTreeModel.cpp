@@ -123,6 +123,7 @@ void ShellTreeModel::startListing(Node* node)
     if (node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed)
         return;
     node->fetch = Node::Fetch::Listing;
+    node->arrowWatch.reset(); // its own listing and watch show its children now
     node->error.clear();
     try {
         node->folder = shell::Namespace::instance().folder(node->idList);
@@ -266,6 +267,40 @@ void ShellTreeModel::refresh(const QModelIndex& index)
     emit dataChanged(changed, changed);
 }
 
+bool ShellTreeModel::arrowFromParent(const Node* node) const
+{
+    return node != m_root.get() && node->fetch == Node::Fetch::NotFetched && node->parent &&
+           node->parent->folder && node->item.attributes().testFlag(shell::Attribute::Folder);
+}
+
+void ShellTreeModel::setNodesInSight(const QModelIndexList& indexes)
+{
+    if (!m_watching)
+        return;
+    QSet<Node*> wanted;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.model() == this && arrowFromParent(nodeOf(index)))
+            wanted.insert(nodeOf(index));
+    }
+    for (const QPersistentModelIndex& was : std::as_const(m_inSight)) {
+        if (was.isValid() && !wanted.contains(nodeOf(was)))
+            nodeOf(was)->arrowWatch.reset();
+    }
+    m_inSight.clear();
+    for (Node* node : std::as_const(wanted)) {
+        if (!node->arrowWatch)
+            node->arrowWatch = node->parent->folder->watchSubfolders(node->item.id().toByteArray());
+        m_inSight.append(indexOfNode(node));
+    }
+}
+
+void ShellTreeModel::checkArrow(const QModelIndex& index)
+{
+    Node* node = nodeOf(index);
+    if (arrowFromParent(node))
+        node->parent->folder->checkSubfoldersAgain({node->item.id().toByteArray()});
+}
+
 void ShellTreeModel::lookAgain(const QModelIndex& index)
 {
     Node* node = nodeOf(index);
@@ -322,6 +357,7 @@ void ShellTreeModel::moveSubtree(Node* node, const shell::ItemIdList& idList)
     // The nodes stay (expanded, chosen, current); each listed one follows the folder at its
     // new place, and what that folder no longer holds goes once it is listed there.
     node->idList = idList;
+    node->arrowWatch.reset(); // its parent's folder is another one now
     const bool following =
         node->fetch == Node::Fetch::Listing || node->fetch == Node::Fetch::Listed;
     if (node->folder || node->fetch != Node::Fetch::NotFetched) {
@@ -409,6 +445,9 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
                                            ? node->folder->delay()
                                            : shell::Folder::Delay::None;
     const bool notAnswering = delay == shell::Folder::Delay::NotAnswering;
+    // Marked before it is chosen: its parent's check may not open it.
+    const bool unreadable = !failed && node->fetch == Node::Fetch::NotFetched &&
+                            node->item.attributes().testFlag(shell::Attribute::Unreadable);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -421,7 +460,7 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
         if (notAnswering)
             return QIcon::fromTheme(QStringLiteral("dialog-warning"));
         if (!m_showIcons)
-            return {};
+            return unreadable ? QIcon::fromTheme(QStringLiteral("emblem-unreadable")) : QVariant();
         if (node->parent && node->parent->folder)
             return IconCache::instance().icon(node->parent->folder->iconName(node->item));
         return IconCache::instance().icon(shell::Namespace::instance().iconName(
@@ -429,11 +468,18 @@ QVariant ShellTreeModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (delay != shell::Folder::Delay::None)
             return node->folder->delayMessage();
+        if (unreadable)
+            return shell::ShellError::fromErrno(
+                       QStringLiteral("Cannot open"),
+                       shell::Namespace::instance().displayName(node->idList,
+                                                                shell::DisplayNameFlag::ForParsing),
+                       EACCES)
+                .message();
         return failed ? QVariant(node->error) : QVariant();
     case ErrorRole:
         return failed ? QVariant(node->error) : QVariant();
     case Qt::ForegroundRole:
-        if (failed || notAnswering)
+        if (failed || notAnswering || unreadable)
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case AttributesRole:

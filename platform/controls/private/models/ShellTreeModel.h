@@ -47,6 +47,13 @@ public:
     // Sees whether the node has subfolders now: lists it when it has not been, else lists it
     // again.
     void lookAgain(const QModelIndex& index);
+    // The nodes the view has in sight: while watching, each of them that is a folder not
+    // listed has its arrow kept up with the host through its parent's folder, without its
+    // contents being listed; the nodes no longer in sight are no longer watched.
+    void setNodesInSight(const QModelIndexList& indexes);
+    // Has a node that is not listed checked again for subfolders (its arrow), by its parent's
+    // folder; a listed node shows its own children and is left as it is.
+    void checkArrow(const QModelIndex& index);
     // Puts the renamed item in place; its subtree stays, each listed node following its
     // folder to the new path (subtreeMoved).
     void applyRename(const QModelIndex& index, const shell::ItemIdList& renamed);
@@ -114,11 +121,14 @@ private:
     void placeChild(Node* node, int row);
     // Makes the tree view ask again whether the node's children have children.
     void relayoutArrows(Node* node);
+    // A folder node whose arrow is its parent's check of it: not listed, below a listed node.
+    bool arrowFromParent(const Node* node) const;
 
     shell::ObjectTypes m_types = shell::ObjectType::Folders; // GUI thread only, as every member
     bool m_watching = false;
     bool m_showIcons = false;
-    std::unique_ptr<Node> m_root; // invisible; its one child is the top-level node
+    std::unique_ptr<Node> m_root;           // invisible; its one child is the top-level node
+    QList<QPersistentModelIndex> m_inSight; // the nodes with an arrowWatch
 };
 
 } // namespace controls

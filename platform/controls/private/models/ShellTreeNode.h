@@ -26,6 +26,9 @@ struct ShellTreeNode {
     QHash<QByteArray, ShellTreeNode*> byId;
     std::shared_ptr<shell::Folder> folder;
     shell::Folder::WatchToken watch;
+    // While the node is in sight and not listed: its parent's folder watches whether it has
+    // subfolders (Folder::watchSubfolders), for its expand arrow.
+    shell::Folder::WatchToken arrowWatch;
     QList<QMetaObject::Connection> connections;
     Fetch fetch = Fetch::NotFetched;
     QString error;

@@ -39,6 +39,31 @@ ShellTreeWidget::ShellTreeWidget(QWidget* parent)
     });
     connect(&IconCache::instance(), &IconCache::iconsLoaded, viewport(),
             qOverload<>(&QWidget::update));
+    // Scrolling or laying out many times in a row tells what is in sight once.
+    m_sightTimer.setSingleShot(true);
+    m_sightTimer.setInterval(100);
+    connect(&m_sightTimer, &QTimer::timeout, this, [this] {
+        QModelIndexList shown;
+        const int bottom = viewport()->height();
+        for (QModelIndex index = indexAt(QPoint(0, 0));
+             index.isValid() && visualRect(index).top() < bottom; index = indexBelow(index))
+            shown.append(index);
+        emit nodesInSight(shown);
+    });
+}
+
+void ShellTreeWidget::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (!m_sightTimer.isActive())
+        m_sightTimer.start();
+}
+
+void ShellTreeWidget::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    if (dy != 0 && !m_sightTimer.isActive())
+        m_sightTimer.start();
 }
 
 void ShellTreeWidget::setMarkedNode(const QModelIndex& index)

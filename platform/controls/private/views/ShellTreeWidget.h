@@ -41,6 +41,8 @@ signals:
     void openRequested(const QModelIndex& index);
     // Right on a folder that shows no subfolders: see whether it has some now.
     void lookAgainRequested(const QModelIndex& index);
+    // The nodes in sight changed (scrolled, expanded, laid out): those now in sight, top down.
+    void nodesInSight(const QModelIndexList& indexes);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,6 +61,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     ViewVerbs* m_verbs;
@@ -67,6 +71,7 @@ private:
     QPersistentModelIndex m_marked;
     FolderDropTarget m_drop;
     QTimer m_expandTimer;
+    QTimer m_sightTimer; // gathers the changes of what is in sight
 };
 
 } // namespace controls
