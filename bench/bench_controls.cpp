@@ -325,7 +325,9 @@ int limitStatSort(const QString& dir, bool byTime)
     return 0;
 }
 
-// The limit's view of the names, each with 16 bytes of size and time beside it.
+// The limit's view of the names, each with 16 bytes of size and time beside it, in a window
+// as large as the details view's (makeDetailsList), so that the window's own buffers count
+// the same on both sides.
 int limitDetailsMemory(const QString& dir)
 {
     NameBuffer names = readNames(QFile::encodeName(dir).constData());
@@ -335,7 +337,7 @@ int limitDetailsMemory(const QString& dir)
     QListView view;
     view.setUniformItemSizes(true);
     view.setModel(&model);
-    view.resize(413, 201);
+    view.resize(640, 400);
     view.show();
     QCoreApplication::processEvents();
     view.viewport()->repaint();
