@@ -41,6 +41,14 @@ ShellError notResponding(const QString& what, const QString& pathName)
                       ShellError::Reason::NotResponding);
 }
 
+// A question not asked: no thread could be had to ask the host on (runBounded).
+ShellError noThread(const QString& what, const QString& pathName)
+{
+    return ShellError(QStringLiteral("%1 \"%2\": the system allows this program no more "
+                                     "threads; try again when other programs have ended")
+                          .arg(what, pathName));
+}
+
 // Why a verb has no answer, and whether it may yet take place.
 QString verbNotAnswered(bool begun)
 {
@@ -192,13 +200,16 @@ ItemIdList Namespace::waitForItem(const QString& parsingName) const
         if (!root)
             throw ShellError(QStringLiteral("Cannot find \"%1\": there is no medium in the drive")
                                  .arg(parsingName));
+        bool threadless = false;
         const auto error = runBounded<int>(
             d->pool,
             [root = *root, segments = location->segments] {
                 EntryKind kind;
                 return ShellVerbs::statItem(root, segments, &kind);
             },
-            askBound);
+            askBound, nullptr, &threadless);
+        if (!error && threadless)
+            throw noThread(QStringLiteral("Cannot find"), parsingName);
         if (!error)
             throw notResponding(QStringLiteral("Cannot find"), parsingName);
         if (*error)
@@ -242,6 +253,7 @@ Attributes Namespace::waitForAttributes(const ItemIdList& item) const
         int error = 0;
         EntryKind kind;
     };
+    bool threadless = false;
     const auto answer = runBounded<Answer>(
         d->pool,
         [root = *root, segments = location.segments] {
@@ -249,8 +261,10 @@ Attributes Namespace::waitForAttributes(const ItemIdList& item) const
             answer.error = ShellVerbs::statItem(root, segments, &answer.kind);
             return answer;
         },
-        askBound);
+        askBound, nullptr, &threadless);
     const QString name = d->map.displayName(location, DisplayNameFlag::ForParsing);
+    if (!answer && threadless)
+        throw noThread(QStringLiteral("Cannot read"), name);
     if (!answer)
         throw notResponding(QStringLiteral("Cannot read"), name);
     if (answer->error)
@@ -333,6 +347,7 @@ ItemIdList Namespace::waitToEnterDirectory(const QString& parsingName,
                                            std::chrono::milliseconds bound)
 {
     const DirectoryCheck::Target target = enterTarget(parsingName);
+    bool threadless = false;
     const auto error = runBounded<int>(
         d->pool,
         [root = target.root, segments = target.segments, device = target.device] {
@@ -340,7 +355,9 @@ ItemIdList Namespace::waitToEnterDirectory(const QString& parsingName,
                 return ENOMEDIUM;
             return ShellVerbs::enterDirectory(root, segments);
         },
-        bound);
+        bound, nullptr, &threadless);
+    if (!error && threadless)
+        throw noThread(QStringLiteral("Cannot open"), parsingName);
     if (!error)
         throw enterNotAnswering(parsingName);
     if (*error)

@@ -1,4 +1,5 @@
 #include <host/BoundedCall.h>
+#include <host/ThreadBudget.h>
 
 #include <QSemaphore>
 #include <QtTest>
@@ -12,6 +13,7 @@ class tst_BoundedCall : public QObject {
 private slots:
     void answersWithinTheBound();
     void workNotBegunByTheBoundNeverRuns();
+    void withoutAThreadItGivesUpAndNeverRuns();
 };
 
 void tst_BoundedCall::answersWithinTheBound()
@@ -45,6 +47,30 @@ void tst_BoundedCall::workNotBegunByTheBoundNeverRuns()
         QVERIFY(!begun);
         pool.run([drained] { drained->release(); }); // queued after the given-up work
         gate->release();
+        QVERIFY(drained->tryAcquire(1, 5000));
+    }
+    QVERIFY(!ran->load());
+}
+
+// The caller is the GUI thread: with no thread to be had it neither does the work itself nor
+// waits out the bound, and the work queued meanwhile does nothing once a thread comes.
+void tst_BoundedCall::withoutAThreadItGivesUpAndNeverRuns()
+{
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto drained = std::make_shared<QSemaphore>();
+    ThreadBudget::refuseForTests(true);
+    const auto allow = qScopeGuard([] { ThreadBudget::refuseForTests(false); });
+    {
+        WorkerPool pool(1, 1);
+        bool begun = true;
+        bool noThread = false;
+        const auto answer = runBounded<bool>(
+            pool, [ran] { return *ran = true; }, 60s, &begun, &noThread);
+        QVERIFY(!answer.has_value());
+        QVERIFY(!begun);
+        QVERIFY(noThread);
+        ThreadBudget::refuseForTests(false);
+        pool.run([drained] { drained->release(); }); // queued after the given-up work
         QVERIFY(drained->tryAcquire(1, 5000));
     }
     QVERIFY(!ran->load());

@@ -472,8 +472,7 @@ void tst_Folder::settlesSubfolders_data()
     // they are handed to the look in parts while it goes on.
     QTest::newRow("many folders") << 200 << false << false;
     QTest::newRow("many folders, asked before listing") << 1200 << true << false;
-    // No thread to be had for the workers, the reader, the look or the links: the asking
-    // thread does it all.
+    // No thread to be had for the reader, the look or the links: the worker does it all.
     QTest::newRow("many folders, no thread to be had") << 1200 << true << true;
 }
 
@@ -482,7 +481,6 @@ void tst_Folder::settlesSubfolders()
     QFETCH(int, more);
     QFETCH(bool, askedFirst);
     QFETCH(bool, noThreads);
-    ThreadBudget::refuseForTests(noThreads);
     // A hidden folder is not shown in the tree, so it does not count: neither one of its own
     // nor a hidden link to one.
     for (const char* name : {"c/tree/", "c/tree/full/", "c/tree/full/inner/", "c/tree/empty/",
@@ -508,7 +506,18 @@ void tst_Folder::settlesSubfolders()
     fixture::PermissionsEnforced enforced;
     QVERIFY2(enforced.isActive(), "the capabilities to read any directory cannot be dropped");
     m_space = std::make_unique<Namespace>(fixture::description(m_root));
+    if (noThreads) {
+        // A listing with no worker to be had waits for one, and runs once there is room.
+        // Parsed, not looked up: the lookup would leave a worker waiting.
+        const auto first = m_space->folder(m_space->parseInNamespace("C:\\kinds"));
+        ThreadBudget::refuseForTests(true);
+        first->populate();
+        ThreadBudget::refuseForTests(false);
+        QTRY_VERIFY(first->state() == Folder::State::Listed);
+    }
     const auto folder = folderAt("C:\\tree");
+    // The workers that listed the first wait for the next listing: this one.
+    ThreadBudget::refuseForTests(noThreads);
     QVERIFY(listAndSettle(*folder, askedFirst));
     QTRY_VERIFY(folder->state() == Folder::State::Listed &&
                 std::all_of(folder->children().cbegin(), folder->children().cend(),

@@ -72,14 +72,33 @@ QString tst_ThreadBudget::check(Check which) const
 {
     switch (which) {
     case Check::Workers: {
-        WorkerPool pool(2, 4);
-        std::atomic<int> ran{0};
-        for (int i = 0; i < 3; ++i)
-            pool.run([&ran] { ++ran; });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ran < 3 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return ran == 3 ? QString() : QStringLiteral("%1 of 3 tasks ran").arg(ran.load());
+        // The tasks wait for a thread, never running on the caller (the GUI thread, which
+        // must not wait on the host), and run once there is room again.
+        QSemaphore ran;
+        std::atomic<int> onCaller{0};
+        const auto caller = std::this_thread::get_id();
+        WorkerPool pool(2, 4); // ends first: no task outlives what it uses
+        int queued = 0;
+        for (int i = 0; i < 3; ++i) {
+            queued += pool.run([&] {
+                if (std::this_thread::get_id() == caller)
+                    ++onCaller;
+                ran.release();
+            })
+                          ? 0
+                          : 1;
+        }
+        if (ran.available() > 0 || queued != 3)
+            return QStringLiteral("%1 of 3 tasks ran at once, %2 said to wait")
+                .arg(ran.available())
+                .arg(queued);
+        ThreadBudget::refuseForTests(false);
+        if (!fixture::allowThreadsAgain())
+            return QStringLiteral("the host's bound cannot be raised again");
+        pool.rebalance();
+        if (!ran.tryAcquire(3, 10000))
+            return QStringLiteral("%1 of 3 tasks ran with room again").arg(ran.available());
+        return onCaller == 0 ? QString() : QStringLiteral("%1 ran on the caller").arg(onCaller);
     }
     case Check::Reader: {
         const HostDirectory directory = HostDirectory::open(m_root + "/long", {});

@@ -1,3 +1,4 @@
+#include <host/ThreadBudget.h>
 #include <host/WorkerPool.h>
 
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@ private slots:
     void stuckTaskDoesNotHoldItsPlace();
     void destructionLeavesAStuckTaskBehind();
     void tasksQueuedTogetherRunTogether();
+    void taskWithoutAThreadWaitsForRoom_data();
+    void taskWithoutAThreadWaitsForRoom();
 };
 
 void tst_WorkerPool::runsTasksOffTheCallersThread()
@@ -86,6 +89,43 @@ void tst_WorkerPool::tasksQueuedTogetherRunTogether()
     pool.run([second] { second->release(); });
     QVERIFY(done->tryAcquire(1, 5000));
     QVERIFY(*met);
+}
+
+void tst_WorkerPool::taskWithoutAThreadWaitsForRoom_data()
+{
+    QTest::addColumn<bool>("byRebalance"); // else a thread of the budget's ends
+    QTest::newRow("the next rebalance") << true;
+    QTest::newRow("another thread gives its place back") << false;
+}
+
+void tst_WorkerPool::taskWithoutAThreadWaitsForRoom()
+{
+    // The caller is the GUI thread, which must not wait on the host: with no thread to be had
+    // the task waits, and a thread starts for it once there is room.
+    QFETCH(bool, byRebalance);
+    auto ran = std::make_shared<QSemaphore>();
+    auto onCaller = std::make_shared<std::atomic<bool>>(false);
+    const auto caller = std::this_thread::get_id();
+    ThreadBudget::refuseForTests(true);
+    const auto allow = qScopeGuard([] { ThreadBudget::refuseForTests(false); });
+    WorkerPool pool(2, 4);
+    QVERIFY(!pool.run([=] {
+        *onCaller = std::this_thread::get_id() == caller;
+        ran->release();
+    }));
+    QCOMPARE(ran->available(), 0);
+    pool.rebalance(); // still no room
+    QCOMPARE(ran->available(), 0);
+    ThreadBudget::refuseForTests(false);
+    if (byRebalance) {
+        pool.rebalance();
+    } else {
+        std::thread other = ThreadBudget::instance().start([] {});
+        QVERIFY(other.joinable());
+        other.join();
+    }
+    QVERIFY(ran->tryAcquire(1, 5000));
+    QVERIFY(!*onCaller);
 }
 
 QTEST_GUILESS_MAIN(tst_WorkerPool)

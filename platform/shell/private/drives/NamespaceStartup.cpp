@@ -49,10 +49,10 @@ template <typename Result, typename Work>
 std::shared_ptr<StartupReading<Result>> startReading(Work work)
 {
     auto reading = std::make_shared<StartupReading<Result>>();
-    startupPool().run([reading, work = std::move(work)]() mutable {
+    auto read = [reading, work = std::move(work)]() mutable {
         {
             std::lock_guard lock(reading->mutex);
-            if (reading->abandoned)
+            if (reading->abandoned || reading->begun)
                 return;
             reading->begun = true;
         }
@@ -77,7 +77,11 @@ std::shared_ptr<StartupReading<Result>> startReading(Work work)
         }
         if (late)
             late(result, error);
-    });
+    };
+    // Without a thread to be had the read waits in the queue; start-up, which comes before
+    // any window, reads it here instead, and the queued one then does nothing.
+    if (!startupPool().run(read))
+        read();
     return reading;
 }
 

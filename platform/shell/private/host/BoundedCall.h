@@ -14,11 +14,12 @@ namespace shell {
 // passed (the work may still be stuck in a hung system call: it writes its result into
 // state it co-owns, never into the caller's frame). Work that has not begun by then, queued
 // behind stuck threads, never runs: a verb the caller was told had failed must not change
-// the disk later; begun, when given, says whether it had. For the GUI thread's "must know
-// now" questions.
+// the disk later; begun, when given, says whether it had. With no thread to be had at all it
+// gives up at once (noThread, when given, says so): the GUI thread never does the work
+// itself. For the GUI thread's "must know now" questions.
 template <typename Result, typename Work>
 std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milliseconds bound,
-                                 bool* begun = nullptr)
+                                 bool* begun = nullptr, bool* noThread = nullptr)
 {
     struct Pending {
         std::mutex mutex;
@@ -28,7 +29,7 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
         std::optional<Result> result; // guarded by mutex
     };
     auto pending = std::make_shared<Pending>();
-    pool.run([pending, work = std::move(work)]() mutable {
+    bool threadless = !pool.run([pending, work = std::move(work)]() mutable {
         {
             std::lock_guard lock(pending->mutex);
             if (pending->abandoned)
@@ -42,7 +43,7 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
     });
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock lock(pending->mutex);
-    while (!pending->result) {
+    while (!pending->result && !threadless) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             break;
@@ -51,6 +52,7 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
         if (!pending->result) {
             lock.unlock();
             pool.rebalance();
+            threadless = !pool.hasThreads();
             lock.lock();
         }
     }
@@ -58,6 +60,8 @@ std::optional<Result> runBounded(WorkerPool& pool, Work work, std::chrono::milli
         pending->abandoned = true;
     if (begun)
         *begun = pending->started;
+    if (noThread)
+        *noThread = !pending->result && !pending->started && threadless;
     return pending->result;
 }
 

@@ -15,7 +15,7 @@ namespace shell {
 namespace {
 
 constexpr int unbounded = INT_MAX / 2;
-std::atomic<bool> refused{false};
+std::atomic<bool> refusedForTests{false};
 
 // The threads of uid in every process the host shows (a task directory's link count is
 // two more than the process's threads). A process of another effective user is not seen
@@ -60,19 +60,21 @@ ThreadBudget::ThreadBudget() : m_room(unbounded)
     const int painting = int(std::clamp<long>(room / 4, 1, ideal));
     m_workPool = int(std::clamp<long>(room / 4, 1, ideal));
     QThreadPool::globalInstance()->setMaxThreadCount(painting);
-    room -= painting + m_workPool;
+    room -= painting + m_workPool + firstWorkers;
     m_room = int(std::max<long>(room, 0));
 }
 
 ThreadBudget& ThreadBudget::instance()
 {
-    static ThreadBudget budget;
-    return budget;
+    // Never destroyed: a thread left behind in a hung call gives its place back at any time,
+    // even while the process exits.
+    static ThreadBudget* budget = new ThreadBudget;
+    return *budget;
 }
 
 bool ThreadBudget::take()
 {
-    if (refused.load(std::memory_order_relaxed))
+    if (refused())
         return false;
     int room = m_room.load(std::memory_order_relaxed);
     while (room > 0) {
@@ -85,11 +87,32 @@ bool ThreadBudget::take()
 void ThreadBudget::giveBack()
 {
     m_room.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(m_watchMutex);
+    for (const auto& [id, watcher] : m_watchers)
+        watcher();
+}
+
+int ThreadBudget::watchRoom(std::function<void()> watcher)
+{
+    std::lock_guard lock(m_watchMutex);
+    m_watchers.emplace_back(m_nextWatcher, std::move(watcher));
+    return m_nextWatcher++;
+}
+
+void ThreadBudget::unwatchRoom(int id)
+{
+    std::lock_guard lock(m_watchMutex);
+    std::erase_if(m_watchers, [id](const auto& watcher) { return watcher.first == id; });
+}
+
+bool ThreadBudget::refused()
+{
+    return refusedForTests.load(std::memory_order_relaxed);
 }
 
 void ThreadBudget::refuseForTests(bool refuse)
 {
-    refused = refuse;
+    refusedForTests = refuse;
 }
 
 } // namespace shell

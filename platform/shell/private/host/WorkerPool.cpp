@@ -2,6 +2,7 @@
 
 #include <host/ThreadBudget.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +46,10 @@ struct WorkerPool::Slot {
 };
 
 struct WorkerPool::State {
+    State(int active, int threads) : maxActive(active), maxThreads(threads) {}
+
+    const int maxActive;
+    const int maxThreads;
     std::mutex mutex;
     std::condition_variable wake;             // tasks queued or stopping
     std::condition_variable finished;         // a thread ended
@@ -52,16 +57,27 @@ struct WorkerPool::State {
     int idle = 0;                             // guarded by mutex
     bool stopping = false;                    // guarded by mutex
     std::vector<std::shared_ptr<Slot>> slots; // guarded by mutex
+    // Started from any thread that gave the budget a place back, so guarded by mutex.
+    std::vector<std::pair<std::thread, std::shared_ptr<Slot>>> threads;
 };
 
 WorkerPool::WorkerPool(int maxActive, int maxThreads)
-    : m_state(std::make_shared<State>()), m_maxActive(maxActive), m_maxThreads(maxThreads)
+    : m_state(std::make_shared<State>(maxActive, maxThreads))
 {
+    m_roomWatch = ThreadBudget::instance().watchRoom([weak = std::weak_ptr<State>(m_state)] {
+        if (const auto state = weak.lock()) {
+            std::lock_guard lock(state->mutex);
+            if (!state->queue.empty() && state->idle == 0)
+                startThreadLocked(state);
+        }
+    });
 }
 
 WorkerPool::~WorkerPool()
 {
+    ThreadBudget::instance().unwatchRoom(m_roomWatch);
     std::deque<Task> dropped;
+    std::vector<std::pair<std::thread, std::shared_ptr<Slot>>> threads;
     {
         std::unique_lock lock(m_state->mutex);
         m_state->stopping = true;
@@ -74,8 +90,9 @@ WorkerPool::~WorkerPool()
             }
             return true;
         });
+        threads.swap(m_state->threads);
     }
-    for (auto& [thread, slot] : m_threads) {
+    for (auto& [thread, slot] : threads) {
         if (slot->finished)
             thread.join();
         else
@@ -83,30 +100,23 @@ WorkerPool::~WorkerPool()
     }
 }
 
-void WorkerPool::run(Task task)
+bool WorkerPool::run(Task task)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->queue.push_back(std::move(task));
-        if (m_state->idle > 0)
-            m_state->wake.notify_one();
-        // An idle thread counts until it has woken, so two tasks queued at once (a big
-        // folder's watch and its listing) would both go to it, one after the other: each
-        // task beyond the idle threads gets a thread of its own.
-        if (qsizetype(m_state->queue.size()) <= m_state->idle || startThreadLocked())
-            return;
-        // Not one thread to be had: nothing would ever take the task, so it runs here.
-        task = std::move(m_state->queue.back());
-        m_state->queue.pop_back();
-    }
-    runGuarded(task);
+    std::lock_guard lock(m_state->mutex);
+    m_state->queue.push_back(std::move(task));
+    if (m_state->idle > 0)
+        m_state->wake.notify_one();
+    // An idle thread counts until it has woken, so two tasks queued at once (a big folder's
+    // watch and its listing) would both go to it, one after the other: each task beyond the
+    // idle threads gets a thread of its own.
+    return qsizetype(m_state->queue.size()) <= m_state->idle || startThreadLocked(m_state);
 }
 
 void WorkerPool::rebalance()
 {
     std::lock_guard lock(m_state->mutex);
     if (!m_state->queue.empty() && m_state->idle == 0)
-        startThreadLocked();
+        startThreadLocked(m_state);
 }
 
 int WorkerPool::idleThreads() const
@@ -115,13 +125,22 @@ int WorkerPool::idleThreads() const
     return m_state->idle;
 }
 
-bool WorkerPool::startThreadLocked()
+bool WorkerPool::hasThreads() const
 {
+    std::lock_guard lock(m_state->mutex);
+    return std::any_of(m_state->slots.cbegin(), m_state->slots.cend(),
+                       [](const auto& slot) { return !slot->finished; });
+}
+
+bool WorkerPool::startThreadLocked(const std::shared_ptr<State>& state)
+{
+    if (state->stopping)
+        return true;
     const qint64 now = nowTicks();
     const qint64 stuckTicks = std::chrono::duration_cast<Clock::duration>(stuckAfter).count();
     int active = 0;
     int alive = 0;
-    for (const auto& slot : m_state->slots) {
+    for (const auto& slot : state->slots) {
         if (slot->finished)
             continue;
         ++alive;
@@ -129,18 +148,19 @@ bool WorkerPool::startThreadLocked()
         if (since == 0 || now - since < stuckTicks)
             ++active;
     }
-    if (active >= m_maxActive || alive >= m_maxThreads)
+    if (active >= state->maxActive || alive >= state->maxThreads)
         return true;
     auto slot = std::make_shared<Slot>();
-    m_state->slots.push_back(slot);
-    m_threads.reserve(m_threads.size() + 1);
-    std::thread thread =
-        ThreadBudget::instance().start([state = m_state, slot] { work(state, slot); });
+    state->slots.push_back(slot);
+    state->threads.reserve(state->threads.size() + 1);
+    const auto run = [state, slot] { work(state, slot); };
+    ThreadBudget& budget = ThreadBudget::instance();
+    std::thread thread = alive == 0 ? budget.startFirstWorker(run) : budget.start(run);
     if (!thread.joinable()) {
-        m_state->slots.pop_back();
+        state->slots.pop_back();
         return alive > 0; // fewer threads: those there are take the queue
     }
-    m_threads.emplace_back(std::move(thread), slot);
+    state->threads.emplace_back(std::move(thread), slot);
     return true;
 }
 
