@@ -351,19 +351,28 @@ void TShellListView::selectMade(const shell::ItemIdList& folder,
 {
     if (m_folder != folder || made.isEmpty())
         return;
-    // The first is current; the others are chosen with it as they show.
-    const auto shown = [this](const QByteArray& id) {
-        const int row = m_model->rowOf(id);
-        return row >= 0 ? m_model->index(row) : QModelIndex();
+    // Folders the list leaves out show in the linked tree, as a new folder does there.
+    if (m_treeView && !m_objectTypes.contains(otFolders))
+        m_treeView->revealMade(folder, made);
+    // Each pasted item the list shows is chosen as it shows, the first of them current.
+    const auto shown = [this, made] {
+        QModelIndexList indexes;
+        for (const shell::ItemIdList& item : made) {
+            const int row = m_model->rowOf(item.last());
+            indexes << (row >= 0 ? m_model->index(row) : QModelIndex());
+        }
+        return indexes;
     };
     controls::NewItemWatch::selectWhenShown(
-        m_view, [shown, id = made.first().last()] { return shown(id); },
-        [shown, made] {
-            QModelIndexList others;
-            for (qsizetype i = 1; i < made.size(); ++i)
-                others << shown(made[i].last());
-            return others;
-        });
+        m_view,
+        [shown] {
+            for (const QModelIndex& index : shown()) {
+                if (index.isValid())
+                    return index;
+            }
+            return QModelIndex();
+        },
+        shown);
 }
 
 void TShellListView::showMenu(const QModelIndex& index, const QPoint& globalPos)

@@ -407,6 +407,25 @@ void TShellTreeView::editMade(const shell::ItemIdList& folder, const shell::Item
                                                 [this, made] { return m_model->indexOf(made); });
 }
 
+void TShellTreeView::revealMade(const shell::ItemIdList& folder,
+                                const QList<shell::ItemIdList>& made)
+{
+    const QModelIndex node = m_model->indexOf(folder);
+    if (!node.isValid())
+        return;
+    // Listed, not opened: a paste of files alone has nothing to show here. The view's
+    // scrollTo opens the node once a pasted folder is in it.
+    if (m_model->canFetchMore(node))
+        m_model->fetchMore(node);
+    controls::NewItemWatch::revealBesideTheChoice(m_view, [this, made] {
+        for (const shell::ItemIdList& item : made) {
+            if (const QModelIndex index = m_model->indexOf(item); index.isValid())
+                return index;
+        }
+        return QModelIndex();
+    });
+}
+
 void TShellTreeView::showMenu(const QModelIndex& index, const QPoint& globalPos)
 {
     if (!index.isValid())

@@ -75,6 +75,7 @@ private slots:
     void rightClickChoosesWhatTheMenuActsOn();
     void pasteIntoAFolderItem_data();
     void pasteIntoAFolderItem();
+    void pasteChoosesEveryPastedItem_data();
     void pasteChoosesEveryPastedItem();
 
 private:
@@ -1521,16 +1522,24 @@ void tst_TShellListView::pasteIntoAFolderItem()
     QCOMPARE(selectedNames(), chosen);
 }
 
-// Files pasted together are chosen together once the list shows them, the first current; a
-// pasted folder that the list does not show is left out.
+void tst_TShellListView::pasteChoosesEveryPastedItem_data()
+{
+    QTest::addColumn<QStringList>("pasted"); // in c/src, in the clipboard's order
+    QTest::newRow("files, then a folder") << QStringList{"x.txt", "y.txt", "sub"};
+    QTest::newRow("a folder first") << QStringList{"sub", "x.txt", "y.txt"};
+}
+
+// Files pasted together are chosen together once the list shows them, the first shown
+// current; a pasted folder that the list does not show is left out.
 void tst_TShellListView::pasteChoosesEveryPastedItem()
 {
+    QFETCH(QStringList, pasted);
     m_fixture->makeFile(QStringLiteral("c/src/x.txt"));
     m_fixture->makeFile(QStringLiteral("c/src/y.txt"));
     m_fixture->makeDir(QStringLiteral("c/src/sub"));
     QByteArray list = "copy";
-    for (const char* place : {"c/src/x.txt", "c/src/y.txt", "c/src/sub"})
-        list += "\nfile://" + QFile::encodeName(m_fixture->host(QString::fromLatin1(place)));
+    for (const QString& name : pasted)
+        list += "\nfile://" + QFile::encodeName(m_fixture->host(QStringLiteral("c/src/") + name));
     auto* data = new QMimeData;
     data->setData(QStringLiteral("x-special/gnome-copied-files"), list);
     QGuiApplication::clipboard()->setMimeData(data);

@@ -57,6 +57,7 @@ private slots:
     void dropOnAFolder();
     void newFolderInANode_data();
     void newFolderInANode();
+    void newFolderInTheLinkedList_data();
     void newFolderInTheLinkedList();
     void selectedFolderDeletedMovesToParent();
     void removedAncestorMovesSelectionToSurvivor();
@@ -447,26 +448,62 @@ void tst_TShellTreeView::newFolderInANode()
     QCOMPARE(m_tree->Path(), made);
 }
 
+void tst_TShellTreeView::newFolderInTheLinkedList_data()
+{
+    QTest::addColumn<QString>("verb"); // of the menu of the list's empty space
+    QTest::newRow("New Folder") << "actionNewFolder";
+    QTest::newRow("Paste, a folder first") << "actionPaste";
+}
+
 // New Folder in the empty space of a linked list that shows no folders (as the bench's):
 // the tree shows the new folder in its rename editor, and the chosen folder stays chosen.
+// A paste there of a folder and a file: the tree opens the node and scrolls to the pasted
+// folder, the choice left alone, and the list chooses the file.
 void tst_TShellTreeView::newFolderInTheLinkedList()
 {
-    click(reveal(QStringLiteral("C:\\alpha")));
+    QFETCH(QString, verb);
+    const bool paste = verb == QLatin1String("actionPaste");
+    if (paste) {
+        m_fixture->makeFile(QStringLiteral("d/pasted.txt"));
+        QByteArray list = "copy";
+        for (const char* place : {"c/beta", "d/pasted.txt"})
+            list += "\nfile://" + QFile::encodeName(m_fixture->host(QString::fromLatin1(place)));
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("x-special/gnome-copied-files"), list);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    const QModelIndex alpha = reveal(QStringLiteral("C:\\alpha"));
+    click(alpha);
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
     m_changes.clear();
+    QVERIFY(!m_tree->view()->isExpanded(alpha));
     m_list->widget()->resize(300, 200);
     m_list->widget()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_list->widget()));
     QMenu* menu = openMenuOfEmptySpace(m_list->view());
     QVERIFY(menu);
-    auto* action = menu->findChild<QAction*>(QStringLiteral("actionNewFolder"));
+    auto* action = menu->findChild<QAction*>(verb);
     QVERIFY(action && action->isEnabled());
     action->trigger();
     menu->close();
-    QTRY_VERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/alpha/New Folder"))).isDir());
-    QLineEdit* editor = nullptr;
-    QTRY_VERIFY((editor = m_tree->view()->findChild<QLineEdit*>()) != nullptr);
-    QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+    auto* view = m_tree->view();
+    if (paste) {
+        QTRY_VERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/alpha/beta"))).isDir());
+        QModelIndex made;
+        QTRY_VERIFY((made = m_tree->model()->indexOf(shell::Namespace::instance().waitForItem(
+                         QStringLiteral("C:\\alpha\\beta"))))
+                        .isValid());
+        QTRY_VERIFY(view->isExpanded(alpha));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(made)));
+        QTRY_COMPARE(m_list->view()->currentIndex().data().toString(),
+                     QStringLiteral("pasted.txt"));
+        QCOMPARE(m_list->view()->selectionModel()->selectedIndexes().size(), 1);
+    } else {
+        QTRY_VERIFY(QFileInfo(m_fixture->host(QStringLiteral("c/alpha/New Folder"))).isDir());
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = view->findChild<QLineEdit*>()) != nullptr);
+        QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+    }
     QCOMPARE(m_tree->Path(), QStringLiteral("C:\\alpha"));
     QVERIFY(m_changes.isEmpty());
 }

@@ -67,8 +67,8 @@ private:
     void open(const QModelIndex& index);
     void rename(const QModelIndex& index, const QString& newName);
     controls::ShellMenu menuFor(const QModelIndex& index);
-    // Selects the first of the items made in the folder once the list shows them, when the
-    // list still shows that folder.
+    // Selects the items made in the folder as the list shows them, the first shown current,
+    // when the list still shows that folder; folders it leaves out show in the linked tree.
     void selectMade(const shell::ItemIdList& folder, const QList<shell::ItemIdList>& made);
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     shell::ItemIdList itemAt(const QModelIndex& index) const;

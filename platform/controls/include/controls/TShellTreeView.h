@@ -81,6 +81,9 @@ private:
     // New Folder in the linked list, which shows no folders: the folder made in folder opens
     // in the tree's rename editor once the tree shows it.
     void editMade(const shell::ItemIdList& folder, const shell::ItemIdList& made);
+    // A paste into the linked list, which shows no folders: the first folder made in folder
+    // is scrolled to once the tree shows it (its node opened then), the choice left alone.
+    void revealMade(const shell::ItemIdList& folder, const QList<shell::ItemIdList>& made);
 
     controls::ShellTreeWidget* m_view;
     controls::ShellTreeModel* m_model;

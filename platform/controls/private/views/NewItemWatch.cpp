@@ -23,6 +23,11 @@ void NewItemWatch::editBesideTheChoice(QAbstractItemView* view, std::function<QM
     watch(view, std::move(find), true, false);
 }
 
+void NewItemWatch::revealBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find)
+{
+    watch(view, std::move(find), false, false);
+}
+
 void NewItemWatch::watch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit,
                          bool choose, std::function<QModelIndexList()> also)
 {

@@ -29,6 +29,8 @@ public:
     // Opens the rename editor without making the item current: the view's choice stays (a
     // tree whose choice is the folder that the new item was made in).
     static void editBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find);
+    // Scrolls to the item alone (a tree's scroll opens the nodes above it).
+    static void revealBesideTheChoice(QAbstractItemView* view, std::function<QModelIndex()> find);
 
 private:
     NewItemWatch(QAbstractItemView* view, std::function<QModelIndex()> find, bool edit, bool choose,
