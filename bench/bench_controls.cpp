@@ -364,15 +364,27 @@ std::map<std::string, double> runChild(const QStringList& arguments)
 
 // ---- The controls ----
 
+// Files named in order whose sizes and modification times each follow an order of their
+// own (two strides through the names), so that a sort by size or by date really moves every
+// row. The sizes are holes: nothing is written. Fixtures kept from before, whose files are
+// empty and dated in name order, are made again only once removed.
 void makeFiles(const QString& dir, int count)
 {
     QDir().mkpath(dir);
+    const qint64 since = 1700000000; // a second in 2023
     for (int i = 1; i <= count; ++i) {
         const QByteArray name = QFile::encodeName(dir) + QByteArray("/Data ") +
                                 QByteArray::number(i).rightJustified(7, '0') + ".JPG";
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0)
-            ::close(fd);
+        if (fd < 0)
+            continue;
+        const qint64 step = qint64(i) * 7919 % count;
+        if (::ftruncate(fd, off_t(qint64(i) * 104729 % count)) != 0)
+            std::perror("bench_controls: ftruncate");
+        const struct timespec times[2] = {{time_t(since + step), 0}, {time_t(since + step), 0}};
+        if (::futimens(fd, times) != 0)
+            std::perror("bench_controls: futimens");
+        ::close(fd);
     }
 }
 
