@@ -50,6 +50,24 @@ inline QMenu* openMenuOfEmptySpace(QAbstractItemView* view)
     return menu;
 }
 
+// Waits for the drop menu (Copy Here / Move Here / Link Here / Cancel) and takes its entry
+// `choice`; false (after a failure) when no drop menu pops up.
+inline bool chooseInDropMenu(const QString& choice)
+{
+    bool chosen = false;
+    [&] {
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
+        QAction* action = menu->findChild<QAction*>(choice);
+        QVERIFY2(action, qPrintable(choice));
+        action->trigger();
+        menu->close();
+        chosen = true;
+    }();
+    return chosen;
+}
+
 // An active window that holds a control's widget and, after it in the tab chain, a line
 // edit (`next`), to see where Tab sends the focus. The widget is given back on destruction.
 class TabChainWindow {

@@ -1166,11 +1166,7 @@ void tst_TShellListView::dropFiles()
         QCOMPARE(selectedName(), QStringLiteral("b 9.txt"));
         return;
     }
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
-    QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
-    menu->findChild<QAction*>(choice)->trigger();
-    menu->close();
+    QVERIFY(chooseInDropMenu(choice));
     for (const QString& folder : {QStringLiteral("c/dir"), QStringLiteral("c/dir/folder")}) {
         const QString made = m_fixture->host(folder + QStringLiteral("/dropped.txt"));
         if (folder == into)

@@ -391,11 +391,7 @@ void tst_TShellTreeView::dropOnAFolder()
         QVERIFY(QFileInfo(source).isDir());
         return;
     }
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
-    QCOMPARE(menu->objectName(), QStringLiteral("dropMenu"));
-    menu->findChild<QAction*>(choice)->trigger();
-    menu->close();
+    QVERIFY(chooseInDropMenu(choice));
     const QFileInfo made(
         m_fixture->host(QStringLiteral("c/alpha/") + QFileInfo(source).fileName()));
     if (choice == QLatin1String("actionCancel")) {
