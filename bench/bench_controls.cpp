@@ -232,6 +232,17 @@ int limitSettled(const QString& dir)
     return serialCount == parallelCount ? 0 : 1;
 }
 
+// Shows the limit's bare list of a model's names in a window of `size`, painted once.
+void showBareList(QListView& view, QAbstractItemModel& model, const QSize& size)
+{
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+}
+
 // The names of one buffer as a bare list model.
 class BufferModel : public QAbstractListModel {
 public:
@@ -258,12 +269,7 @@ int limitMemory(const QString& dir)
     std::sort(names.names.begin(), names.names.end());
     BufferModel model(std::move(names));
     QListView view;
-    view.setUniformItemSizes(true);
-    view.setModel(&model);
-    view.resize(413, 201);
-    view.show();
-    QCoreApplication::processEvents();
-    view.viewport()->repaint();
+    showBareList(view, model, QSize(413, 201));
     std::printf("vmhwm %ld\n", peakResidentKb());
     return 0;
 }
@@ -335,12 +341,7 @@ int limitDetailsMemory(const QString& dir)
     std::vector<std::pair<qint64, qint64>> details(names.names.size(), {0, 0});
     BufferModel model(std::move(names));
     QListView view;
-    view.setUniformItemSizes(true);
-    view.setModel(&model);
-    view.resize(640, 400);
-    view.show();
-    QCoreApplication::processEvents();
-    view.viewport()->repaint();
+    showBareList(view, model, QSize(640, 400));
     std::printf("vmhwm %ld\nheld %zu\n", peakResidentKb(), details.size());
     return 0;
 }
